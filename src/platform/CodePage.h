@@ -7,9 +7,9 @@
 
 namespace ovx {
 
-std::string AnsiCodePageName();                 // "GBK" or the value of ORBIVEX_ACP
-std::string AnsiToUtf8(std::string_view ansi);  // undecodable bytes become U+FFFD
-std::string Utf8ToAnsi(std::string_view utf8);  // unmappable characters become '?'
+std::string AnsiCodePageName();                // "GBK" or the value of ORBIVEX_ACP
+std::string AnsiToUtf8(std::string_view ansi); // undecodable bytes become U+FFFD
+std::string Utf8ToAnsi(std::string_view utf8); // unmappable characters become '?'
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 // UTF-16LE byte buffers, as on the wire.

@@ -7,6 +7,8 @@ namespace ovx {
 // so they survive the wrap.
 uint32_t GetTickCount();
 
-inline uint32_t TickElapsed(uint32_t since, uint32_t now) { return now - since; }
+inline uint32_t TickElapsed(uint32_t since, uint32_t now) {
+    return now - since;
+}
 
 } // namespace ovx

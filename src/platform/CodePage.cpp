@@ -1,0 +1,114 @@
+#include "platform/CodePage.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cwctype>
+#include <iconv.h>
+
+namespace ovx {
+namespace {
+
+// Converts with iconv; on an invalid or unmappable sequence one input byte is skipped and
+// `replacement` (already in the target encoding) is written instead.
+std::string Convert(const char* to, const char* from, std::string_view input,
+                    std::string_view replacement, size_t inputStep) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(input);
+    std::string out;
+    out.reserve(input.size() * 2 + 8);
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, outPtr - buffer);
+        if (rc == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // EILSEQ or EINVAL (truncated tail): replace and move on.
+            out.append(replacement);
+            const size_t skip = std::min(inputStep, inLeft);
+            in += skip;
+            inLeft -= skip;
+        }
+    }
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer, outPtr - buffer);
+    iconv_close(cd);
+    return out;
+}
+
+} // namespace
+
+std::string AnsiCodePageName() {
+    const char* acp = std::getenv("ORBIVEX_ACP");
+    if (acp != nullptr && *acp != '\0') return acp;
+    return "GBK";
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+    return Convert("UTF-8", AnsiCodePageName().c_str(), ansi, "\xEF\xBF\xBD", 1);
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+    return Convert(AnsiCodePageName().c_str(), "UTF-8", utf8, "?", 1);
+}
+
+std::string Utf8ToUtf16LeBytes(std::string_view utf8) {
+    return Convert("UTF-16LE", "UTF-8", utf8, std::string_view("\xFD\xFF", 2), 1);
+}
+
+std::string Utf16LeBytesToUtf8(const void* data, size_t byteCount) {
+    return Convert("UTF-8", "UTF-16LE",
+                   std::string_view(static_cast<const char*>(data), byteCount & ~size_t(1)),
+                   "\xEF\xBF\xBD", 2);
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    const std::string bytes = Utf8ToUtf16LeBytes(utf8);
+    std::u16string out(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = char16_t(uint8_t(bytes[2 * i]) | (uint8_t(bytes[2 * i + 1]) << 8));
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+    std::string bytes(utf16.size() * 2, '\0');
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        bytes[2 * i] = char(utf16[i] & 0xFF);
+        bytes[2 * i + 1] = char(utf16[i] >> 8);
+    }
+    return Utf16LeBytesToUtf8(bytes.data(), bytes.size());
+}
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    if (SameTextAscii(a, b)) return true;
+    const std::u16string x = Utf8ToUtf16(a), y = Utf8ToUtf16(b);
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::towlower(wint_t(x[i])) != std::towlower(wint_t(y[i]))) return false;
+    return true;
+}
+
+} // namespace ovx

@@ -1,0 +1,105 @@
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ovx {
+namespace fs = std::filesystem;
+
+std::string IncludeTrailingPathDelimiter(std::string path) {
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    return path;
+}
+
+std::string ProgramDir() {
+    if (const char* dir = std::getenv("ORBIVEX_PROGRAM_DIR"); dir != nullptr && *dir != '\0')
+        return IncludeTrailingPathDelimiter(dir);
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return WorkingDir();
+    return IncludeTrailingPathDelimiter(fs::path(std::string(buffer, size_t(n))).parent_path());
+}
+
+std::string WorkingDir() {
+    std::error_code ec;
+    return IncludeTrailingPathDelimiter(fs::current_path(ec).string());
+}
+
+namespace {
+
+std::string XdgDir(const char* variable, const char* fallbackBelowHome) {
+    if (const char* dir = std::getenv(variable); dir != nullptr && *dir == '/')
+        return IncludeTrailingPathDelimiter(dir);
+    const char* home = std::getenv("HOME");
+    return IncludeTrailingPathDelimiter(std::string(home ? home : "/tmp") + "/" +
+                                        fallbackBelowHome);
+}
+
+std::string Ensure(const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+} // namespace
+
+std::string UserConfigDir() {
+    return Ensure(XdgDir("XDG_CONFIG_HOME", ".config") + "Orbivex/");
+}
+
+std::string FavoritesDir() {
+    return Ensure(XdgDir("XDG_DATA_HOME", ".local/share") + "Orbivex/Favorites/");
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& data, int mode) {
+    const fs::path target(path);
+    std::string tmpl =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    if (target.parent_path().empty()) tmpl = "." + target.filename().string() + ".XXXXXX";
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) return false;
+    // Keep the existing file's permissions unless the caller asks for others.
+    struct stat st {};
+    if (mode >= 0)
+        fchmod(fd, mode_t(mode));
+    else if (stat(path.c_str(), &st) == 0)
+        fchmod(fd, st.st_mode & 07777);
+    else
+        fchmod(fd, 0644);
+    const char* p = data.data();
+    size_t left = data.size();
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (ok) ok = rename(tmpl.c_str(), path.c_str()) == 0;
+    if (!ok) unlink(tmpl.c_str());
+    return ok;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    data = buffer.str();
+    return !in.bad();
+}
+
+} // namespace ovx
