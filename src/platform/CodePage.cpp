@@ -1,6 +1,8 @@
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cwctype>
 #include <iconv.h>
@@ -11,7 +13,7 @@ namespace {
 // Converts with iconv; on an invalid or unmappable sequence one input byte is skipped and
 // `replacement` (already in the target encoding) is written instead.
 std::string Convert(const char* to, const char* from, std::string_view input,
-                    std::string_view replacement, size_t inputStep) {
+                    std::string_view replacement, size_t inputStep, bool utf8Input = false) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(input);
     std::string out;
@@ -28,7 +30,13 @@ std::string Convert(const char* to, const char* from, std::string_view input,
             if (errno == E2BIG) continue;
             // EILSEQ or EINVAL (truncated tail): replace and move on.
             out.append(replacement);
-            const size_t skip = std::min(inputStep, inLeft);
+            size_t step = inputStep;
+            if (utf8Input) {
+                // Skip the whole character, so one unmappable character gives one '?'.
+                const uint8_t lead = uint8_t(*in);
+                step = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            }
+            const size_t skip = std::min(step, inLeft);
             in += skip;
             inLeft -= skip;
         }
@@ -54,11 +62,11 @@ std::string AnsiToUtf8(std::string_view ansi) {
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
-    return Convert(AnsiCodePageName().c_str(), "UTF-8", utf8, "?", 1);
+    return Convert(AnsiCodePageName().c_str(), "UTF-8", utf8, "?", 1, true);
 }
 
 std::string Utf8ToUtf16LeBytes(std::string_view utf8) {
-    return Convert("UTF-16LE", "UTF-8", utf8, std::string_view("\xFD\xFF", 2), 1);
+    return Convert("UTF-16LE", "UTF-8", utf8, std::string_view("\xFD\xFF", 2), 1, true);
 }
 
 std::string Utf16LeBytesToUtf8(const void* data, size_t byteCount) {
