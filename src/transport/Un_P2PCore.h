@@ -1,0 +1,186 @@
+#pragma once
+// The reliable message transport's protocol engine: sending windows, receiving sessions,
+// relay and the two sweeps. It knows no sockets and no clocks of its own: datagrams leave
+// through SendDatagram and time comes from Now(), so the same code runs over real sockets
+// (TSuperP2P) and over a simulated link in tests.
+#include "transport/Un_Hash.h"
+#include "transport/Un_PackProtocol.h"
+#include "transport/Un_Request.h"
+#include "transport/Un_Stream.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ovx {
+
+class TSlideWindow;
+class TSendManager;
+class TSessionManager;
+
+enum class TSuperP2PType { sptServer, sptClient };
+
+enum class TSendStatus {
+    ssStarted,    // the first window of packages has left
+    ssInactive,   // the component is not running
+    ssEmpty,      // empty text or stream: nothing to send
+    ssTooLarge,   // payload of 4 GiB or more
+    ssBadAddress, // not a dotted IPv4 address
+};
+
+struct TSendResult {
+    TSendStatus Status = TSendStatus::ssInactive;
+    uint32_t GUID = 0; // the message identifier (the window's GUID)
+    explicit operator bool() const { return Status == TSendStatus::ssStarted; }
+};
+
+using TSendEvent = std::function<void()>;
+using TSendFinishedEvent = std::function<void(
+    uint32_t AGUID, uint32_t ATaskID, const std::string& sIP, uint16_t sPort, uint32_t LostTime)>;
+using TSendStreamFinishedEvent = std::function<void(
+    uint32_t AGUID, const std::string& sIP, uint16_t sPort, uint32_t LostTime, TStream* AData)>;
+using TSendTimeoutEvent = std::function<void(
+    uint32_t AGUID, uint32_t ATaskID, const std::string& sIP, uint16_t sPort, TStream* AData)>;
+using TSendBreakEvent =
+    std::function<void(uint32_t AGUID, uint32_t ATaskID, const std::string& sIP, uint16_t sPort)>;
+using TProgressEvent =
+    std::function<void(uint32_t AGUID, uint32_t ATaskID, float progress, uint32_t bytesOfSecond,
+                       uint32_t RealSpeed, int64_t ByteCount)>;
+using TResizeSlideWindowEvent = std::function<void(uint32_t newsize)>;
+using TRecvBeginEvent = std::function<void(TRequest* request)>;
+using TRecvFinishedEvent = std::function<void(TRequest* request, TResponse* response)>;
+using TRecvTimeoutEvent =
+    std::function<void(uint32_t AGUID, uint32_t ATaskID, const std::string& sIP, uint16_t sPort)>;
+using TRecvBreakEvent = TRecvTimeoutEvent;
+using TRecvOtherDataEvent = std::function<void(const TIpKey& AddrIn, const void* Adata, int aSize)>;
+
+// Datagram counters, for tests and benchmarks.
+struct TTransportCounters {
+    std::atomic<uint64_t> DataSent{0};     // data packages, first transmissions
+    std::atomic<uint64_t> DataResent{0};   // data packages, retransmissions
+    std::atomic<uint64_t> BacksSent{0};    // 242/243/246
+    std::atomic<uint64_t> Relayed{0};      // datagrams forwarded as a relay
+    std::atomic<uint64_t> RelayRefused{0}; // relay datagrams dropped because relaying is off
+};
+
+class TP2PCore {
+public:
+    TP2PCore();
+    virtual ~TP2PCore();
+    TP2PCore(const TP2PCore&) = delete;
+    TP2PCore& operator=(const TP2PCore&) = delete;
+
+    // Running; written without side effects (Start/Stop of TSuperP2P set it).
+    bool Active() const { return FActive.load(); }
+    void SetActive(bool v) { FActive.store(v); }
+    TSuperP2PType RunType() const { return pRunType; }
+    void SetRunType(TSuperP2PType v) { pRunType = v; }
+    // Milliseconds without an acknowledgement (sending) or a package (receiving) that end a
+    // message.
+    uint32_t timeout() const { return pTimeOut; }
+    void SetTimeout(uint32_t v) { pTimeOut = v; }
+    // Whether relay datagrams (247) from others are forwarded. Off by default.
+    bool Relay() const { return FRelay.load(); }
+    void SetRelay(bool v) { FRelay.store(v); }
+
+    // Texts are UTF-8 here and UTF-16LE on the wire.
+    TSendResult SendString(const std::string& PeerIp, uint16_t PeerPort, const std::string& Data);
+    TSendResult SendString(const std::string& ServerIp, uint16_t ServerPort,
+                           const std::string& PeerIp, uint16_t PeerPort, const std::string& Data);
+    TSendResult SendString(const std::string& ServerIp, uint16_t ServerPort, const TIpKey& AddrIn,
+                           const std::string& Data);
+    // The transport takes the stream when the result is ssStarted (and releases it when the
+    // message ends); otherwise it stays with the caller.
+    TSendResult SendStream(const std::string& PeerIp, uint16_t PeerPort,
+                           std::unique_ptr<TStream>&& Data, uint32_t StartPos, uint32_t ATaskID,
+                           TRequestType RequestType, bool freeOnSendFinished);
+    TSendResult SendStream(const std::string& ServerIp, uint16_t ServerPort,
+                           const std::string& PeerIp, uint16_t PeerPort,
+                           std::unique_ptr<TStream>&& Data, uint32_t StartPos, uint32_t ATaskID,
+                           TRequestType RequestType, bool freeOnSendFinished);
+    TSendResult SendStream(const std::string& ServerIp, uint16_t ServerPort, const TIpKey& AddrIn,
+                           std::unique_ptr<TStream>&& Data, uint32_t StartPos, uint32_t ATaskID,
+                           TRequestType RequestType, bool freeOnSendFinished);
+    // One raw datagram (first byte: the application's kind); fills bytes 1-3 of Abuf.
+    bool SendPacket(const std::string& AIP, uint16_t APort, void* Abuf, int ASize);
+    bool SendPacket(const TIpKey& AddrIn, void* Abuf, int ASize);
+    void SendBreakCMD(const TIpKey& AddrIn, const TIpKey& ATargetAddrIn, uint8_t APackType,
+                      uint8_t AType, uint32_t AGUID);
+    void BreakSend(uint32_t sGUID, uint32_t sFileID);
+    void BreakRecv(uint32_t sGUID);
+
+    TSendEvent OnSendBegin; // never raised
+    TSendFinishedEvent OnSendFinished;
+    TSendStreamFinishedEvent OnSendStreamFinished;
+    TSendTimeoutEvent OnSendTimeout;
+    TSendBreakEvent OnSendBreak;
+    TProgressEvent OnSendProgress;
+    TResizeSlideWindowEvent OnResizeSlideWindow;
+    TRecvBeginEvent OnRecvBegin;
+    TProgressEvent OnRecvProgress;
+    TRecvFinishedEvent OnRecvFinished;
+    TRecvTimeoutEvent OnRecvTimeout;
+    TRecvBreakEvent OnRecvBreak;
+    TRecvOtherDataEvent OnRecvOtherData;
+
+    // Engine entry points. DoReadPack takes one received datagram; the sweeps are run by
+    // timers (send sweep every 1000 ms, request watch every 10000 ms) on one thread.
+    void DoReadPack(const TIpKey& From, const uint8_t* Buffer, int Len);
+    void SendTimerSweep();
+    void CleanTimeoutRequests();
+    // Current tick count (ms).
+    virtual uint32_t Now() const;
+
+    TTransportCounters Counters;
+    // Windows not yet released (in the window table or waiting beside it); for tests.
+    int WindowCount();
+    int RequestCount();
+
+    // Used by the sending windows and receiving sessions.
+    void Output(const TIpKey& To, const uint8_t* Data, size_t Len) { SendDatagram(To, Data, Len); }
+    TSendManager* SendManager() { return FSendManager.get(); }
+    TSessionManager* SessionManager() { return FSessionManager.get(); }
+
+protected:
+    virtual void SendDatagram(const TIpKey& To, const uint8_t* Data, size_t Len) = 0;
+    // Creates the tables (handle table sized by RunType) / releases every window and request
+    // without events.
+    void StartCore();
+    void StopCore();
+
+private:
+    friend class TSendManager;
+    friend class TSlideWindow;
+    TSendResult StartMessage(const TIpKey& Dest, bool Relayed, const TIpKey& Target,
+                             std::unique_ptr<TStream>&& Data, uint32_t StartPos, uint32_t ATaskID,
+                             TRequestType RequestType, bool freeOnSendFinished);
+    void DoRelay(const TIpKey& From, const uint8_t* Buffer, int Len);
+
+    std::atomic<bool> FActive{false};
+    std::atomic<bool> FRelay{false};
+    TSuperP2PType pRunType = TSuperP2PType::sptServer;
+    uint32_t pTimeOut = 20000;
+
+public:
+    // Sending side tables, guarded as the names say. Lock order: SlideWindowLock before
+    // swhLock and before a window's pSendListLock.
+    std::recursive_mutex SlideWindowLock;
+    std::recursive_mutex swhLock;
+    std::unique_ptr<TIntHashList> SlideWindowList;
+    // Windows whose key was already in the table: kept here so they are still swept,
+    // reported once and released.
+    std::vector<TSlideWindow*> ShadowWindows;
+    std::vector<TSlideWindow*> swhTable;
+    uint32_t swhPointer = 0;
+    uint32_t MAX_SWH_COUNT = 655350;
+
+private:
+    std::unique_ptr<TSendManager> FSendManager;
+    std::unique_ptr<TSessionManager> FSessionManager;
+};
+
+} // namespace ovx

@@ -1,0 +1,136 @@
+#include "transport/Un_Stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ovx {
+
+int64_t TStream::Size() {
+    int64_t pos = Position();
+    int64_t size = Seek(0, TSeekOrigin::soEnd);
+    Seek(pos, TSeekOrigin::soBeginning);
+    return size;
+}
+
+int64_t TStream::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
+    if (Seek(Offset, TSeekOrigin::soBeginning) != Offset) return 0;
+    return Read(Buffer, Count);
+}
+
+int64_t TStream::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) {
+    if (Seek(Offset, TSeekOrigin::soBeginning) != Offset) return 0;
+    return Write(Buffer, Count);
+}
+
+int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
+    int64_t n = ReadAt(FPosition, Buffer, Count);
+    FPosition += n;
+    return n;
+}
+
+int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
+    int64_t n = WriteAt(FPosition, Buffer, Count);
+    FPosition += n;
+    return n;
+}
+
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    int64_t base = Origin == TSeekOrigin::soBeginning ? 0
+                   : Origin == TSeekOrigin::soCurrent ? FPosition
+                                                      : int64_t(FData.size());
+    if (base + Offset < 0) return -1;
+    FPosition = base + Offset;
+    return FPosition;
+}
+
+bool TMemoryStream::SetSize(int64_t NewSize) {
+    if (NewSize < 0) return false;
+    FData.resize(size_t(NewSize));
+    if (FPosition > NewSize) FPosition = NewSize;
+    return true;
+}
+
+int64_t TMemoryStream::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
+    if (Offset < 0 || Count <= 0 || Offset >= int64_t(FData.size())) return 0;
+    int64_t n = std::min<int64_t>(Count, int64_t(FData.size()) - Offset);
+    std::memcpy(Buffer, FData.data() + Offset, size_t(n));
+    return n;
+}
+
+int64_t TMemoryStream::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) {
+    if (Offset < 0 || Count <= 0) return 0;
+    if (Offset + Count > int64_t(FData.size())) FData.resize(size_t(Offset + Count));
+    std::memcpy(FData.data() + Offset, Buffer, size_t(Count));
+    return Count;
+}
+
+std::unique_ptr<TFileStream> TFileStream::Open(const std::string& Path, TMode Mode) {
+    int flags = Mode == fmOpenRead        ? O_RDONLY
+                : Mode == fmOpenReadWrite ? O_RDWR
+                                          : O_RDWR | O_CREAT | O_TRUNC;
+    int fd = ::open(Path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    return std::unique_ptr<TFileStream>(new TFileStream(fd, Path));
+}
+
+TFileStream::~TFileStream() {
+    if (FFd >= 0) ::close(FFd);
+}
+
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+    int64_t done = 0;
+    while (done < Count) {
+        ssize_t n = ::read(FFd, static_cast<char*>(Buffer) + done, size_t(Count - done));
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
+    int64_t done = 0;
+    while (done < Count) {
+        ssize_t n = ::write(FFd, static_cast<const char*>(Buffer) + done, size_t(Count - done));
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
+                 : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                    : SEEK_END;
+    return ::lseek(FFd, Offset, whence);
+}
+
+bool TFileStream::SetSize(int64_t NewSize) {
+    return ::ftruncate(FFd, NewSize) == 0;
+}
+
+int64_t TFileStream::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
+    int64_t done = 0;
+    while (done < Count) {
+        ssize_t n =
+            ::pread(FFd, static_cast<char*>(Buffer) + done, size_t(Count - done), Offset + done);
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TFileStream::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) {
+    int64_t done = 0;
+    while (done < Count) {
+        ssize_t n = ::pwrite(FFd, static_cast<const char*>(Buffer) + done, size_t(Count - done),
+                             Offset + done);
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+} // namespace ovx
