@@ -7,13 +7,16 @@
 namespace ovx {
 
 TQtMainLoop::TQtMainLoop(QObject* context) : FContext(std::make_unique<QObject>()) {
-    QThread* thread = context ? context->thread()
-                              : (QCoreApplication::instance() ? QCoreApplication::instance()->thread()
-                                                              : QThread::currentThread());
+    QThread* thread = context
+                          ? context->thread()
+                          : (QCoreApplication::instance() ? QCoreApplication::instance()->thread()
+                                                          : QThread::currentThread());
     FContext->moveToThread(thread);
 }
 
-TQtMainLoop::~TQtMainLoop() { FTimers.clear(); }
+TQtMainLoop::~TQtMainLoop() {
+    FTimers.clear();
+}
 
 void TQtMainLoop::Post(std::function<void()> fn) {
     QMetaObject::invokeMethod(FContext.get(), std::move(fn), Qt::QueuedConnection);
@@ -30,8 +33,12 @@ TTimerId TQtMainLoop::StartTimer(uint32_t intervalMs, std::function<void()> fn) 
     return id;
 }
 
-void TQtMainLoop::StopTimer(TTimerId id) { FTimers.erase(id); }
+void TQtMainLoop::StopTimer(TTimerId id) {
+    FTimers.erase(id);
+}
 
-bool TQtMainLoop::IsLoopThread() const { return QThread::currentThread() == FContext->thread(); }
+bool TQtMainLoop::IsLoopThread() const {
+    return QThread::currentThread() == FContext->thread();
+}
 
 } // namespace ovx

@@ -1,0 +1,25 @@
+#include "shell/core/AppFolders.h"
+
+#include "platform/Paths.h"
+
+#include <filesystem>
+
+namespace ovx {
+
+TAppFolders TAppFolders::For(const std::string& programDir) {
+    TAppFolders f;
+    f.ProgramDir = IncludeTrailingPathDelimiter(programDir);
+    f.TempDir = f.ProgramDir + "Temp/";
+    f.DataDir = f.ProgramDir + "Data";
+    // An absolute path gives "file:///..." as the Windows form "file:///C:/..." does.
+    f.TemplateURL = "file://" + f.ProgramDir + "Template/";
+    return f;
+}
+
+void TAppFolders::CreateWorkFolders() const {
+    std::error_code ec;
+    std::filesystem::create_directories(DataDir, ec);
+    std::filesystem::create_directories(TempDir, ec);
+}
+
+} // namespace ovx

@@ -1,0 +1,30 @@
+#include "shell/core/Deployment.h"
+
+#include "platform/ProfileFile.h"
+
+#include <sstream>
+
+namespace ovx {
+
+TDeployment TDeployment::Load(const TProfileFile& configIni) {
+    TDeployment d;
+    std::string site = configIni.ReadString("Deployment", "SiteURL");
+    while (!site.empty() && site.back() == '/')
+        site.pop_back();
+    if (!site.empty()) d.SiteURL = site;
+    const std::string domains = configIni.ReadString("Deployment", "Domains");
+    if (!domains.empty()) {
+        d.Domains.clear();
+        std::stringstream list(domains);
+        for (std::string domain; std::getline(list, domain, ',');) {
+            const size_t b = domain.find_first_not_of(' ');
+            const size_t e = domain.find_last_not_of(' ');
+            if (b != std::string::npos) d.Domains.push_back(domain.substr(b, e - b + 1));
+        }
+    }
+    const std::string host = configIni.ReadString("Deployment", "ServerHost");
+    if (!host.empty()) d.ServerHost = host;
+    return d;
+}
+
+} // namespace ovx

@@ -1,0 +1,59 @@
+#pragma once
+// Address rules of the address bar: the host of an address, the per-host engine memory,
+// the maker's domains and the Enter normalisation.
+#include "pageengine/KernelType.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovx {
+
+class TProfileFile;
+class TRegistry;
+
+// Text after the first "//" up to the next "/" (or to the end); the whole text without "//".
+std::string GetRealURL(std::string_view url);
+
+// Engine memory: section `URL` of "Config.ini", one key per host, "Webkit" or "IE".
+class TEngineMemory {
+public:
+    explicit TEngineMemory(TProfileFile& configIni) : FIni(configIni) {}
+    // "IE" (also when missing) → ktIE, "Webkit" → ktWebKit, any other value → ktNone.
+    TKernelType GetKernelTypeByURL(std::string_view url) const;
+    // "IE" for ktIE, "Webkit" for any other engine.
+    void SaveLastURL(std::string_view url, TKernelType kernel);
+    // The engine every opening point except the address bar uses: ktNone counts as ktIE.
+    TKernelType EngineChoice(std::string_view url) const;
+
+private:
+    TProfileFile& FIni;
+};
+
+// The "Start Page" text of the current user's Internet Explorer key; empty when missing.
+// Throws TConfigError when the value is not text.
+std::string GetDefaultURL(const TRegistry& hkcu);
+
+// True when one of the maker's domain names occurs in the address, letter case ignored.
+bool IsLXURL(std::string_view url, const std::vector<std::string>& domains);
+
+// Steps 1 and 2 of Enter: trimmed text → the address to open, or nothing.
+struct TNormalisedEntry {
+    std::string Address;                      // empty: nothing is opened
+    std::optional<std::string> PendingAnswer; // set when the text named a ".stp" answer file
+};
+TNormalisedEntry NormaliseAddressEntry(std::string_view text, std::string_view templateURL);
+
+// The whole Enter rule: where the address goes, after the engine memory has been consulted
+// (and, for the active page, updated).
+struct TEnterDecision {
+    enum TAction { Nothing, LoadInActivePage, OpenInNewTab } Action = Nothing;
+    std::string Address;
+    TKernelType Kernel = ktIE; // engine of the new tab for OpenInNewTab
+    std::optional<std::string> PendingAnswer;
+};
+TEnterDecision DecideEnter(std::string_view text, TKernelType activeKernel, TEngineMemory& memory,
+                           std::string_view templateURL);
+
+} // namespace ovx
