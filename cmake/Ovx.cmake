@@ -83,3 +83,13 @@ function(ovx_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# ovx_fuzz(<target> SOURCES ... DEPS ...) — a libFuzzer binary in build/fuzz/.
+function(ovx_fuzz target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

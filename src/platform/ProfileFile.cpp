@@ -90,7 +90,9 @@ TProfileFile::TContent TProfileFile::Load() const {
         content.encoding = TEncoding::Utf16LeBom;
         text = Utf16LeBytesToUtf8(raw.data() + 2, raw.size() - 2);
     } else {
-        text = AnsiToUtf8(raw);
+        // ANSI lines are split before conversion (GBK never uses '\n' inside a character), so
+        // lines nobody changes are written back byte for byte.
+        text = std::move(raw);
     }
     size_t start = 0;
     while (start < text.size()) {
@@ -98,7 +100,13 @@ TProfileFile::TContent TProfileFile::Load() const {
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        content.lines.push_back(ParseLine(std::move(line)));
+        if (content.encoding == TEncoding::Ansi) {
+            TLine parsed = ParseLine(AnsiToUtf8(line));
+            parsed.raw = std::move(line);
+            content.lines.push_back(std::move(parsed));
+        } else {
+            content.lines.push_back(ParseLine(std::move(line)));
+        }
         start = end + 1;
     }
     return content;
@@ -106,20 +114,16 @@ TProfileFile::TContent TProfileFile::Load() const {
 
 bool TProfileFile::Save(const TContent& content) const {
     std::string text;
+    if (content.encoding == TEncoding::Ansi) {
+        for (const TLine& line : content.lines)
+            text.append(line.raw.empty() ? Utf8ToAnsi(line.text) : line.raw).append("\r\n");
+        return WriteFileAtomic(FFileName, text, FMode);
+    }
     for (const TLine& line : content.lines)
         text.append(line.text).append("\r\n");
-    std::string raw;
-    switch (content.encoding) {
-    case TEncoding::Ansi:
-        raw = Utf8ToAnsi(text);
-        break;
-    case TEncoding::Utf8Bom:
-        raw = "\xEF\xBB\xBF" + text;
-        break;
-    case TEncoding::Utf16LeBom:
-        raw = "\xFF\xFE" + Utf8ToUtf16LeBytes(text);
-        break;
-    }
+    const std::string raw = content.encoding == TEncoding::Utf8Bom
+                                ? "\xEF\xBB\xBF" + text
+                                : "\xFF\xFE" + Utf8ToUtf16LeBytes(text);
     return WriteFileAtomic(FFileName, raw, FMode);
 }
 

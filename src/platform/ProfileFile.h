@@ -43,6 +43,7 @@ private:
     enum class TEncoding { Ansi, Utf8Bom, Utf16LeBom };
     struct TLine {
         std::string text;    // the line as read, UTF-8, without line end
+        std::string raw;     // the line's bytes in an ANSI file, written back unchanged
         std::string section; // for a section header: its trimmed name
         std::string key;     // for a key line: trimmed key
         std::string value;   // for a key line: trimmed value

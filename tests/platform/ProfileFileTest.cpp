@@ -99,3 +99,12 @@ TEST(ProfileFile, WritesAreAtomicAndKeepPermissions) {
     TProfileFile bad(dir / "missing-folder/Config.ini");
     EXPECT_FALSE(bad.WriteString("A", "b", "c"));
 }
+
+TEST(ProfileFile, UntouchedAnsiLinesKeepTheirBytes) {
+    test::TTempDir dir;
+    // 0x81 0x20 is no GBK character; rewriting another key must not turn it into '?'.
+    const std::string odd = "[A]\r\nodd=\x81\x20x\r\nk=1\r\n";
+    TProfileFile ini(dir.Write("odd.ini", odd));
+    ASSERT_TRUE(ini.WriteString("A", "k", "2"));
+    EXPECT_EQ(dir.Read("odd.ini"), "[A]\r\nodd=\x81\x20x\r\nk=2\r\n");
+}
