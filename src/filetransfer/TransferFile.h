@@ -1,0 +1,52 @@
+#pragma once
+// Files at the two ends of a transfer. The sending side opens its file read-only under a
+// shared lock; the receiving side opens its target below the target folder without ever
+// following a symbolic link, under an exclusive lock, so a file another transfer or program
+// holds counts as in use.
+#include "transport/Un_Stream.h"
+
+#include <memory>
+#include <string>
+
+namespace ovx {
+
+// A stream over an owned file descriptor, with positioned reads and writes.
+class TFdStream : public TStream {
+public:
+    explicit TFdStream(int Fd) : FFd(Fd) {}
+    ~TFdStream() override;
+    TFdStream(const TFdStream&) = delete;
+    TFdStream& operator=(const TFdStream&) = delete;
+
+    int64_t Read(void* Buffer, int64_t Count) override;
+    int64_t Write(const void* Buffer, int64_t Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t Size() override;
+    bool SetSize(int64_t NewSize) override;
+    int64_t ReadAt(int64_t Offset, void* Buffer, int64_t Count) override;
+    int64_t WriteAt(int64_t Offset, const void* Buffer, int64_t Count) override;
+
+private:
+    int FFd;
+    int64_t FPosition = 0;
+};
+
+// The file to send: a regular file, read-only, shared lock. nullptr when it cannot be opened
+// or someone holds it exclusively.
+std::unique_ptr<TFdStream> OpenSendFile(const std::string& Path);
+
+struct TTargetOpen {
+    std::unique_ptr<TFdStream> Stream; // nullptr on failure
+    bool Existed = false;              // an existing file was reopened (resume)
+};
+
+// Opens Folder + Name for reading and writing: an existing regular file without truncation,
+// otherwise a new one. Name must be a single path component. Fails when the name is taken by
+// anything but a regular file (a folder, a symbolic link, a device) or the file is locked.
+TTargetOpen OpenTargetFile(const std::string& Folder, const std::string& Name);
+// Creates Folder + Name, emptying an existing regular file; same refusals as above.
+std::unique_ptr<TFdStream> CreateTargetFile(const std::string& Folder, const std::string& Name);
+// Creates the folder and every missing level above it; false when that fails.
+bool ForceFolder(const std::string& Folder);
+
+} // namespace ovx
