@@ -11,7 +11,9 @@ TRgb ColorToRgb(int32_t color) {
             static_cast<uint8_t>((value >> 16) & 0xFF)};
 }
 
-int32_t RgbToColor(TRgb rgb) { return rgb.R | (rgb.G << 8) | (rgb.B << 16); }
+int32_t RgbToColor(TRgb rgb) {
+    return rgb.R | (rgb.G << 8) | (rgb.B << 16);
+}
 
 TBitmap24::TBitmap24(int width, int height, TRgb fill)
     : Width(std::max(width, 0)), Height(std::max(height, 0)) {

@@ -1,6 +1,7 @@
 #pragma once
 // A 24-bit picture in memory: the common ground of the tinting, slicing and shape rules and of
 // the widgets that draw them.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

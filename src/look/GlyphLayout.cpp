@@ -35,9 +35,9 @@ TGlyphDrawPlan PlanGlyphDraw(const std::array<TSize, gpCount>& sizes, TRect targ
     add(gpTopLeft, whole(gpTopLeft), {x0, y0, left, top});
     add(gpBottomLeft, whole(gpBottomLeft), {x0, y1 - bottom, left, bottom});
     add(gpTopRight, whole(gpTopRight), {x1 - right, y0, right, top});
-    add(gpBottomRight, whole(gpBottomRight), {x1 - sizes[gpBottomRight].W,
-                                              y1 - sizes[gpBottomRight].H, sizes[gpBottomRight].W,
-                                              sizes[gpBottomRight].H});
+    add(gpBottomRight, whole(gpBottomRight),
+        {x1 - sizes[gpBottomRight].W, y1 - sizes[gpBottomRight].H, sizes[gpBottomRight].W,
+         sizes[gpBottomRight].H});
     // Side edges repeat downwards; the last copy is cut at the bottom border.
     const int edgeTop = y0 + top, edgeBottom = y1 - bottom;
     for (TGlyphPiece p : {gpLeft, gpRight}) {
@@ -67,12 +67,14 @@ void TGlyphLayout::SetSource(TBitmap24 source) {
 }
 
 bool TGlyphLayout::Complete() const {
-    return std::all_of(FPieces.begin(), FPieces.end(), [](const TBitmap24& b) { return !b.Empty(); });
+    return std::all_of(FPieces.begin(), FPieces.end(),
+                       [](const TBitmap24& b) { return !b.Empty(); });
 }
 
 std::array<TSize, gpCount> TGlyphLayout::PieceSizes() const {
     std::array<TSize, gpCount> sizes{};
-    for (int i = 0; i < gpCount; ++i) sizes[i] = {FPieces[i].Width, FPieces[i].Height};
+    for (int i = 0; i < gpCount; ++i)
+        sizes[i] = {FPieces[i].Width, FPieces[i].Height};
     return sizes;
 }
 
@@ -85,8 +87,9 @@ void TGlyphLayout::SetBorder(int& border, int value) {
 void TGlyphLayout::Cut() {
     const auto rects = GlyphPieceRects(FSource.Width, FSource.Height, FLeft, FTop, FRight, FBottom);
     for (int i = 0; i < gpCount; ++i)
-        FPieces[i] = rects[i].Empty() ? TBitmap24{}
-                                      : FSource.Copy(rects[i].X, rects[i].Y, rects[i].W, rects[i].H);
+        FPieces[i] = rects[i].Empty()
+                         ? TBitmap24{}
+                         : FSource.Copy(rects[i].X, rects[i].Y, rects[i].W, rects[i].H);
     if (OnChange) OnChange();
 }
 

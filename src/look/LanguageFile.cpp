@@ -93,6 +93,8 @@ std::vector<std::pair<std::string, std::string>> TLanguageFile::MessageLines() c
     return values ? *values : TSection{};
 }
 
-void ApplyLanguageMessages(const TLanguageFile& file) { Messages().Assign(file.MessageLines()); }
+void ApplyLanguageMessages(const TLanguageFile& file) {
+    Messages().Assign(file.MessageLines());
+}
 
 } // namespace ovx

@@ -10,10 +10,10 @@
 namespace ovx {
 
 struct TLookState {
-    std::string Language;   // DefaultLanguage
-    std::string SkinName;   // SkinName
+    std::string Language;    // DefaultLanguage
+    std::string SkinName;    // SkinName
     int32_t UIMainColor = 0; // 0 no tint, -1 grey
-    std::string SkinFolder; // program folder + "Skins/" + skin name + "/"
+    std::string SkinFolder;  // program folder + "Skins/" + skin name + "/"
 };
 
 inline constexpr std::string_view kAdminSaveMessage = "必须以管理员权限运行程序才能修改参数！";

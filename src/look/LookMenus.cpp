@@ -32,8 +32,12 @@ std::optional<int32_t> ParseCustomColorPreset(std::string_view preset) {
     return static_cast<int32_t>(value);
 }
 
-std::string LanguageItemName(int index) { return "A000" + std::to_string(index); }
-std::string SkinItemName(int index) { return "S000" + std::to_string(index); }
+std::string LanguageItemName(int index) {
+    return "A000" + std::to_string(index);
+}
+std::string SkinItemName(int index) {
+    return "S000" + std::to_string(index);
+}
 
 std::optional<int32_t> ColorOfTag(int tag) {
     if (tag < 0 || tag >= kCustomColorTag) return std::nullopt;

@@ -19,7 +19,8 @@ bool TMessageList::Contains(std::string_view key) const {
 
 void TMessageList::Assign(const std::vector<std::pair<std::string, std::string>>& lines) {
     std::unordered_map<std::string, std::string> values;
-    for (const auto& [key, value] : lines) values.emplace(LowerAscii(key), value);
+    for (const auto& [key, value] : lines)
+        values.emplace(LowerAscii(key), value);
     std::unique_lock lock(FLock);
     FValues.swap(values);
 }
@@ -40,11 +41,11 @@ TMessageList& Messages() {
 }
 
 const std::vector<std::string_view> kProgramMessageKeys = {
-    "sCloseConfirmMsg", "sCloseConfirm",    "sClose",        "sCancel",
-    "sIEHint",          "sWebkitHint",      "sHint",         "sAddFavoSuccess",
-    "sAddURLToDir",     "sOpenDirAllURL",   "sDeleteHistory", "sDeleteHistorySuccess",
-    "sLoginCaption",    "sError",           "sUserIDError",  "StrNewTab",
-    "StrNewTabEx",      "StrShowFav",       "StrDeleteTab",  "StrPinThisTab",
+    "sCloseConfirmMsg", "sCloseConfirm",  "sClose",         "sCancel",
+    "sIEHint",          "sWebkitHint",    "sHint",          "sAddFavoSuccess",
+    "sAddURLToDir",     "sOpenDirAllURL", "sDeleteHistory", "sDeleteHistorySuccess",
+    "sLoginCaption",    "sError",         "sUserIDError",   "StrNewTab",
+    "StrNewTabEx",      "StrShowFav",     "StrDeleteTab",   "StrPinThisTab",
     "StrUnpinThisTab",  "StrNoCaption",
 };
 

@@ -27,7 +27,9 @@ private:
 
 // The one list of the process, empty until a language is applied.
 TMessageList& Messages();
-inline std::string Msg(std::string_view key) { return Messages().Get(key); }
+inline std::string Msg(std::string_view key) {
+    return Messages().Get(key);
+}
 
 // Every key the program reads from the list; each shipped language file defines all of them.
 extern const std::vector<std::string_view> kProgramMessageKeys;

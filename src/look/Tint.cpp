@@ -39,7 +39,9 @@ long RoundHalfEven(double x) {
 
 namespace {
 
-uint8_t Clamp8(long v) { return static_cast<uint8_t>(std::clamp<long>(v, 0, 255)); }
+uint8_t Clamp8(long v) {
+    return static_cast<uint8_t>(std::clamp<long>(v, 0, 255));
+}
 
 } // namespace
 
@@ -61,12 +63,15 @@ TRgb TintedPixel(const THsl& colourHsl, double pixelL) {
         c[0] = 255, c[1] = 0, c[2] = RoundHalfEven(255 - 4.25 * (h - 300));
     }
     const double e = std::fabs(s - 100) / 100;
-    for (long& v : c) v = RoundHalfEven(v - (v - 128) * e);
+    for (long& v : c)
+        v = RoundHalfEven(v - (v - 128) * e);
     const double f = (l - 50) / 50;
     if (f > 0)
-        for (long& v : c) v = RoundHalfEven(v + f * (255 - v));
+        for (long& v : c)
+            v = RoundHalfEven(v + f * (255 - v));
     else if (f < 0)
-        for (long& v : c) v = RoundHalfEven(v + f * v);
+        for (long& v : c)
+            v = RoundHalfEven(v + f * v);
     return {Clamp8(c[0]), Clamp8(c[1]), Clamp8(c[2])};
 }
 
