@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace ovx {
 
@@ -60,6 +61,9 @@ public:
     // Delivery of one received datagram (run by the pool).
     void Deliver(const sockaddr_in& Peer, const uint8_t* Data, int Len);
     int Socket() const { return FServerSocket; }
+    // Jobs queued for this endpoint and not yet run; closing waits for them.
+    void JobQueued() { ++FPendingJobs; }
+    void JobDone() { --FPendingJobs; }
     TUDPListenThread* ListenThread() const { return FUDPListenThread; }
 
 private:
@@ -71,6 +75,11 @@ private:
     std::mutex FRecvLock;
     bool FThreadedEvent = true;
     TMainLoop* FMainLoop = nullptr;
+    std::atomic<int> FPendingJobs{0};
 };
+
+// Listen threads currently alive, and their endpoint counts in creation order.
+int UDPListenThreadCount();
+std::vector<int> UDPListenThreadLoads();
 
 } // namespace ovx

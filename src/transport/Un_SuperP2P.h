@@ -6,6 +6,7 @@
 #include "transport/Un_P2PCore.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace ovx {
@@ -47,6 +48,7 @@ private:
     uint32_t FRequestWatchInterval = 10000;
     uint64_t FSendTimer = 0;
     uint64_t FReqWatchTimer = 0;
+    std::recursive_mutex FTimerLock;
 };
 
 } // namespace ovx

@@ -1,0 +1,168 @@
+#include "transport/IOCPThreadPool.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace ovx {
+
+void TJobQueue::Post(std::unique_ptr<TIOCPWorker> Job, TQueueMarker Marker) {
+    {
+        std::lock_guard g(FLock);
+        FItems.push_back({std::move(Job), Marker});
+    }
+    FWake.notify_one();
+}
+
+bool TJobQueue::Wait(int timeoutMs, std::unique_ptr<TIOCPWorker>& Job, TQueueMarker& Marker) {
+    std::unique_lock g(FLock);
+    ++FWaiting;
+    bool got;
+    if (timeoutMs < 0) {
+        FWake.wait(g, [this] { return !FItems.empty(); });
+        got = true;
+    } else {
+        got = FWake.wait_for(g, std::chrono::milliseconds(timeoutMs),
+                             [this] { return !FItems.empty(); });
+    }
+    --FWaiting;
+    if (!got) {
+        Marker = TQueueMarker::None;
+        return false;
+    }
+    Job = std::move(FItems.front().Job);
+    Marker = FItems.front().Marker;
+    FItems.pop_front();
+    return true;
+}
+
+size_t TJobQueue::Pending() {
+    std::lock_guard g(FLock);
+    return FItems.size();
+}
+
+TIOCPThreadPool::TIOCPThreadPool(int StaticThreadCount, int MaxThreadCount) {
+    FStaticThreadCount = std::max(3, StaticThreadCount);
+    FMaxThreadCount = std::max(FStaticThreadCount, MaxThreadCount);
+}
+
+TIOCPThreadPool::~TIOCPThreadPool() {
+    Stop();
+}
+
+void TIOCPThreadPool::Start() {
+    if (FStarted.exchange(true)) return;
+    FMgrQueue = std::make_unique<TJobQueue>();
+    FWorkerQueue = std::make_unique<TJobQueue>();
+    FIOCPMgrThread = std::thread([this] { ManagerLoop(); });
+    AddWorkers(FStaticThreadCount);
+}
+
+void TIOCPThreadPool::AddWorkers(int n) {
+    std::lock_guard g(FLock);
+    for (int i = 0; i < n; ++i) {
+        auto w = std::make_shared<TWorkerThread>();
+        FList.push_back(w);
+        w->Thread = std::thread([this, w] { WorkerLoop(w); });
+    }
+}
+
+void TIOCPThreadPool::Stop() {
+    if (!FStarted.exchange(false)) return;
+    std::vector<std::shared_ptr<TWorkerThread>> workers;
+    {
+        std::lock_guard g(FLock);
+        for (size_t i = 0; i < FList.size(); ++i)
+            FWorkerQueue->Post(nullptr, TQueueMarker::Stop);
+        workers = FList;
+    }
+    for (auto& w : workers)
+        if (w->Thread.joinable()) w->Thread.join();
+    {
+        std::lock_guard g(FLock);
+        FList.clear();
+    }
+    FMgrQueue->Post(nullptr, TQueueMarker::Stop);
+    if (FIOCPMgrThread.joinable()) FIOCPMgrThread.join();
+    FWorkerQueue.reset();
+    FMgrQueue.reset();
+}
+
+bool TIOCPThreadPool::ProcessJob(std::unique_ptr<TIOCPWorker>& Job) {
+    if (!FStarted.load()) return false;
+    std::lock_guard g(FCommitLock);
+    if (!FWorkerQueue) return false;
+    FWorkerQueue->Post(std::move(Job), TQueueMarker::None);
+    return true;
+}
+
+void TIOCPThreadPool::WorkerLoop(std::shared_ptr<TWorkerThread> self) {
+    while (true) {
+        std::unique_ptr<TIOCPWorker> job;
+        TQueueMarker marker;
+        if (!FWorkerQueue->Wait(-1, job, marker)) return;
+        if (marker == TQueueMarker::Stop) return;
+        if (marker == TQueueMarker::Shrink) {
+            std::lock_guard g(FLock);
+            auto it = std::find(FList.begin(), FList.end(), self);
+            if (it != FList.end()) FList.erase(it);
+            self->Thread.detach();
+            return;
+        }
+        if (!job) continue;
+        self->FBusyWorking = true;
+        try {
+            job->Run();
+        } catch (...) {
+        }
+        job.reset();
+        self->FBusyWorking = false;
+    }
+}
+
+int TIOCPThreadPool::ThreadCount() {
+    std::lock_guard g(FLock);
+    return int(FList.size());
+}
+
+int TIOCPThreadPool::BusyCount() {
+    std::lock_guard g(FLock);
+    return int(
+        std::count_if(FList.begin(), FList.end(), [](auto& w) { return w->FBusyWorking.load(); }));
+}
+
+int TIOCPThreadPool::ResizeDecision(int busy, int total, int staticCount, int maxCount) {
+    if (total <= 0) return 0;
+    double ratio = double(busy) / double(total);
+    if (ratio > 0.8) return std::min(2, maxCount - total);
+    if (ratio < 0.2) return -std::max(0, total - std::max(total - 2, staticCount));
+    return 0;
+}
+
+void TIOCPThreadPool::ManagerCheck() {
+    if (!FStarted.load()) return;
+    int busy, total;
+    {
+        std::lock_guard g(FLock);
+        total = int(FList.size());
+        busy = int(std::count_if(FList.begin(), FList.end(),
+                                 [](auto& w) { return w->FBusyWorking.load(); }));
+    }
+    int d = ResizeDecision(busy, total, FStaticThreadCount, FMaxThreadCount);
+    if (d > 0) AddWorkers(d);
+    for (int i = 0; i < -d; ++i)
+        FWorkerQueue->Post(nullptr, TQueueMarker::Shrink);
+}
+
+void TIOCPThreadPool::ManagerLoop() {
+    while (true) {
+        std::unique_ptr<TIOCPWorker> job;
+        TQueueMarker marker;
+        if (FMgrQueue->Wait(6000, job, marker)) {
+            if (marker == TQueueMarker::Stop) return;
+            continue;
+        }
+        ManagerCheck();
+    }
+}
+
+} // namespace ovx

@@ -1,0 +1,261 @@
+#include "transport/UDPListenThread.h"
+
+#include "transport/IOCPThreadPool.h"
+#include "transport/UDPServer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ovx {
+
+namespace {
+
+struct TShared {
+    std::mutex GlobalLock;
+    int EndpointCount = 0;
+    std::unique_ptr<TIOCPThreadPool> Pool;
+    std::mutex ThreadListLock;
+    std::vector<std::unique_ptr<TUDPListenThread>> Threads;
+    std::mutex BufferLock;
+    std::vector<uint8_t*> SpareBuffers;
+};
+
+TShared& Shared() {
+    static TShared* s = new TShared; // lives to process end, after every endpoint
+    return *s;
+}
+
+// Delivers one received datagram on a worker thread.
+class TRecvWorker final : public TIOCPWorker {
+public:
+    TRecvWorker(TUDPServer* server, uint8_t* buffer, int len)
+        : FServer(server), FBuffer(buffer), FLen(len) {}
+    ~TRecvWorker() override {
+        udp::ReturnBuffer(FBuffer);
+        FServer->JobDone();
+    }
+    void Run() override {
+        sockaddr_in peer;
+        std::memcpy(&peer, FBuffer, sizeof peer);
+        FServer->Deliver(peer, FBuffer + 16, FLen);
+    }
+
+private:
+    TUDPServer* FServer;
+    uint8_t* FBuffer;
+    int FLen;
+};
+
+constexpr int MaxBatch = 32;
+constexpr int MaxServersPerThread = 20;
+
+} // namespace
+
+namespace udp {
+
+void AddRef() {
+    TShared& s = Shared();
+    std::lock_guard g(s.GlobalLock);
+    if (s.EndpointCount++ == 0) {
+        int cpus = int(std::max(1u, std::thread::hardware_concurrency()));
+        s.Pool = std::make_unique<TIOCPThreadPool>(2 * cpus + 1, 30);
+        s.Pool->Start();
+    }
+}
+
+void Release() {
+    TShared& s = Shared();
+    std::lock_guard g(s.GlobalLock);
+    if (s.EndpointCount == 0) return;
+    if (--s.EndpointCount > 0) return;
+    {
+        std::lock_guard t(s.ThreadListLock);
+        s.Threads.clear();
+    }
+    s.Pool.reset();
+    std::lock_guard b(s.BufferLock);
+    for (uint8_t* p : s.SpareBuffers)
+        delete[] p;
+    s.SpareBuffers.clear();
+}
+
+TIOCPThreadPool* Pool() {
+    return Shared().Pool.get();
+}
+
+uint8_t* TakeBuffer() {
+    TShared& s = Shared();
+    {
+        std::lock_guard b(s.BufferLock);
+        if (!s.SpareBuffers.empty()) {
+            uint8_t* p = s.SpareBuffers.back();
+            s.SpareBuffers.pop_back();
+            return p;
+        }
+    }
+    return new uint8_t[RecvBufferSize];
+}
+
+void ReturnBuffer(uint8_t* buffer) {
+    TShared& s = Shared();
+    std::lock_guard b(s.BufferLock);
+    s.SpareBuffers.push_back(buffer);
+}
+
+TUDPListenThread* Attach(TUDPServer* server) {
+    TShared& s = Shared();
+    std::lock_guard t(s.ThreadListLock);
+    TUDPListenThread* chosen = nullptr;
+    if (s.Threads.size() >= 3) {
+        int best = MaxServersPerThread;
+        for (auto& th : s.Threads) {
+            int n = th->UDPServerCount();
+            if (n < best) {
+                best = n;
+                chosen = th.get();
+            }
+        }
+    }
+    if (!chosen) {
+        s.Threads.push_back(std::make_unique<TUDPListenThread>());
+        chosen = s.Threads.back().get();
+    }
+    chosen->AddUDPServer(server);
+    return chosen;
+}
+
+void Detach(TUDPServer* server, TUDPListenThread* thread) {
+    TShared& s = Shared();
+    std::unique_ptr<TUDPListenThread> freed;
+    {
+        std::lock_guard t(s.ThreadListLock);
+        thread->RemoveUDPServer(server);
+        if (s.Threads.size() > 3 && thread->UDPServerCount() == 0) {
+            auto it = std::find_if(s.Threads.begin(), s.Threads.end(),
+                                   [&](auto& p) { return p.get() == thread; });
+            if (it != s.Threads.end()) {
+                freed = std::move(*it);
+                s.Threads.erase(it);
+            }
+        }
+    }
+}
+
+int ListenThreadCount() {
+    TShared& s = Shared();
+    std::lock_guard t(s.ThreadListLock);
+    return int(s.Threads.size());
+}
+
+std::vector<int> ListenThreadLoads() {
+    TShared& s = Shared();
+    std::lock_guard t(s.ThreadListLock);
+    std::vector<int> loads;
+    for (auto& th : s.Threads)
+        loads.push_back(th->UDPServerCount());
+    return loads;
+}
+
+} // namespace udp
+
+TUDPListenThread::TUDPListenThread() {
+    FEpoll = epoll_create1(EPOLL_CLOEXEC);
+    FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.ptr = nullptr;
+    epoll_ctl(FEpoll, EPOLL_CTL_ADD, FWakeFd, &ev);
+    FThread = std::thread([this] { Execute(); });
+}
+
+TUDPListenThread::~TUDPListenThread() {
+    FTerminated = true;
+    uint64_t one = 1;
+    (void)!write(FWakeFd, &one, sizeof one);
+    if (FThread.joinable()) FThread.join();
+    close(FEpoll);
+    close(FWakeFd);
+}
+
+void TUDPListenThread::AddUDPServer(TUDPServer* server) {
+    std::lock_guard g(FLock);
+    FUDPServerList.push_back(server);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.ptr = server;
+    epoll_ctl(FEpoll, EPOLL_CTL_ADD, server->Socket(), &ev);
+}
+
+void TUDPListenThread::RemoveUDPServer(TUDPServer* server) {
+    std::lock_guard g(FLock);
+    auto it = std::find(FUDPServerList.begin(), FUDPServerList.end(), server);
+    if (it == FUDPServerList.end()) return;
+    epoll_ctl(FEpoll, EPOLL_CTL_DEL, server->Socket(), nullptr);
+    FUDPServerList.erase(it);
+}
+
+int TUDPListenThread::UDPServerCount() {
+    std::lock_guard g(FLock);
+    return int(FUDPServerList.size());
+}
+
+// Reads what the socket holds (a batch at a time) and hands every datagram to the pool.
+void TUDPListenThread::ReadServer(TUDPServer* server) {
+    TIOCPThreadPool* pool = udp::Pool();
+    for (int round = 0; round < 4; ++round) {
+        uint8_t* bufs[MaxBatch];
+        mmsghdr msgs[MaxBatch];
+        iovec iov[MaxBatch];
+        for (int i = 0; i < MaxBatch; ++i) {
+            bufs[i] = udp::TakeBuffer();
+            iov[i] = {bufs[i] + 16, 8192};
+            msgs[i] = {};
+            msgs[i].msg_hdr.msg_name = bufs[i];
+            msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        int n = recvmmsg(server->Socket(), msgs, MaxBatch, MSG_DONTWAIT, nullptr);
+        int count = n < 0 ? 0 : n;
+        for (int i = 0; i < MaxBatch; ++i) {
+            // Truncated datagrams (over 8192 bytes) count as failed receives.
+            bool ok = i < count && msgs[i].msg_len > 0 && !(msgs[i].msg_hdr.msg_flags & MSG_TRUNC);
+            if (!ok) {
+                udp::ReturnBuffer(bufs[i]);
+                continue;
+            }
+            server->JobQueued();
+            std::unique_ptr<TIOCPWorker> job =
+                std::make_unique<TRecvWorker>(server, bufs[i], int(msgs[i].msg_len));
+            if (!pool || !pool->ProcessJob(job)) {
+                job.reset(); // returns the buffer
+            }
+        }
+        if (count < MaxBatch) return;
+    }
+}
+
+void TUDPListenThread::Execute() {
+    epoll_event events[MaxServersPerThread + 1];
+    while (!FTerminated) {
+        int n = epoll_wait(FEpoll, events, MaxServersPerThread + 1, 1000);
+        if (n <= 0) continue;
+        std::lock_guard g(FLock);
+        for (int i = 0; i < n; ++i) {
+            auto* server = static_cast<TUDPServer*>(events[i].data.ptr);
+            if (!server) continue;
+            if (std::find(FUDPServerList.begin(), FUDPServerList.end(), server) ==
+                FUDPServerList.end())
+                continue;
+            ReadServer(server);
+        }
+    }
+}
+
+} // namespace ovx

@@ -1,0 +1,53 @@
+#pragma once
+// Process-wide machinery shared by every UDP endpoint: listen threads (each waits on up to 20
+// sockets), the worker pool and the spare receive buffers.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ovx {
+
+class TUDPServer;
+class TIOCPThreadPool;
+
+// 16 bytes of peer address followed by up to 8192 bytes of datagram.
+constexpr size_t RecvBufferSize = 8208;
+
+class TUDPListenThread {
+public:
+    TUDPListenThread();
+    ~TUDPListenThread();
+    void AddUDPServer(TUDPServer* AUDPServer);
+    void RemoveUDPServer(TUDPServer* AUDPServer);
+    int UDPServerCount();
+
+private:
+    void Execute();
+    void ReadServer(TUDPServer* server);
+
+    std::mutex FLock; // the endpoint list
+    std::vector<TUDPServer*> FUDPServerList;
+    int FEpoll;
+    int FWakeFd;
+    std::atomic<bool> FTerminated{false};
+    std::thread FThread;
+};
+
+namespace udp {
+// Registers/unregisters an endpoint with the shared machinery (first creates, last frees).
+void AddRef();
+void Release();
+// Chooses a listen thread for an opened endpoint / removes it from its thread.
+TUDPListenThread* Attach(TUDPServer* server);
+void Detach(TUDPServer* server, TUDPListenThread* thread);
+TIOCPThreadPool* Pool();
+uint8_t* TakeBuffer();
+void ReturnBuffer(uint8_t* buffer);
+int ListenThreadCount();
+// Endpoint counts of the listen threads, in creation order (for tests).
+std::vector<int> ListenThreadLoads();
+} // namespace udp
+
+} // namespace ovx

@@ -1,0 +1,145 @@
+#include "transport/UDPServer.h"
+
+#include "platform/MainLoop.h"
+#include "transport/UDPListenThread.h"
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <future>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace ovx {
+
+namespace {
+// The endpoint whose datagram this thread is delivering, so closing it from its own read
+// event does not wait for itself.
+thread_local TUDPServer* DeliveringServer = nullptr;
+} // namespace
+
+int UDPListenThreadCount() {
+    return udp::ListenThreadCount();
+}
+std::vector<int> UDPListenThreadLoads() {
+    return udp::ListenThreadLoads();
+}
+
+TUDPServer::TUDPServer() {
+    udp::AddRef();
+}
+
+TUDPServer::~TUDPServer() {
+    SetActive(false);
+    udp::Release();
+}
+
+void TUDPServer::SetActive(bool Value) {
+    if (Value == Active()) return;
+    if (Value) {
+        int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+        if (s < 0) throw ESocketError("Create Socket Error!");
+        if (FBindIP.empty()) FBindIP = "0.0.0.0";
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(FDefaultPort));
+        if (inet_pton(AF_INET, FBindIP.c_str(), &a.sin_addr) != 1) a.sin_addr.s_addr = INADDR_NONE;
+        if (FBindIP == "0.0.0.0") {
+            int one = 1;
+            setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        }
+        if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            close(s);
+            throw ESocketError("Socket Bind Error!");
+        }
+        // Ask for the largest buffers; the kernel caps them at its limit (the forced form
+        // works when the process may raise it).
+        int big = 0x7FFFFFFF;
+        if (setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big) != 0)
+            setsockopt(s, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+        if (setsockopt(s, SOL_SOCKET, SO_SNDBUFFORCE, &big, sizeof big) != 0)
+            setsockopt(s, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+        FServerAddrIn = a;
+        FServerSocket = s;
+        FUDPListenThread = udp::Attach(this);
+    } else {
+        udp::Detach(this, FUDPListenThread);
+        FUDPListenThread = nullptr;
+        // Jobs already queued still run; they must not find the endpoint gone.
+        if (DeliveringServer != this)
+            while (FPendingJobs.load() > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        int s = FServerSocket.exchange(-1);
+        close(s);
+    }
+}
+
+void TUDPServer::SetDefaultPort(int v) {
+    SetActive(false);
+    FDefaultPort = v;
+}
+
+int TUDPServer::Port() const {
+    int s = FServerSocket.load();
+    if (s < 0) return 0;
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
+    return ntohs(a.sin_port);
+}
+
+void TUDPServer::SendBuffer(const sockaddr_in& ClientAddrIn, const void* Buffer, int Len) {
+    int s = FServerSocket.load();
+    if (s < 0 || Len < 0) return;
+    sendto(s, Buffer, size_t(Len), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&ClientAddrIn),
+           sizeof ClientAddrIn);
+}
+
+void TUDPServer::SendBuffer(const std::string& IP, int Port, const void* Buffer, int Len) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(Port));
+    if (inet_pton(AF_INET, IP.c_str(), &a.sin_addr) != 1) return;
+    SendBuffer(a, Buffer, Len);
+}
+
+void TUDPServer::SendBuffer(const TIpKey& IpKey, const void* Buffer, int Len) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(IpKey.Port);
+    a.sin_addr.s_addr = htonl(IpKey.Ip);
+    SendBuffer(a, Buffer, Len);
+}
+
+void TUDPServer::Deliver(const sockaddr_in& Peer, const uint8_t* Data, int Len) {
+    std::lock_guard g(FRecvLock);
+    auto run = [&] {
+        TUDPServer* previous = DeliveringServer;
+        DeliveringServer = this;
+        try {
+            if (OnUDPRead) OnUDPRead(this, Peer, Data, Len);
+            if (OnUDPRead2) {
+                uint32_t ip = ntohl(Peer.sin_addr.s_addr);
+                OnUDPRead2(this, IpToStr(ip), ntohs(Peer.sin_port), Data, Len);
+            }
+        } catch (...) {
+        }
+        DeliveringServer = previous;
+    };
+    if (FThreadedEvent || !FMainLoop) {
+        run();
+        return;
+    }
+    if (FMainLoop->IsLoopThread()) {
+        run();
+        return;
+    }
+    std::promise<void> done;
+    FMainLoop->Post([&] {
+        run();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+} // namespace ovx

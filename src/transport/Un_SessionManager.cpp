@@ -1,0 +1,205 @@
+#include "transport/Un_SessionManager.h"
+
+#include "platform/Trace.h"
+#include "transport/Un_P2PCore.h"
+
+#include <exception>
+#include <fmt/printf.h>
+#include <vector>
+
+namespace ovx {
+
+TSessionManager::TSessionManager(TP2PCore* SuperP2P_) : SuperP2P(SuperP2P_) {}
+
+TSessionManager::~TSessionManager() {
+    std::lock_guard g(pReqLock);
+    uint32_t key;
+    void* value;
+    requestList.StartEnum();
+    while (requestList.EnumValue(key, value))
+        delete static_cast<TRequest*>(value);
+    requestList.Clear();
+}
+
+int TSessionManager::Count() {
+    std::lock_guard g(pReqLock);
+    return requestList.Count();
+}
+
+void TSessionManager::Release(TRequest* r) {
+    delete r;
+}
+
+// Builds the request for the first package of a message; nullptr when it gets no stream.
+TRequest* TSessionManager::NewRequest(const TIpKey& src, const TDataPackage& Pack,
+                                      const uint8_t* data) {
+    auto* r = new TRequest(SuperP2P, src, Pack.Header);
+    r->pClientId = Pack.Header.GUID;
+    r->packType = Pack.Header.packType.RealPackType;
+    r->FTargetAddIn = Pack.Header.packType.TargetAddrin;
+    if (SuperP2P->OnRecvBegin) SuperP2P->OnRecvBegin(r);
+    r->mergerPack->TaskID = r->iFileID;
+    TRequestType type = Pack.Header.requestType;
+    if (!r->pRecvStream) {
+        if (type != TRequestType::rtFile && Pack.Header.CountDataSize <= FMaxMemoryMessage) {
+            r->setStream(new TMemoryStream(), 0);
+            r->autoStream = true;
+        }
+    } else {
+        r->autoStream = type != TRequestType::rtFile;
+    }
+    if (!r->pRecvStream) {
+        delete r;
+        return nullptr;
+    }
+    r->reqStatus = TRequestStatus::reqRecvHead;
+    r->writePackage(Pack, data);
+    return r;
+}
+
+void TSessionManager::writePackage(const TIpKey& srcSockAddr, const TDataPackage& Pack,
+                                   const uint8_t* data) {
+    std::lock_guard g(pReqLock);
+    uint32_t K = Pack.Header.GUID;
+    TRequest* r = static_cast<TRequest*>(requestList.ValueOf(K));
+    try {
+        if (r) {
+            // Packages of a message come from the address its first package came from.
+            if (!(r->mergerPack->srcSockAddr == srcSockAddr)) return;
+            if (r->Header().swHandle != Pack.Header.swHandle) {
+                // A new message under an old GUID replaces the old one.
+                Release(r);
+                r = nullptr;
+                TRequest* fresh = NewRequest(srcSockAddr, Pack, data);
+                if (!fresh) {
+                    requestList.Remove(K);
+                    return;
+                }
+                requestList.Modify(K, fresh);
+                r = fresh;
+            } else if (r->Header().CountDataSize != Pack.Header.CountDataSize ||
+                       r->Header().requestType != Pack.Header.requestType) {
+                return; // not a package of this message
+            } else {
+                switch (r->reqStatus) {
+                case TRequestStatus::reqRecing:
+                    r->writePackage(Pack, data);
+                    if (r->mergerPack->Finished()) {
+                        r->reqStatus = TRequestStatus::reqRecvFin;
+                        DoRepFinished(r);
+                    }
+                    return;
+                case TRequestStatus::reqBreak:
+                    r->writePackage(Pack, TRequestStatus::reqBreak);
+                    return;
+                default:
+                    r->writePackage(Pack, data);
+                    return;
+                }
+            }
+        } else {
+            r = NewRequest(srcSockAddr, Pack, data);
+            if (!r) return;
+            requestList.Add(K, r);
+        }
+        // r has just handled its first package.
+        if (r->mergerPack->Finished())
+            DoRepFinished(r);
+        else
+            r->reqStatus = TRequestStatus::reqRecing;
+    } catch (const std::exception& e) {
+        WriteLog("writeDataPackage Error", e.what());
+        if (r && requestList.ValueOf(K) == r) {
+            requestList.Remove(K);
+            Release(r);
+        }
+    }
+}
+
+void TSessionManager::DoRepFinished(TRequest* request) {
+    std::lock_guard g(pReqLock);
+    request->reqStatus = TRequestStatus::reqResping;
+    TResponse response(SuperP2P, request->ip(), request->port(), request->packType,
+                       request->FTargetAddIn);
+    if (SuperP2P->OnRecvFinished) {
+        try {
+            SuperP2P->OnRecvFinished(request, &response);
+        } catch (...) {
+        }
+    }
+    request->reqStatus = TRequestStatus::reqRespFin;
+    if (requestList.ValueOf(request->pClientId) == request) requestList.Remove(request->pClientId);
+    Release(request);
+}
+
+void TSessionManager::DoBreakSend(uint32_t AGUID, uint8_t AType, const TIpKey* From) {
+    std::lock_guard g(pReqLock);
+    auto* r = static_cast<TRequest*>(requestList.ValueOf(AGUID));
+    if (!r) return;
+    if (AType == CMD_SENDBREAK) {
+        // Only the message's own sender may break it off.
+        if (From && !(r->mergerPack->srcSockAddr == *From)) return;
+        WriteLog("TSessionManager.DoBreakSend",
+                 fmt::sprintf("发送方主动中断了, AGUID=%d, ClientID=%d, FileID=%d", AGUID,
+                              r->pClientId, r->iFileID));
+        if (SuperP2P->OnRecvBreak)
+            SuperP2P->OnRecvBreak(r->pClientId, r->iFileID, r->ip(), r->port());
+        r->autoStream = true;
+        requestList.Remove(AGUID);
+        Release(r);
+    } else if (AType == CMD_RECVBREAK) {
+        r->reqStatus = TRequestStatus::reqBreak;
+    }
+}
+
+void TSessionManager::CleanTimeoutRequests() {
+    std::lock_guard g(pReqLock);
+    uint32_t now = SuperP2P->Now();
+    std::vector<TRequest*> noted;
+    uint32_t key;
+    void* value;
+    requestList.StartEnum();
+    while (requestList.EnumValue(key, value)) {
+        auto* r = static_cast<TRequest*>(value);
+        if ((r->reqStatus == TRequestStatus::reqRecing &&
+             now - r->lastActiveTime > SuperP2P->timeout()) ||
+            r->reqStatus == TRequestStatus::reqBreak)
+            noted.push_back(r);
+    }
+    for (TRequest* r : noted) {
+        uint32_t k = r->pClientId;
+        try {
+            if (r->reqStatus == TRequestStatus::reqBreak) {
+                WriteLog("", "用户中断发送，释放资源...");
+                if (SuperP2P->OnRecvBreak)
+                    SuperP2P->OnRecvBreak(r->pClientId, r->iFileID, r->ip(), r->port());
+            } else {
+                uint32_t missing = r->mergerPack->FirstMissing();
+                if (missing < r->mergerPack->packageCount) {
+                    WriteLog("CleanTimeoutRequests",
+                             fmt::sprintf("Index=%d 没有收到, packageCount=%d", missing,
+                                          int64_t(r->mergerPack->packageCount) - 1));
+                    if (SuperP2P->OnRecvTimeout)
+                        SuperP2P->OnRecvTimeout(r->pClientId, r->iFileID, r->ip(), r->port());
+                    WriteLog("CleanTimeoutRequests  接收超时", fmt::sprintf("ClientKey=%d", k));
+                } else {
+                    WriteLog("CleanTimeoutRequests  已经接收完所有的包",
+                             fmt::sprintf("ClientKey=%d", k));
+                    DoRepFinished(r);
+                    continue;
+                }
+            }
+        } catch (...) {
+            WriteLog("TSessionManager.CleanTimeoutRequests", " Error ...");
+            r->autoStream = true;
+            if (requestList.ValueOf(k) == r) requestList.Remove(k);
+            Release(r);
+            break;
+        }
+        r->autoStream = true;
+        if (requestList.ValueOf(k) == r) requestList.Remove(k);
+        Release(r);
+    }
+}
+
+} // namespace ovx

@@ -1,0 +1,321 @@
+#include "transport/Un_SlideWindow.h"
+
+#include "platform/CodePage.h"
+#include "platform/System.h"
+#include "platform/Trace.h"
+#include "transport/Un_CRC.h"
+#include "transport/Un_P2PCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fmt/printf.h>
+
+namespace ovx {
+
+TPackageSplitMachine::TPackageSplitMachine(uint32_t StartPos)
+    : GUID(StringCRC32(NewGuidText())), iStartPos(StartPos) {}
+
+void TPackageSplitMachine::LoadFromString(const std::string& text) {
+    RequestType = TRequestType::rtText;
+    LoadFromStream(std::make_unique<TMemoryStream>(Utf8ToUtf16LeBytes(text)), false);
+}
+
+void TPackageSplitMachine::LoadFromStream(std::unique_ptr<TStream> dataStream,
+                                          bool freeOnFinished_) {
+    freeOnFinished = freeOnFinished_;
+    TPackageType& t = pDataHeader.packType;
+    if (PackType == CMD_RELAY) {
+        t.CMD = CMD_RELAY;
+        t.RealPackType = CMD_DATA;
+        t.TargetAddrin = TargetAddr;
+    } else {
+        t.CMD = CMD_DATA;
+    }
+    t.Version = 1;
+    pDataHeader.GUID = RequestType == TRequestType::rtFile ? TaskID : GUID;
+    dpStream = std::move(dataStream);
+    dpStream->SetPosition(0);
+    pDataHeader.requestType = RequestType;
+    pDataHeader.CountDataSize = uint32_t(dpStream->Size());
+}
+
+size_t TPackageSplitMachine::readPackage(uint32_t Position, uint8_t* Wire) {
+    uint32_t total = pDataHeader.CountDataSize;
+    uint16_t dataSize = PackageDataSizeOf(total, Position);
+    pDataHeader.Encode(Wire);
+    Wire[24] = Wire[25] = Wire[26] = 0;
+    PutLe32(Wire + 27, Position);
+    PutLe16(Wire + 31, dataSize);
+    int64_t got = dpStream->ReadAt(int64_t(Position - 1) * int64_t(PackDataSize),
+                                   Wire + DataPackHeadSize, dataSize);
+    if (got < dataSize)
+        std::memset(Wire + DataPackHeadSize + (got > 0 ? got : 0), 0,
+                    dataSize - size_t(got > 0 ? got : 0));
+    return DataPackHeadSize + dataSize;
+}
+
+TSlideWindow::TSlideWindow(TP2PCore* SuperP2P_, const TIpKey& destSockAddr_,
+                           std::unique_ptr<TPackageSplitMachine> sendPacks)
+    : GUID(sendPacks->GUID), TaskID(sendPacks->TaskID), destSockAddr(destSockAddr_),
+      SuperP2P(SuperP2P_), pWaitSendPacks(std::move(sendPacks)) {
+    PackageCount = PackageCountOf(pWaitSendPacks->Header().CountDataSize);
+    sendPackStatus.resize(size_t(PackageCount) + 1);
+    uint32_t s = pWaitSendPacks->iStartPos / PackDataSize;
+    if (s <= PackageCount) {
+        for (uint32_t p = 1; p <= s; ++p) {
+            sendPackStatus[p].Recv = sendPackStatus[p].AutoRecv = true;
+            sendPackStatus[p].SeqNo = p;
+        }
+        pLastSendPackPosition = pValidPackCount = pLastSeqNo = ValidPackSumCount = s;
+    }
+    LastBackTime = SendBeginTime = SuperP2P->Now();
+}
+
+TSlideWindow::~TSlideWindow() = default;
+
+void TSlideWindow::SetHandle(uint32_t h) {
+    swHandle = h;
+    pWaitSendPacks->pDataHeader.swHandle = h;
+}
+
+TSlideWindowPack* TSlideWindow::NewPack() {
+    if (!FSpare.empty()) {
+        TSlideWindowPack* p = FSpare.back();
+        FSpare.pop_back();
+        return p;
+    }
+    FPacks.push_back(std::make_unique<TSlideWindowPack>());
+    return FPacks.back().get();
+}
+
+void TSlideWindow::ReleasePack(TSlideWindowPack* p) {
+    p->sendCount = 0;
+    FSpare.push_back(p);
+}
+
+void TSlideWindow::StartNewCycle() {
+    winStatus = TSlideWindowStatus::swsWait;
+    pBeginTime = SuperP2P->Now();
+    pValidPackCount = 0;
+    pFirstSeqNo = pLastSeqNo + 1;
+    pLastSeqNo = pLastSeqNo + pSize;
+}
+
+void TSlideWindow::ResizeWindow() {
+    int64_t d = int64_t(pSize) - int64_t(pValidPackCount);
+    if (d == 0)
+        ++pSize;
+    else if (d >= 5 && double(d) / double(pSize) > 0.15)
+        --pSize;
+    pSize = std::clamp<uint32_t>(pSize, 4, 128);
+    if (SuperP2P->OnResizeSlideWindow) SuperP2P->OnResizeSlideWindow(pSize);
+}
+
+void TSlideWindow::EndCycle() {
+    winStatus = TSlideWindowStatus::swsCycleEnd;
+    CountSendSpeed(GUID, TaskID, false);
+    ResizeWindow();
+    StartNewCycle();
+}
+
+void TSlideWindow::RemoveAcknowledged() {
+    auto it = std::remove_if(pSendList.begin(), pSendList.end(), [this](TSlideWindowPack* p) {
+        TSendPackageIndex& e = sendPackStatus[p->Position];
+        if (!e.Recv) return false;
+        e.Pack = nullptr;
+        ReleasePack(p);
+        return true;
+    });
+    pSendList.erase(it, pSendList.end());
+}
+
+TSlideWindowStatus TSlideWindow::ProcessBack(uint32_t P) {
+    std::lock_guard g(pSendListLock);
+    if (winStatus == TSlideWindowStatus::swsFirstCycle) {
+        FillWindow();
+        StartNewCycle();
+        return winStatus;
+    }
+    if (IsEndState(winStatus)) return winStatus;
+    if (P >= pFirstSeqNo && P <= pLastSeqNo) {
+        ++pValidPackCount;
+        if (P == pLastSeqNo) EndCycle();
+    } else if (P > pLastSeqNo) {
+        EndCycle();
+    }
+    RemoveAcknowledged();
+    FillWindow();
+    return winStatus;
+}
+
+int TSlideWindow::FillWindow() {
+    int64_t room = int64_t(pSize) - int64_t(pSendList.size());
+    if (room < 1) return 0;
+    int sent = 0;
+    while (room > 0 && pLastSendPackPosition < PackageCount) {
+        ++pLastSendPackPosition;
+        TSlideWindowPack* pack = NewPack();
+        pack->Position = pLastSendPackPosition;
+        pack->WireLen = uint16_t(pWaitSendPacks->readPackage(pLastSendPackPosition, pack->Wire));
+        sendPackStatus[pLastSendPackPosition].Pack = pack;
+        doSendPack(pack);
+        pSendList.push_front(pack);
+        --room;
+        ++sent;
+    }
+    return sent;
+}
+
+bool TSlideWindow::doSendPack(TSlideWindowPack* Pack) {
+    Pack->startTime = SuperP2P->Now();
+    ++Pack->Wire[24]; // SeqNo: transmissions of this package, wrapping after 255
+    ++Pack->sendCount;
+    Pack->Wire[3] = 1;
+    PutLe16(Pack->Wire + 1, Pack->WireLen);
+    if (Pack->sendCount == 1)
+        ++SuperP2P->Counters.DataSent;
+    else
+        ++SuperP2P->Counters.DataResent;
+    SuperP2P->Output(destSockAddr, Pack->Wire, Pack->WireLen);
+    return true;
+}
+
+bool TSlideWindow::IfPackTimeout(TSlideWindowPack* Pack, uint32_t now) {
+    if (sendPackStatus[Pack->Position].Recv) return false;
+    int64_t elapsed = int64_t(uint32_t(now - Pack->startTime));
+    if (!(int64_t(int32_t(LocalTimeOut)) < elapsed)) return false;
+    TPackageType t = TPackageType::Decode(Pack->Wire);
+    uint8_t seq = Pack->Wire[24];
+    std::string dest = IpToStr(destSockAddr.Ip);
+    if (t.CMD == CMD_RELAY) {
+        WriteLog("", fmt::sprintf(
+                         "中转超时补发数据,TansIP=%s, TransPort=%d, TargetIP=%s, TargetPort=%d, "
+                         "Pos=%d,SeqNo=%d,startTime=%d",
+                         dest, destSockAddr.Port, IpToStr(t.TargetAddrin.Ip), t.TargetAddrin.Port,
+                         Pack->Position, seq, Pack->startTime));
+    } else {
+        const char* what = t.CMD == CMD_DATA       ? "数据"
+                           : t.CMD == CMD_BACK     ? "收到"
+                           : t.CMD == CMD_FINISHED ? "完成"
+                           : t.CMD == CMD_LOST     ? "丢失"
+                                                   : "其它";
+        WriteLog("",
+                 fmt::sprintf(
+                     "点对点超时补发%s,TargetIP=%s, TargetPort=%d, Pos=%d,SeqNo=%d,startTime=%d",
+                     what, dest, destSockAddr.Port, Pack->Position, seq, Pack->startTime));
+    }
+    return true;
+}
+
+void TSlideWindow::CheckSendList() {
+    TSendManager* mgr = SuperP2P->SendManager();
+    if (IsEndState(winStatus)) {
+        IsFree = true;
+        mgr->SendFinishedOrTimeout(this);
+        return;
+    }
+    if (sendPackStatus[0].Recv) {
+        winStatus = TSlideWindowStatus::swsFinished;
+        return;
+    }
+    uint32_t now = SuperP2P->Now();
+    uint32_t quiet = now - LastBackTime;
+    if (int32_t(quiet) > 0 && quiet > SuperP2P->timeout()) {
+        WriteLog("", fmt::sprintf("发送超时,IP=%s, Port=%d, LastBackTime=%d,CurrTime=%d",
+                                  IpToStr(destSockAddr.Ip), destSockAddr.Port, LastBackTime, now));
+        winStatus = TSlideWindowStatus::swsTimeout;
+        return;
+    }
+    std::lock_guard g(pSendListLock);
+    for (auto it = pSendList.rbegin(); it != pSendList.rend(); ++it)
+        if (IfPackTimeout(*it, now)) doSendPack(*it);
+}
+
+void TSlideWindow::CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finished) {
+    if (!SuperP2P->OnSendProgress) return;
+    uint32_t now = SuperP2P->Now();
+    pEndTime = now;
+    int64_t ByteCount = int64_t(ValidPackSumCount) * int64_t(PackDataSize);
+    auto rate = [](int64_t bytes, uint32_t ms) {
+        double seconds = ms == 0 ? 1.0 : ms / 1000.0;
+        return uint32_t(std::llround(double(bytes) / seconds));
+    };
+    uint32_t average = rate(ByteCount, now - SendBeginTime);
+    if (Finished && winStatus == TSlideWindowStatus::swsFinished) {
+        SuperP2P->OnSendProgress(AGUID, ATaskID, 1.0f, average, average, ByteCount);
+        return;
+    }
+    uint32_t cycle = rate(int64_t(pValidPackCount) * int64_t(PackDataSize), pEndTime - pBeginTime);
+    float progress = PackageCount ? float(ValidPackSumCount) / float(PackageCount) : 1.0f;
+    SuperP2P->OnSendProgress(AGUID, ATaskID, progress, average, cycle, ByteCount);
+}
+
+void TSlideWindow::SendBreak() {
+    TPackageSplitMachine* m = pWaitSendPacks.get();
+    SuperP2P->SendBreakCMD(destSockAddr, m->TargetAddr, m->PackType, CMD_SENDBREAK, GUID);
+}
+
+void TSlideWindow::Break() {
+    if (IsEndState(winStatus)) return;
+    winStatus = TSlideWindowStatus::swsBreak;
+}
+
+void TSlideWindow::SetRecv(uint32_t p) {
+    sendPackStatus[p].Recv = true;
+}
+
+void TSlideWindow::writeBackPack(const TBackPackage& back) {
+    TSendManager* mgr = SuperP2P->SendManager();
+    if (IsFree) return;
+    if (winStatus == TSlideWindowStatus::swsBreak) SendBreak();
+    if (IsEndState(winStatus)) {
+        IsFree = true;
+        mgr->SendFinishedOrTimeout(this);
+        return;
+    }
+    LastBackTime = SuperP2P->Now();
+    uint8_t cmd = back.packType.CMD == CMD_RELAY ? back.packType.RealPackType : back.packType.CMD;
+    if (cmd == CMD_BACK) {
+        uint32_t P = back.Position;
+        if (P < 1 || P > PackageCount) return;
+        {
+            std::lock_guard g(pSendListLock);
+            if (!sendPackStatus[P].Recv) {
+                SetRecv(P);
+                if (P >= 5) {
+                    for (uint32_t k = 1; k <= 4; ++k) {
+                        if (back.NearPacks[k - 1] == 1 && !sendPackStatus[P - k].Recv) {
+                            SetRecv(P - k);
+                            ++ValidPackSumCount;
+                        }
+                    }
+                    for (uint32_t k = 1; k <= 4; ++k) {
+                        TSendPackageIndex& e = sendPackStatus[P - k];
+                        if (back.NearPacks[k - 1] == 0 && !e.Recv && !e.AutoRecv && e.Pack) {
+                            e.AutoRecv = true;
+                            doSendPack(e.Pack);
+                        }
+                    }
+                }
+                ++ValidPackSumCount;
+                if (ValidPackSumCount >= PackageCount) {
+                    winStatus = TSlideWindowStatus::swsFinished;
+                    sendPackStatus[0].Recv = true;
+                }
+            }
+        }
+        ProcessBack(P);
+        if (IsEndState(winStatus)) {
+            IsFree = true;
+            mgr->SendFinishedOrTimeout(this);
+        }
+    } else if (cmd == CMD_FINISHED) {
+        winStatus = TSlideWindowStatus::swsFinished;
+        sendPackStatus[0].Recv = true;
+        IsFree = true;
+        mgr->SendFinishedOrTimeout(this);
+    }
+}
+
+} // namespace ovx

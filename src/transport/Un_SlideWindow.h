@@ -1,0 +1,154 @@
+#pragma once
+// The sending half: a message cut into data packages on demand (TPackageSplitMachine) and a
+// sliding window that keeps packages in flight, retransmits them, adapts its size from cycle
+// to cycle and reports the end of the message (TSlideWindow). Both are driven by the owning
+// engine's clock and send function.
+#include "transport/Un_PackProtocol.h"
+#include "transport/Un_Stream.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ovx {
+
+class TP2PCore;
+
+class TPackageSplitMachine {
+public:
+    explicit TPackageSplitMachine(uint32_t StartPos);
+    void LoadFromString(const std::string& text);
+    void LoadFromStream(std::unique_ptr<TStream> dataStream, bool freeOnFinished);
+    // Writes the wire bytes of package Position (SeqNo 0, CRC unset); returns their count.
+    size_t readPackage(uint32_t Position, uint8_t* Wire);
+    const TDataPackageHeader& Header() const { return pDataHeader; }
+    TStream* Stream() const { return dpStream.get(); }
+
+    uint32_t GUID;
+    uint32_t TaskID = 0;
+    uint32_t iStartPos;
+    bool freeOnFinished = false;
+    TDataPackageHeader pDataHeader;
+    TRequestType RequestType = TRequestType::rtText;
+    uint8_t PackType = CMD_DIRECT;
+    TIpKey TargetAddr;
+
+private:
+    std::unique_ptr<TStream> dpStream;
+};
+
+enum class TSlideWindowStatus {
+    swsFirstCycle,
+    swsWait,
+    swsTimeout,
+    swsCycleEnd,
+    swsFinished,
+    swsBreak
+};
+
+inline bool IsEndState(TSlideWindowStatus s) {
+    return s == TSlideWindowStatus::swsTimeout || s == TSlideWindowStatus::swsFinished ||
+           s == TSlideWindowStatus::swsBreak;
+}
+
+// One package in flight, kept in its wire form.
+struct TSlideWindowPack {
+    uint32_t startTime = 0;
+    uint32_t sendCount = 0;
+    uint32_t Position = 0;
+    uint16_t WireLen = 0;
+    uint8_t Wire[MaxDataPackSize];
+};
+
+struct TSendPackageIndex {
+    uint32_t SeqNo = 0;
+    bool Recv = false;
+    bool AutoRecv = false;
+    TSlideWindowPack* Pack = nullptr;
+};
+
+class TSlideWindow {
+public:
+    TSlideWindow(TP2PCore* SuperP2P, const TIpKey& destSockAddr,
+                 std::unique_ptr<TPackageSplitMachine> sendPacks);
+    ~TSlideWindow();
+    TSlideWindow(const TSlideWindow&) = delete;
+    TSlideWindow& operator=(const TSlideWindow&) = delete;
+
+    void SetHandle(uint32_t swHandle);
+    // An acknowledgement (242) or completion (243) from the receiver.
+    void writeBackPack(const TBackPackage& backPack);
+    TSlideWindowStatus ProcessBack(uint32_t bSeqNo);
+    int FillWindow();
+    bool doSendPack(TSlideWindowPack* Pack);
+    bool IfPackTimeout(TSlideWindowPack* Pack, uint32_t now);
+    void CheckSendList();
+    void CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finished);
+    void SendBreak();
+    void Break();
+
+    uint32_t WindowKey() const { return TaskID != 0 ? TaskID : GUID; }
+    TPackageSplitMachine* Machine() const { return pWaitSendPacks.get(); }
+    size_t InFlight() const { return pSendList.size(); }
+
+    TSlideWindowStatus winStatus = TSlideWindowStatus::swsFirstCycle;
+    bool IsFree = false;
+    bool Reported = false; // the end was reported (guards against a second report)
+    uint32_t GUID;
+    uint32_t TaskID;
+    TIpKey destSockAddr;
+    uint32_t pSize = 16;
+    uint32_t LastBackTime;
+    uint32_t pFirstSeqNo = 0, pLastSeqNo = 0;
+    uint32_t pLastSendPackPosition = 0;
+    uint32_t ValidPackSumCount = 0;
+    uint32_t pValidPackCount = 0;
+    uint32_t SendBeginTime;
+    uint32_t pBeginTime = 0, pEndTime = 0;
+    uint32_t LocalTimeOut = 3000;
+    uint32_t PackageCount;
+    uint32_t swHandle = 0;
+    std::vector<TSendPackageIndex> sendPackStatus;
+    std::recursive_mutex pSendListLock;
+
+private:
+    void StartNewCycle();
+    void ResizeWindow();
+    void EndCycle();
+    void RemoveAcknowledged();
+    TSlideWindowPack* NewPack();
+    void ReleasePack(TSlideWindowPack* p);
+    void SetRecv(uint32_t p);
+
+    TP2PCore* SuperP2P;
+    std::unique_ptr<TPackageSplitMachine> pWaitSendPacks;
+    std::deque<TSlideWindowPack*> pSendList;               // newest first
+    std::vector<std::unique_ptr<TSlideWindowPack>> FPacks; // every record this window made
+    std::vector<TSlideWindowPack*> FSpare;
+};
+
+class TSendManager {
+public:
+    explicit TSendManager(TP2PCore* SuperP2P) : SuperP2P(SuperP2P) {}
+    // Starts a message towards IpKey; the first window leaves before it returns.
+    uint32_t CreateSlideWindowProc(const TIpKey& IpKey,
+                                   std::unique_ptr<TPackageSplitMachine> packSplit);
+    // An acknowledgement or completion datagram from IpKey.
+    void Received(const TIpKey& IpKey, const TBackPackage& Pack);
+    // Reports the end of a message (once) and empties its handle slot.
+    void SendFinishedOrTimeout(TSlideWindow* slideWindow);
+    // The 1000 ms sweep: retransmissions, time-outs, release of ended windows.
+    void Sweep();
+    // Releases every window without events.
+    void ReleaseAll();
+
+private:
+    bool SweepOne(TSlideWindow* w);
+    void FreeHandle(TSlideWindow* w);
+    TP2PCore* SuperP2P;
+};
+
+} // namespace ovx

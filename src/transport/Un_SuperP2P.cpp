@@ -1,0 +1,75 @@
+#include "transport/Un_SuperP2P.h"
+
+#include "platform/MainLoop.h"
+#include "platform/Trace.h"
+
+#include <arpa/inet.h>
+
+namespace ovx {
+
+TSuperP2P::TSuperP2P(TMainLoop* MainLoop) : FMainLoop(MainLoop) {
+    if (!FMainLoop) {
+        FOwnLoop = std::make_unique<TThreadMainLoop>();
+        FMainLoop = FOwnLoop.get();
+    }
+    FUDPServer = std::make_unique<TUDPServer>();
+    FUDPServer->SetThreadedEvent(true);
+    FUDPServer->SetMainLoop(FMainLoop);
+    // The raw address form of the read event saves a text round trip per datagram.
+    FUDPServer->OnUDPRead = [this](TUDPServer*, const sockaddr_in& peer, const void* buf, int len) {
+        DoReadPack(MakeIpKey(ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port)),
+                   static_cast<const uint8_t*>(buf), len);
+    };
+}
+
+TSuperP2P::~TSuperP2P() {
+    if (Active()) Stop();
+    FUDPServer->SetActive(false);
+    FUDPServer.reset();
+    FOwnLoop.reset();
+}
+
+uint16_t TSuperP2P::port() const {
+    return uint16_t(FUDPServer->Port());
+}
+
+void TSuperP2P::SendDatagram(const TIpKey& To, const uint8_t* Data, size_t Len) {
+    FUDPServer->SendBuffer(To, Data, int(Len));
+}
+
+void TSuperP2P::Start() {
+    SetActive(false);
+    try {
+        FUDPServer->SetActive(false);
+        if (FBindIP.empty()) FBindIP = "0.0.0.0";
+        FUDPServer->SetBindIP(FBindIP);
+        FUDPServer->SetDefaultPort(FPort);
+        FUDPServer->SetActive(true);
+        StartCore();
+    } catch (const std::exception& e) {
+        WriteLog("TSuperP2P.Start", e.what());
+        FUDPServer->SetActive(false);
+        return;
+    }
+    FSendTimer = FMainLoop->StartTimer(1000, [this] {
+        std::lock_guard g(FTimerLock);
+        if (Active()) SendTimerSweep();
+    });
+    FReqWatchTimer = FMainLoop->StartTimer(FRequestWatchInterval, [this] {
+        std::lock_guard g(FTimerLock);
+        if (Active()) CleanTimeoutRequests();
+    });
+    SetActive(true);
+}
+
+void TSuperP2P::Stop() {
+    SetActive(false);
+    FMainLoop->StopTimer(FSendTimer);
+    FMainLoop->StopTimer(FReqWatchTimer);
+    FUDPServer->SetActive(false);
+    // A sweep already running finishes before the tables go.
+    std::lock_guard g(FTimerLock);
+    StopCore();
+}
+
+} // namespace ovx
