@@ -1,0 +1,299 @@
+// Whole exchanges between engines on the simulated link: receiving behaviours, breaks, the
+// relay, and integrity under loss, duplication and reordering.
+#include "sim/SimNet.h"
+
+#include "platform/Trace.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace ovx;
+using namespace ovx::sim;
+
+namespace {
+
+const TIpKey AKey = MakeIpKey(0x0A000001, 1000);
+const TIpKey BKey = MakeIpKey(0x0A000002, 2000);
+const TIpKey RKey = MakeIpKey(0x0A000003, 3000);
+
+std::string Payload(size_t n, uint32_t seed) {
+    std::string b(n, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = char(x >> 16);
+    }
+    return b;
+}
+
+std::unique_ptr<TStream> StreamOf(const std::string& b) { return std::make_unique<TMemoryStream>(b); }
+
+struct TReceiver {
+    std::vector<std::string> texts, streams;
+    std::vector<TIpKey> from;
+    int begins = 0, breaks = 0, timeouts = 0;
+    void Attach(TSimPeer& p) {
+        p.OnRecvBegin = [this](TRequest*) { ++begins; };
+        p.OnRecvFinished = [this](TRequest* r, TResponse*) {
+            from.push_back(r->SourceKey());
+            if (r->RequestType() == TRequestType::rtText) texts.push_back(r->getString());
+            else {
+                auto* s = r->getStream();
+                std::string b(size_t(s->Size()), '\0');
+                s->Read(b.data(), int64_t(b.size()));
+                streams.push_back(b);
+            }
+        };
+        p.OnRecvBreak = [this](uint32_t, uint32_t, const std::string&, uint16_t) { ++breaks; };
+        p.OnRecvTimeout = [this](uint32_t, uint32_t, const std::string&, uint16_t) { ++timeouts; };
+    }
+};
+
+class SessionSim : public ::testing::Test {
+protected:
+    TSimNet net;
+    TSimPeer a{net, AKey}, b{net, BKey};
+    TReceiver rb;
+    int aFinished = 0, aTimeouts = 0, aBreaks = 0;
+    std::string bIp = IpToStr(BKey.Ip);
+    void SetUp() override {
+        a.Start();
+        b.Start();
+        rb.Attach(b);
+        a.OnSendStreamFinished = [this](uint32_t, const std::string&, uint16_t, uint32_t, TStream*) { ++aFinished; };
+        a.OnSendFinished = [this](uint32_t, uint32_t, const std::string&, uint16_t, uint32_t) { ++aFinished; };
+        a.OnSendTimeout = [this](uint32_t, uint32_t, const std::string&, uint16_t, TStream*) { ++aTimeouts; };
+        a.OnSendBreak = [this](uint32_t, uint32_t, const std::string&, uint16_t) { ++aBreaks; };
+    }
+};
+
+TEST_F(SessionSim, TextAndStreamArriveWhole) {
+    ASSERT_TRUE(a.SendString(bIp, BKey.Port, "数学 ∑ science"));
+    std::string big = Payload(935 * 300 + 17, 1);
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(big), 0, 0, TRequestType::rtStream, true));
+    ASSERT_TRUE(net.RunUntil([&] { return aFinished == 2; }, 5000));
+    ASSERT_EQ(rb.texts.size(), 1u);
+    EXPECT_EQ(rb.texts[0], "数学 ∑ science");
+    ASSERT_EQ(rb.streams.size(), 1u);
+    EXPECT_TRUE(rb.streams[0] == big);
+    EXPECT_EQ(rb.from[0], AKey);
+    net.RunFor(2000);
+    EXPECT_EQ(a.WindowCount(), 0);
+    EXPECT_EQ(b.RequestCount(), 0);
+}
+
+TEST_F(SessionSim, WindowGrowsToAtMost128OnACleanLink) {
+    uint32_t top = 0;
+    a.OnResizeSlideWindow = [&](uint32_t n) { top = std::max(top, n); };
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 20000, 2)), 0, 0, TRequestType::rtStream, true));
+    ASSERT_TRUE(net.RunUntil([&] { return aFinished == 1; }, 60000));
+    EXPECT_EQ(top, 128u);
+    EXPECT_EQ(a.Counters.DataResent.load(), 0u);
+}
+
+TEST_F(SessionSim, IntegrityUnderLossDuplicationAndReordering) {
+    struct Case {
+        double loss, dup, reorder;
+    };
+    for (Case c : {Case{0.01, 0, 0}, Case{0.05, 0.05, 0.2}, Case{0.2, 0.1, 0.3}}) {
+        net.Link.Loss = c.loss;
+        net.Link.Duplicate = c.dup;
+        net.Link.Reorder = c.reorder;
+        rb.streams.clear();
+        aFinished = 0;
+        std::string big = Payload(935 * 2000 + 3, uint32_t(c.loss * 1000));
+        ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(big), 0, 0, TRequestType::rtStream, true));
+        ASSERT_TRUE(net.RunUntil([&] { return aFinished == 1; }, 120000)) << c.loss;
+        ASSERT_EQ(rb.streams.size(), 1u) << c.loss;
+        EXPECT_TRUE(rb.streams[0] == big) << c.loss;
+        net.RunFor(12000);
+        EXPECT_EQ(rb.streams.size(), 1u) << "delivered twice at loss " << c.loss;
+        EXPECT_EQ(aTimeouts, 0);
+    }
+}
+
+TEST_F(SessionSim, DuplicatePackageIsAcknowledgedTwiceAndStoredOnce) {
+    // A sender without a receiver peer: packages are captured and replayed by hand.
+    TSimPeer c{net, MakeIpKey(0x0A000004, 4000)};
+    c.Start();
+    net.Detach(&b); // make b's address silent so c's packages are captured
+    ASSERT_TRUE(c.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 3, 3)), 0, 0, TRequestType::rtStream, true));
+    std::vector<TCaptured> pk = net.Captured;
+    ASSERT_EQ(pk.size(), 3u);
+    net.Attach(&b);
+    net.Captured.clear();
+    uint32_t recvCount = 0;
+    b.OnRecvFinished = [&](TRequest* r, TResponse*) { recvCount = r->getRecivedPackCount(); };
+    net.Detach(&c); // capture b's answers
+    net.Inject(b, c.Key, pk[0].Bytes);
+    net.Inject(b, c.Key, pk[0].Bytes);
+    net.Inject(b, c.Key, pk[1].Bytes);
+    net.Inject(b, c.Key, pk[2].Bytes);
+    ASSERT_EQ(net.Captured.size(), 5u); // 242 ×4, then 243
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(net.Captured[i].Bytes[0], CMD_BACK);
+    EXPECT_EQ(net.Captured[4].Bytes[0], CMD_FINISHED);
+    EXPECT_EQ(recvCount, 4u);
+    net.Attach(&c);
+}
+
+TEST_F(SessionSim, PositionBeyondTheMessageIsLoggedAndDropped) {
+    TTraceCapture trace;
+    TDataPackage d;
+    d.Header.packType.CMD = CMD_DATA;
+    d.Header.GUID = 77;
+    d.Header.swHandle = 1;
+    d.Header.requestType = TRequestType::rtStream;
+    d.Header.CountDataSize = 935 * 2;
+    d.Position = 3;
+    d.DataSize = 935;
+    std::vector<uint8_t> w(968);
+    d.Header.packType.CRC = 968;
+    d.Encode(w.data());
+    net.Detach(&a);
+    net.Inject(b, AKey, w);
+    EXPECT_TRUE(trace.Contains("TPackageMergerMachine.writePackage:数据包位置溢出 DataSize=1870, Position=1870"));
+    EXPECT_TRUE(net.Captured.empty());
+    net.Attach(&a);
+}
+
+TEST_F(SessionSim, FileStreamWithoutReceiverStreamIsNeverAcknowledged) {
+    // No stream for rtFile in OnRecvBegin: nothing stored, nothing answered, sender times out.
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(100, 4)), 0, 9, TRequestType::rtFile, true));
+    net.RunFor(23000);
+    EXPECT_GE(rb.begins, 2); // every package tries again
+    EXPECT_EQ(aTimeouts, 1);
+    EXPECT_EQ(b.RequestCount(), 0);
+}
+
+TEST_F(SessionSim, FileStreamResumesIntoTheApplicationStream) {
+    TMemoryStream target; // kept by the application (rtFile)
+    std::string data = Payload(935 * 6 + 5, 5);
+    target.WriteAt(0, data.data(), 935 * 2); // what an earlier attempt stored
+    b.OnRecvBegin = [&](TRequest* r) {
+        r->SetFileID(r->ClientID());
+        r->setStream(&target, 935 * 2);
+    };
+    std::vector<uint32_t> positions;
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(data), 935 * 2, 55, TRequestType::rtFile, true));
+    ASSERT_TRUE(net.RunUntil([&] { return aFinished == 1; }, 5000));
+    ASSERT_EQ(rb.streams.size(), 1u);
+    EXPECT_TRUE(target.ToString() == data);
+    net.RunFor(1000);
+    EXPECT_EQ(b.RequestCount(), 0); // released; the stream stays the application's
+}
+
+TEST_F(SessionSim, SenderBreakReachesReceiver) {
+    net.Link.Delay = 50;
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 100, 6)), 0, 12, TRequestType::rtFile, true));
+    b.OnRecvBegin = [&](TRequest* r) {
+        r->SetFileID(12);
+        r->setStream(new TMemoryStream(), 0);
+        r->SetFreeStream(true);
+    };
+    net.RunFor(60);
+    EXPECT_EQ(b.RequestCount(), 1);
+    a.BreakSend(0, 12);
+    net.RunFor(100);
+    EXPECT_EQ(rb.breaks, 1);
+    EXPECT_EQ(b.RequestCount(), 0);
+    net.RunFor(1000);
+    EXPECT_EQ(aBreaks, 1);
+    EXPECT_EQ(a.WindowCount(), 0);
+}
+
+TEST_F(SessionSim, ReceiverBreakAnswersWith246AndEndsBothSides) {
+    net.Link.Delay = 20;
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 300, 7)), 0, 0, TRequestType::rtStream, true));
+    uint32_t guid = 0;
+    b.OnRecvBegin = [&](TRequest* r) { guid = r->ClientID(); };
+    net.RunFor(25);
+    ASSERT_NE(guid, 0u);
+    b.BreakRecv(guid);
+    b.BreakRecv(guid + 1); // no such request: nothing
+    ASSERT_TRUE(net.RunUntil([&] { return aBreaks == 1; }, 3000));
+    ASSERT_TRUE(net.RunUntil([&] { return rb.breaks == 1; }, 11000));
+    EXPECT_TRUE(rb.streams.empty());
+    net.RunFor(1000);
+    EXPECT_EQ(a.WindowCount(), 0);
+    EXPECT_EQ(b.RequestCount(), 0);
+}
+
+TEST_F(SessionSim, QuietSenderTimesOutWithFirstMissingIndex) {
+    TTraceCapture trace;
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 40, 8)), 0, 0, TRequestType::rtStream, true));
+    net.RunFor(1); // the first window (packages 1..16) is on its way
+    a.Stop();      // and the sender vanishes
+    net.RunFor(31000);
+    EXPECT_EQ(rb.timeouts, 1);
+    EXPECT_EQ(b.RequestCount(), 0);
+    EXPECT_TRUE(trace.Contains("CleanTimeoutRequests:Index=16 没有收到, packageCount=39"));
+}
+
+TEST_F(SessionSim, RelayForwardsBetweenTwoPeersOnlyWhenEnabled) {
+    TSimPeer r{net, RKey};
+    r.Start();
+    std::string rIp = IpToStr(RKey.Ip);
+    std::string reply;
+    TReceiver ra;
+    a.OnRecvFinished = [&](TRequest* req, TResponse*) { reply = req->getString(); };
+    b.OnRecvFinished = [&](TRequest* req, TResponse* resp) {
+        EXPECT_EQ(req->PackType(), CMD_RELAY);
+        EXPECT_EQ(req->TargetAddIn(), AKey);
+        EXPECT_EQ(req->SourceKey(), RKey);
+        rb.texts.push_back(req->getString());
+        resp->writeString("pong");
+    };
+    // Relaying is off by default: the message never arrives and times out.
+    ASSERT_TRUE(a.SendString(rIp, RKey.Port, BKey, "ping"));
+    net.RunFor(23000);
+    EXPECT_TRUE(rb.texts.empty());
+    EXPECT_EQ(aTimeouts, 1);
+    EXPECT_GT(r.Counters.RelayRefused.load(), 0u);
+
+    r.SetRelay(true);
+    ASSERT_TRUE(a.SendString(rIp, RKey.Port, IpToStr(BKey.Ip), BKey.Port, "ping"));
+    ASSERT_TRUE(net.RunUntil([&] { return reply == "pong"; }, 3000));
+    EXPECT_EQ(rb.texts, std::vector<std::string>{"ping"});
+    ASSERT_TRUE(net.RunUntil([&] { return aFinished == 1; }, 3000));
+    EXPECT_GE(r.Counters.Relayed.load(), 4u); // ping, 242, 243, pong
+}
+
+TEST_F(SessionSim, LateCopyStartsANewRequest) {
+    net.Detach(&a);
+    TSimPeer c{net, MakeIpKey(0x0A000005, 5000)};
+    c.Start();
+    net.Detach(&b);
+    ASSERT_TRUE(c.SendString(bIp, BKey.Port, "once"));
+    std::vector<uint8_t> pkg = net.Captured.at(0).Bytes;
+    net.Attach(&b);
+    net.Inject(b, c.Key, pkg);
+    net.Inject(b, c.Key, pkg);
+    EXPECT_EQ(rb.begins, 2);
+    EXPECT_EQ(rb.texts.size(), 2u);
+    net.Attach(&a);
+}
+
+TEST_F(SessionSim, ChecksOnReceiptAreLogged) {
+    TTraceCapture trace;
+    std::vector<uint8_t> w(27, 0);
+    w[0] = CMD_BACK;
+    w[1] = 27;
+    w[3] = 2;
+    net.Inject(b, AKey, w);
+    w[3] = 1;
+    w[1] = 28;
+    net.Inject(b, AKey, w);
+    EXPECT_TRUE(trace.Contains("TSuperP2P.DoReadPack:收到不支持的版本包 Version=2"));
+    EXPECT_TRUE(trace.Contains("TSuperP2P.DoReadPack:收到非法包 CRC=28, Len=27"));
+    std::vector<uint8_t> other = {200, 8, 0, 1, 1, 2, 3, 4};
+    std::vector<uint8_t> got;
+    b.OnRecvOtherData = [&](const TIpKey& k, const void* d, int n) {
+        EXPECT_EQ(k, AKey);
+        got.assign(static_cast<const uint8_t*>(d), static_cast<const uint8_t*>(d) + n);
+    };
+    net.Inject(b, AKey, other);
+    EXPECT_EQ(got, other);
+}
+
+} // namespace
