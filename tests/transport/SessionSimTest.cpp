@@ -27,7 +27,9 @@ std::string Payload(size_t n, uint32_t seed) {
     return b;
 }
 
-std::unique_ptr<TStream> StreamOf(const std::string& b) { return std::make_unique<TMemoryStream>(b); }
+std::unique_ptr<TStream> StreamOf(const std::string& b) {
+    return std::make_unique<TMemoryStream>(b);
+}
 
 struct TReceiver {
     std::vector<std::string> texts, streams;
@@ -37,7 +39,8 @@ struct TReceiver {
         p.OnRecvBegin = [this](TRequest*) { ++begins; };
         p.OnRecvFinished = [this](TRequest* r, TResponse*) {
             from.push_back(r->SourceKey());
-            if (r->RequestType() == TRequestType::rtText) texts.push_back(r->getString());
+            if (r->RequestType() == TRequestType::rtText)
+                texts.push_back(r->getString());
             else {
                 auto* s = r->getStream();
                 std::string b(size_t(s->Size()), '\0');
@@ -61,9 +64,14 @@ protected:
         a.Start();
         b.Start();
         rb.Attach(b);
-        a.OnSendStreamFinished = [this](uint32_t, const std::string&, uint16_t, uint32_t, TStream*) { ++aFinished; };
-        a.OnSendFinished = [this](uint32_t, uint32_t, const std::string&, uint16_t, uint32_t) { ++aFinished; };
-        a.OnSendTimeout = [this](uint32_t, uint32_t, const std::string&, uint16_t, TStream*) { ++aTimeouts; };
+        a.OnSendStreamFinished = [this](uint32_t, const std::string&, uint16_t, uint32_t,
+                                        TStream*) { ++aFinished; };
+        a.OnSendFinished = [this](uint32_t, uint32_t, const std::string&, uint16_t, uint32_t) {
+            ++aFinished;
+        };
+        a.OnSendTimeout = [this](uint32_t, uint32_t, const std::string&, uint16_t, TStream*) {
+            ++aTimeouts;
+        };
         a.OnSendBreak = [this](uint32_t, uint32_t, const std::string&, uint16_t) { ++aBreaks; };
     }
 };
@@ -86,7 +94,8 @@ TEST_F(SessionSim, TextAndStreamArriveWhole) {
 TEST_F(SessionSim, WindowGrowsToAtMost128OnACleanLink) {
     uint32_t top = 0;
     a.OnResizeSlideWindow = [&](uint32_t n) { top = std::max(top, n); };
-    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 20000, 2)), 0, 0, TRequestType::rtStream, true));
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 20000, 2)), 0, 0,
+                             TRequestType::rtStream, true));
     ASSERT_TRUE(net.RunUntil([&] { return aFinished == 1; }, 60000));
     EXPECT_EQ(top, 128u);
     EXPECT_EQ(a.Counters.DataResent.load(), 0u);
@@ -103,7 +112,8 @@ TEST_F(SessionSim, IntegrityUnderLossDuplicationAndReordering) {
         rb.streams.clear();
         aFinished = 0;
         std::string big = Payload(935 * 2000 + 3, uint32_t(c.loss * 1000));
-        ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(big), 0, 0, TRequestType::rtStream, true));
+        ASSERT_TRUE(
+            a.SendStream(bIp, BKey.Port, StreamOf(big), 0, 0, TRequestType::rtStream, true));
         ASSERT_TRUE(net.RunUntil([&] { return aFinished == 1; }, 120000)) << c.loss;
         ASSERT_EQ(rb.streams.size(), 1u) << c.loss;
         EXPECT_TRUE(rb.streams[0] == big) << c.loss;
@@ -118,7 +128,8 @@ TEST_F(SessionSim, DuplicatePackageIsAcknowledgedTwiceAndStoredOnce) {
     TSimPeer c{net, MakeIpKey(0x0A000004, 4000)};
     c.Start();
     net.Detach(&b); // make b's address silent so c's packages are captured
-    ASSERT_TRUE(c.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 3, 3)), 0, 0, TRequestType::rtStream, true));
+    ASSERT_TRUE(c.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 3, 3)), 0, 0,
+                             TRequestType::rtStream, true));
     std::vector<TCaptured> pk = net.Captured;
     ASSERT_EQ(pk.size(), 3u);
     net.Attach(&b);
@@ -131,7 +142,8 @@ TEST_F(SessionSim, DuplicatePackageIsAcknowledgedTwiceAndStoredOnce) {
     net.Inject(b, c.Key, pk[1].Bytes);
     net.Inject(b, c.Key, pk[2].Bytes);
     ASSERT_EQ(net.Captured.size(), 5u); // 242 ×4, then 243
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(net.Captured[i].Bytes[0], CMD_BACK);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(net.Captured[i].Bytes[0], CMD_BACK);
     EXPECT_EQ(net.Captured[4].Bytes[0], CMD_FINISHED);
     EXPECT_EQ(recvCount, 4u);
     net.Attach(&c);
@@ -152,14 +164,16 @@ TEST_F(SessionSim, PositionBeyondTheMessageIsLoggedAndDropped) {
     d.Encode(w.data());
     net.Detach(&a);
     net.Inject(b, AKey, w);
-    EXPECT_TRUE(trace.Contains("TPackageMergerMachine.writePackage:数据包位置溢出 DataSize=1870, Position=1870"));
+    EXPECT_TRUE(trace.Contains(
+        "TPackageMergerMachine.writePackage:数据包位置溢出 DataSize=1870, Position=1870"));
     EXPECT_TRUE(net.Captured.empty());
     net.Attach(&a);
 }
 
 TEST_F(SessionSim, FileStreamWithoutReceiverStreamIsNeverAcknowledged) {
     // No stream for rtFile in OnRecvBegin: nothing stored, nothing answered, sender times out.
-    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(100, 4)), 0, 9, TRequestType::rtFile, true));
+    ASSERT_TRUE(
+        a.SendStream(bIp, BKey.Port, StreamOf(Payload(100, 4)), 0, 9, TRequestType::rtFile, true));
     net.RunFor(23000);
     EXPECT_GE(rb.begins, 2); // every package tries again
     EXPECT_EQ(aTimeouts, 1);
@@ -175,7 +189,8 @@ TEST_F(SessionSim, FileStreamResumesIntoTheApplicationStream) {
         r->setStream(&target, 935 * 2);
     };
     std::vector<uint32_t> positions;
-    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(data), 935 * 2, 55, TRequestType::rtFile, true));
+    ASSERT_TRUE(
+        a.SendStream(bIp, BKey.Port, StreamOf(data), 935 * 2, 55, TRequestType::rtFile, true));
     ASSERT_TRUE(net.RunUntil([&] { return aFinished == 1; }, 5000));
     ASSERT_EQ(rb.streams.size(), 1u);
     EXPECT_TRUE(target.ToString() == data);
@@ -185,7 +200,8 @@ TEST_F(SessionSim, FileStreamResumesIntoTheApplicationStream) {
 
 TEST_F(SessionSim, SenderBreakReachesReceiver) {
     net.Link.Delay = 50;
-    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 100, 6)), 0, 12, TRequestType::rtFile, true));
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 100, 6)), 0, 12,
+                             TRequestType::rtFile, true));
     b.OnRecvBegin = [&](TRequest* r) {
         r->SetFileID(12);
         r->setStream(new TMemoryStream(), 0);
@@ -204,7 +220,8 @@ TEST_F(SessionSim, SenderBreakReachesReceiver) {
 
 TEST_F(SessionSim, ReceiverBreakAnswersWith246AndEndsBothSides) {
     net.Link.Delay = 20;
-    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 300, 7)), 0, 0, TRequestType::rtStream, true));
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 300, 7)), 0, 0,
+                             TRequestType::rtStream, true));
     uint32_t guid = 0;
     b.OnRecvBegin = [&](TRequest* r) { guid = r->ClientID(); };
     net.RunFor(25);
@@ -221,7 +238,8 @@ TEST_F(SessionSim, ReceiverBreakAnswersWith246AndEndsBothSides) {
 
 TEST_F(SessionSim, QuietSenderTimesOutWithFirstMissingIndex) {
     TTraceCapture trace;
-    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 40, 8)), 0, 0, TRequestType::rtStream, true));
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 40, 8)), 0, 0,
+                             TRequestType::rtStream, true));
     net.RunFor(1); // the first window (packages 1..16) is on its way
     a.Stop();      // and the sender vanishes
     net.RunFor(31000);

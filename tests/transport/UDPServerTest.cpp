@@ -1,6 +1,6 @@
 // The UDP endpoint, listen threads and worker pool on real loopback sockets.
-#include "transport/IOCPThreadPool.h"
 #include "transport/UDPServer.h"
+#include "transport/IOCPThreadPool.h"
 
 #include "platform/MainLoop.h"
 
@@ -67,8 +67,10 @@ TEST(UDPServer, DeliversWholeDatagramsOneAtATime) {
     rx.OnUDPRead2 = [&](TUDPServer*, const std::string& ip, int, const void* buf, int len) {
         if (inside.fetch_add(1) != 0) ++overlap;
         std::this_thread::sleep_for(200us);
-        if (len == 8192 && static_cast<const uint8_t*>(buf)[8191] != 0x5A) lastLen = -1;
-        else lastLen = len;
+        if (len == 8192 && static_cast<const uint8_t*>(buf)[8191] != 0x5A)
+            lastLen = -1;
+        else
+            lastLen = len;
         peerIp = ip;
         --inside;
         ++count;
@@ -80,7 +82,8 @@ TEST(UDPServer, DeliversWholeDatagramsOneAtATime) {
     ASSERT_TRUE(WaitFor([&] { return count == 1; }));
     EXPECT_EQ(lastLen.load(), 8192);
     EXPECT_EQ(peerIp, "127.0.0.1");
-    for (int i = 0; i < 200; ++i) tx.SendBuffer(MakeIpKey(0x7F000001, uint16_t(rx.Port())), big.data(), 100);
+    for (int i = 0; i < 200; ++i)
+        tx.SendBuffer(MakeIpKey(0x7F000001, uint16_t(rx.Port())), big.data(), 100);
     ASSERT_TRUE(WaitFor([&] { return count == 201; }));
     EXPECT_EQ(overlap.load(), 0);
     tx.SendBuffer("not an address", rx.Port(), big.data(), 10); // sends nothing
@@ -114,13 +117,15 @@ TEST(UDPServer, ListenThreadAssignment) {
         eps.back()->SetBindIP("127.0.0.1");
         eps.back()->SetActive(true);
     };
-    for (int i = 0; i < 3; ++i) open();
+    for (int i = 0; i < 3; ++i)
+        open();
     EXPECT_EQ(UDPListenThreadLoads(), (std::vector<int>{1, 1, 1}));
     eps[1]->SetActive(false);
     EXPECT_EQ(UDPListenThreadLoads(), (std::vector<int>{1, 0, 1})); // three threads stay
     open(); // the 4th joins the least loaded
     EXPECT_EQ(UDPListenThreadLoads(), (std::vector<int>{1, 1, 1}));
-    while (eps.size() < 62) open(); // 61 open endpoints (one entry is closed)
+    while (eps.size() < 62)
+        open(); // 61 open endpoints (one entry is closed)
     EXPECT_EQ(UDPListenThreadLoads(), (std::vector<int>{20, 20, 20, 1}));
     eps.back()->SetActive(false); // a fourth thread left empty is freed
     EXPECT_EQ(UDPListenThreadLoads(), (std::vector<int>{20, 20, 20}));
@@ -183,7 +188,8 @@ TEST(WorkerPool, JobsRunFirstInFirstOut) {
         std::mutex& m;
         std::vector<int>& order;
         std::atomic<int>& done;
-        TOrdered(int n, std::mutex& m, std::vector<int>& o, std::atomic<int>& d) : n(n), m(m), order(o), done(d) {}
+        TOrdered(int n, std::mutex& m, std::vector<int>& o, std::atomic<int>& d)
+            : n(n), m(m), order(o), done(d) {}
         void Run() override {
             {
                 std::lock_guard g(m);
@@ -206,7 +212,8 @@ TEST(WorkerPool, JobsRunFirstInFirstOut) {
         pool.ProcessJob(j);
     }
     ASSERT_TRUE(WaitFor([&] { return done == 50; }));
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[size_t(i)], i);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(order[size_t(i)], i);
     gate.unlock();
 }
 

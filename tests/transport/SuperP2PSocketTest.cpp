@@ -1,0 +1,92 @@
+// Two transport components exchanging messages over real loopback sockets.
+#include "transport/Un_SuperP2P.h"
+
+#include "platform/MainLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace ovx;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Payload(size_t n) {
+    std::string b(n, '\0');
+    uint32_t x = 7;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = char(x >> 16);
+    }
+    return b;
+}
+
+TEST(SuperP2PSocket, StartFailsCleanlyOnATakenPort) {
+    TThreadMainLoop loop;
+    TSuperP2P a(&loop), b(&loop);
+    a.SetBindIP("127.0.0.1");
+    a.Start();
+    ASSERT_TRUE(a.Active());
+    b.SetBindIP("127.0.0.1");
+    b.SetPort(a.port());
+    b.Start(); // the bind error stays inside Start
+    EXPECT_FALSE(b.Active());
+    a.Stop();
+    EXPECT_FALSE(a.Active());
+}
+
+TEST(SuperP2PSocket, TwentyMegabytesBetweenTwoComponents) {
+    TThreadMainLoop loop;
+    TSuperP2P a(&loop), b(&loop);
+    a.SetBindIP("127.0.0.1");
+    b.SetBindIP("127.0.0.1");
+    a.Start();
+    b.Start();
+    ASSERT_TRUE(a.Active() && b.Active());
+
+    std::string data = Payload(20 * 1024 * 1024 + 123);
+    std::promise<std::string> received;
+    b.OnRecvFinished = [&](TRequest* r, TResponse* resp) {
+        TStream* s = r->getStream();
+        std::string got(size_t(s->Size()), '\0');
+        s->Read(got.data(), int64_t(got.size()));
+        received.set_value(std::move(got));
+        resp->writeString("thanks");
+    };
+    std::promise<std::string> answer;
+    a.OnRecvFinished = [&](TRequest* r, TResponse*) { answer.set_value(r->getString()); };
+    std::atomic<int> finished{0};
+    a.OnSendStreamFinished = [&](uint32_t, const std::string& ip, uint16_t port, uint32_t,
+                                 TStream* s) {
+        EXPECT_EQ(ip, "127.0.0.1");
+        EXPECT_EQ(port, b.port());
+        EXPECT_EQ(s->Size(), int64_t(data.size()));
+        ++finished;
+    };
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(a.SendStream("127.0.0.1", b.port(), std::make_unique<TMemoryStream>(data), 0, 0,
+                             TRequestType::rtStream, true));
+    auto fut = received.get_future();
+    ASSERT_EQ(fut.wait_for(60s), std::future_status::ready);
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::string got = fut.get();
+    EXPECT_EQ(got.size(), data.size());
+    EXPECT_TRUE(got == data);
+    auto ans = answer.get_future();
+    ASSERT_EQ(ans.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(ans.get(), "thanks");
+    for (int i = 0; i < 3000 && finished == 0; ++i)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(finished.load(), 1);
+    RecordProperty("MBps", int(20.0 / secs));
+    std::printf("20 MB in %.2f s (%.0f MB/s), %llu retransmissions\n", secs, 20.0 / secs,
+                (unsigned long long)a.Counters.DataResent.load());
+    a.Stop();
+    b.Stop();
+}
+
+} // namespace
