@@ -1,0 +1,393 @@
+#include "apps/ovxcat/OvxCat.h"
+
+#include "platform/MainLoop.h"
+#include "transport/Un_SuperP2P.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace ovx::cat {
+
+namespace {
+
+std::mutex OutLock;
+
+void Emit(bool json, const nlohmann::json& j, const std::string& plain) {
+    std::lock_guard g(OutLock);
+    std::string line =
+        json ? j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : plain;
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string Addr(const std::string& ip, int port) {
+    return ip + ":" + std::to_string(port);
+}
+
+bool SplitAddr(const std::string& text, std::string& ip, uint16_t& port) {
+    size_t c = text.rfind(':');
+    if (c == std::string::npos) return false;
+    ip = text.substr(0, c);
+    uint32_t n = 0;
+    if (!TryStrToIp(ip, n)) return false;
+    try {
+        long p = std::stol(text.substr(c + 1));
+        if (p < 1 || p > 65535) return false;
+        port = uint16_t(p);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// A one-line progress bar on stderr, only on a terminal and only after the first second.
+class TProgress {
+public:
+    explicit TProgress(const char* what) : FWhat(what), FStart(std::chrono::steady_clock::now()) {}
+    ~TProgress() { Done(); }
+    void Update(double fraction, int64_t bytes) {
+        if (!isatty(2)) return;
+        auto now = std::chrono::steady_clock::now();
+        if (now - FStart < std::chrono::seconds(1) || now - FLast < std::chrono::milliseconds(100))
+            return;
+        FLast = now;
+        double secs = std::chrono::duration<double>(now - FStart).count();
+        int filled = int(fraction * 30);
+        std::lock_guard g(OutLock);
+        std::fprintf(stderr, "\r%s [%-30s] %5.1f%% %8.1f MB/s", FWhat,
+                     std::string(size_t(filled), '#').c_str(), fraction * 100,
+                     double(bytes) / 1e6 / secs);
+        FShown = true;
+    }
+    void Done() {
+        if (FShown) {
+            std::lock_guard g(OutLock);
+            std::fputc('\n', stderr);
+        }
+        FShown = false;
+    }
+
+private:
+    const char* FWhat;
+    std::chrono::steady_clock::time_point FStart, FLast;
+    bool FShown = false;
+};
+
+std::atomic<bool> StopRequested{false};
+void OnSignal(int) {
+    StopRequested = true;
+}
+
+} // namespace
+
+const char* UsageText() {
+    return "Usage:\n"
+           "  ovxcat listen --port P [--bind IP] [--out DIR] [--relay] [--json]\n"
+           "      Prints one line per received message: a text with its sender, or a stream\n"
+           "      (saved under DIR when given) with its size and path.\n"
+           "  ovxcat send --to IP:PORT [--via IP:PORT] (--text T | --file F [--task-id N]\n"
+           "              [--start-pos N]) [--port P] [--bind IP] [--timeout MS] [--json]\n"
+           "      Sends one message, directly or through the relay given by --via, and waits\n"
+           "      for its end. Exit status 0 only when it was delivered.\n"
+           "  ovxcat relay --port P [--bind IP] [--json]\n"
+           "      Runs a component that only relays.\n"
+           "With --json every event is one JSON object per line.\n";
+}
+
+bool ParseOptions(const std::vector<std::string>& args, TOptions& o, std::string& error) {
+    if (args.empty()) {
+        error = "missing command";
+        return false;
+    }
+    o.Command = args[0];
+    if (o.Command != "listen" && o.Command != "send" && o.Command != "relay") {
+        error = "unknown command '" + o.Command + "'";
+        return false;
+    }
+    auto number = [&](const std::string& v, uint64_t max, uint64_t& out) {
+        try {
+            size_t used = 0;
+            unsigned long long n = std::stoull(v, &used);
+            if (used != v.size() || n > max) return false;
+            out = n;
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        uint64_t n = 0;
+        if (a == "--json")
+            o.Json = true;
+        else if (a == "--relay")
+            o.Relay = true;
+        else if (a == "--port" || a == "--task-id" || a == "--start-pos" || a == "--timeout") {
+            if (!value(v)) return false;
+            uint64_t max = a == "--port" ? 65535 : 0xFFFFFFFFull;
+            if (!number(v, max, n)) {
+                error = "bad number for " + a + ": " + v;
+                return false;
+            }
+            if (a == "--port")
+                o.Port = int(n);
+            else if (a == "--task-id")
+                o.HasTaskId = true, o.TaskId = uint32_t(n);
+            else if (a == "--start-pos")
+                o.StartPos = uint32_t(n);
+            else
+                o.TimeoutMs = uint32_t(n);
+        } else if (a == "--bind") {
+            if (!value(o.Bind)) return false;
+        } else if (a == "--out") {
+            if (!value(o.OutDir)) return false;
+        } else if (a == "--to") {
+            if (!value(o.To)) return false;
+        } else if (a == "--via") {
+            if (!value(o.Via)) return false;
+        } else if (a == "--text") {
+            if (!value(o.Text)) return false;
+            o.HasText = true;
+        } else if (a == "--file") {
+            if (!value(o.File)) return false;
+        } else {
+            error = "unknown option '" + a + "'";
+            return false;
+        }
+    }
+    if (o.Command == "relay") o.Relay = true;
+    if (o.Command != "send" && o.Port == 0) {
+        error = "--port is required";
+        return false;
+    }
+    if (o.Command == "send") {
+        if (o.To.empty()) {
+            error = "--to is required";
+            return false;
+        }
+        if (o.HasText == !o.File.empty()) {
+            error = "give exactly one of --text and --file";
+            return false;
+        }
+        if ((o.HasTaskId || o.StartPos) && o.File.empty()) {
+            error = "--task-id and --start-pos need --file";
+            return false;
+        }
+    }
+    return true;
+}
+
+int RunListen(const TOptions& o) {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    TThreadMainLoop loop;
+    TSuperP2P p2p(&loop);
+    p2p.SetBindIP(o.Bind);
+    p2p.SetPort(uint16_t(o.Port));
+    p2p.SetRelay(o.Relay);
+    p2p.Start();
+    if (!p2p.Active()) {
+        std::fprintf(stderr, "ovxcat: cannot bind %s:%d\n", o.Bind.c_str(), o.Port);
+        return 1;
+    }
+    if (!o.OutDir.empty()) std::filesystem::create_directories(o.OutDir);
+    Emit(o.Json, {{"event", o.Command == "relay" ? "relaying" : "listening"}, {"port", p2p.port()}},
+         std::string(o.Command == "relay" ? "relaying" : "listening") + " on port " +
+             std::to_string(p2p.port()));
+
+    const bool relayOnly = o.Command == "relay";
+    std::mutex progressLock;
+    std::unique_ptr<TProgress> progress;
+    if (!relayOnly) {
+        p2p.OnRecvBegin = [&](TRequest* r) {
+            if (r->RequestType() == TRequestType::rtText || o.OutDir.empty()) {
+                if (r->RequestType() == TRequestType::rtFile) {
+                    r->setStream(new TMemoryStream(), 0);
+                    r->SetFreeStream(true);
+                }
+                return;
+            }
+            // Streams go straight to disk; a file stream resumes what its file already holds.
+            bool file = r->RequestType() == TRequestType::rtFile;
+            std::string name = file ? "task-" + std::to_string(r->ClientID()) + ".bin"
+                                    : "stream-" + std::to_string(r->ClientID()) + ".part";
+            std::string path = (std::filesystem::path(o.OutDir) / name).string();
+            uint32_t start = 0;
+            std::unique_ptr<TFileStream> s;
+            if (file && std::filesystem::exists(path)) {
+                s = TFileStream::Open(path, TFileStream::fmOpenReadWrite);
+                if (s)
+                    start = uint32_t(std::min<int64_t>(s->Size(), r->Header().CountDataSize) / 935 *
+                                     935);
+            }
+            if (!s) s = TFileStream::Open(path, TFileStream::fmCreate);
+            if (!s) return; // refused: never acknowledged
+            r->SetFilename(path);
+            r->SetFileID(r->ClientID());
+            r->setStream(s.release(), start);
+            r->SetFreeStream(true);
+        };
+        p2p.OnRecvProgress = [&](uint32_t, uint32_t, float f, uint32_t, uint32_t, int64_t bytes) {
+            std::lock_guard g(progressLock);
+            if (!progress) progress = std::make_unique<TProgress>("receiving");
+            progress->Update(f, bytes);
+        };
+        p2p.OnRecvFinished = [&](TRequest* r, TResponse*) {
+            {
+                std::lock_guard g(progressLock);
+                progress.reset();
+            }
+            std::string from = Addr(r->ip(), r->port());
+            if (r->PackType() == CMD_RELAY)
+                from = Addr(IpToStr(r->TargetAddIn().Ip), r->TargetAddIn().Port);
+            if (r->RequestType() == TRequestType::rtText) {
+                std::string text = r->getString();
+                Emit(o.Json, {{"event", "text"}, {"from", from}, {"text", text}},
+                     "text from " + from + ": " + text);
+                return;
+            }
+            TStream* s = r->getStream();
+            int64_t size = r->Header().CountDataSize;
+            if (s && s->Size() > size) s->SetSize(size);
+            std::string path = r->Filename();
+            if (!path.empty() && r->RequestType() == TRequestType::rtStream) {
+                // Complete: give the stream its final name.
+                std::string final = path.substr(0, path.size() - 5) + ".bin";
+                std::filesystem::rename(path, final);
+                path = final;
+            }
+            nlohmann::json j = {
+                {"event", r->RequestType() == TRequestType::rtFile ? "file" : "stream"},
+                {"from", from},
+                {"size", size},
+                {"guid", r->ClientID()}};
+            if (!path.empty()) j["path"] = path;
+            Emit(o.Json, j,
+                 std::string(j["event"]) + " from " + from + ": " + std::to_string(size) +
+                     " bytes" + (path.empty() ? "" : " saved to " + path));
+        };
+        p2p.OnRecvTimeout = [&](uint32_t guid, uint32_t, const std::string& ip, uint16_t port) {
+            Emit(o.Json, {{"event", "recv_timeout"}, {"from", Addr(ip, port)}, {"guid", guid}},
+                 "receive timed out from " + Addr(ip, port));
+        };
+        p2p.OnRecvBreak = [&](uint32_t guid, uint32_t, const std::string& ip, uint16_t port) {
+            Emit(o.Json, {{"event", "recv_break"}, {"from", Addr(ip, port)}, {"guid", guid}},
+                 "receive broken off by " + Addr(ip, port));
+        };
+    }
+    while (!StopRequested)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    p2p.Stop();
+    return 0;
+}
+
+int RunSend(const TOptions& o) {
+    std::string toIp, viaIp;
+    uint16_t toPort = 0, viaPort = 0;
+    if (!SplitAddr(o.To, toIp, toPort)) {
+        std::fprintf(stderr, "ovxcat: bad --to address '%s'\n", o.To.c_str());
+        return 2;
+    }
+    if (!o.Via.empty() && !SplitAddr(o.Via, viaIp, viaPort)) {
+        std::fprintf(stderr, "ovxcat: bad --via address '%s'\n", o.Via.c_str());
+        return 2;
+    }
+    std::unique_ptr<TStream> stream;
+    if (!o.File.empty()) {
+        stream = TFileStream::Open(o.File, TFileStream::fmOpenRead);
+        if (!stream) {
+            std::fprintf(stderr, "ovxcat: cannot open '%s'\n", o.File.c_str());
+            return 2;
+        }
+    }
+    TThreadMainLoop loop;
+    TSuperP2P p2p(&loop);
+    p2p.SetBindIP(o.Bind);
+    p2p.SetPort(uint16_t(o.Port));
+    p2p.SetTimeout(o.TimeoutMs);
+    p2p.Start();
+    if (!p2p.Active()) {
+        std::fprintf(stderr, "ovxcat: cannot bind %s:%d\n", o.Bind.c_str(), o.Port);
+        return 1;
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    int result = -1; // 0 delivered, 1 timed out, 3 broken off
+    const std::string dest = o.Via.empty() ? o.To : o.Via;
+    TProgress progress("sending");
+    auto finish = [&](int r, const nlohmann::json& j, const std::string& plain) {
+        Emit(o.Json, j, plain);
+        std::lock_guard g(m);
+        result = r;
+        cv.notify_all();
+    };
+    p2p.OnSendProgress = [&](uint32_t, uint32_t, float f, uint32_t, uint32_t, int64_t bytes) {
+        progress.Update(f, bytes);
+    };
+    auto delivered = [&](uint32_t lost) {
+        progress.Done();
+        finish(0,
+               {{"event", "delivered"},
+                {"from", Addr(IpToStr(0x7F000001), p2p.port())},
+                {"to", o.To},
+                {"ms", lost}},
+               "delivered to " + o.To + " in " + std::to_string(lost) + " ms");
+    };
+    p2p.OnSendStreamFinished = [&](uint32_t, const std::string&, uint16_t, uint32_t lost,
+                                   TStream*) { delivered(lost); };
+    p2p.OnSendFinished = [&](uint32_t, uint32_t, const std::string&, uint16_t, uint32_t lost) {
+        delivered(lost);
+    };
+    p2p.OnSendTimeout = [&](uint32_t, uint32_t, const std::string&, uint16_t, TStream*) {
+        progress.Done();
+        finish(1, {{"event", "send_timeout"}, {"to", o.To}}, "timed out sending to " + o.To);
+    };
+    p2p.OnSendBreak = [&](uint32_t, uint32_t, const std::string&, uint16_t) {
+        progress.Done();
+        finish(3, {{"event", "send_break"}, {"to", o.To}}, "receiver refused the message");
+    };
+    TSendResult r;
+    if (o.HasText) {
+        r = o.Via.empty() ? p2p.SendString(toIp, toPort, o.Text)
+                          : p2p.SendString(viaIp, viaPort, toIp, toPort, o.Text);
+    } else {
+        TRequestType type = o.HasTaskId ? TRequestType::rtFile : TRequestType::rtStream;
+        r = o.Via.empty()
+                ? p2p.SendStream(toIp, toPort, std::move(stream), o.StartPos, o.TaskId, type, true)
+                : p2p.SendStream(viaIp, viaPort, toIp, toPort, std::move(stream), o.StartPos,
+                                 o.TaskId, type, true);
+    }
+    if (!r) {
+        const char* why = r.Status == TSendStatus::ssEmpty      ? "nothing to send (empty message)"
+                          : r.Status == TSendStatus::ssTooLarge ? "message of 4 GiB or more"
+                                                                : "cannot send";
+        std::fprintf(stderr, "ovxcat: %s\n", why);
+        p2p.Stop();
+        return 2;
+    }
+    std::unique_lock g(m);
+    cv.wait(g, [&] { return result >= 0; });
+    g.unlock();
+    p2p.Stop();
+    return result;
+}
+
+} // namespace ovx::cat
