@@ -1,0 +1,105 @@
+#include "look/ui/LookMenuBinder.h"
+
+#include "look/LanguageFile.h"
+#include "look/LookMenus.h"
+#include "look/ui/QtBitmap.h"
+#include "look/ui/WindowMessage.h"
+
+#include <QColorDialog>
+#include <QMessageBox>
+
+namespace ovx {
+
+TLookController::TCallbacks QtLookCallbacks(QWidget* mainWindow,
+                                            std::function<bool(const TLookState&)> saveConfig) {
+    QPointer<QWidget> main(mainWindow);
+    TLookController::TCallbacks callbacks;
+    callbacks.PostToAllWindows = [](int message) { PostWindowMessageToAll(message); };
+    callbacks.PostToMainWindow = [main](int message) { PostWindowMessage(main, message); };
+    callbacks.SaveConfig = std::move(saveConfig);
+    callbacks.ShowInfo = [main](const std::string& text, const std::string& caption) {
+        QMessageBox::information(main, QString::fromStdString(caption),
+                                 QString::fromStdString(text));
+    };
+    return callbacks;
+}
+
+TLookMenuBinder::TLookMenuBinder(TLookController& controller, QObject* parent)
+    : QObject(parent), FController(controller) {
+    ChooseCustomColor = [](int32_t current) -> std::optional<int32_t> {
+        int slot = 0;
+        for (std::string_view preset : kCustomColorPresets)
+            if (auto color = ParseCustomColorPreset(preset))
+                QColorDialog::setCustomColor(slot++, ColorValueToQColor(*color));
+        const QColor chosen = QColorDialog::getColor(ColorValueToQColor(current));
+        if (!chosen.isValid()) return std::nullopt;
+        return QColorToColorValue(chosen);
+    };
+}
+
+QActionGroup* TLookMenuBinder::Rebuild(QMenu* menu, QActionGroup*& group) {
+    menu->clear();
+    delete group;
+    group = new QActionGroup(menu);
+    group->setExclusive(true);
+    return group;
+}
+
+void TLookMenuBinder::BuildLanguageMenu(QMenu* miLanguage) {
+    QActionGroup* group = Rebuild(miLanguage, FLanguages);
+    const auto languages = ListLanguages(FController.ProgramDir());
+    for (size_t i = 0; i < languages.size(); ++i) {
+        const QString name = QString::fromStdString(languages[i]);
+        QAction* item = miLanguage->addAction(name);
+        item->setObjectName(QString::fromStdString(LanguageItemName(static_cast<int>(i))));
+        item->setData(static_cast<int>(i));
+        item->setCheckable(true);
+        item->setActionGroup(group);
+        item->setChecked(languages[i] == FController.State().Language);
+        connect(item, &QAction::triggered, this, [this, item] {
+            item->setChecked(true);
+            FController.ChooseLanguage(item->text().toStdString());
+        });
+    }
+}
+
+void TLookMenuBinder::BuildSkinMenu(QMenu* miSkin) {
+    QActionGroup* group = Rebuild(miSkin, FSkins);
+    const auto skins = ListSkins(FController.ProgramDir());
+    for (size_t i = 0; i < skins.size(); ++i) {
+        QAction* item = miSkin->addAction(QString::fromStdString(skins[i]));
+        item->setObjectName(QString::fromStdString(SkinItemName(static_cast<int>(i))));
+        item->setData(static_cast<int>(i));
+        item->setCheckable(true);
+        item->setActionGroup(group);
+        item->setChecked(skins[i] == FController.State().SkinName);
+        connect(item, &QAction::triggered, this, [this, item] {
+            item->setChecked(true);
+            FController.ChooseSkin(item->text().toStdString());
+        });
+    }
+}
+
+void TLookMenuBinder::BuildColorMenu(QMenu* miColor) {
+    QActionGroup* group = Rebuild(miColor, FColors);
+    for (const TColorMenuItem& entry : kColorMenuItems) {
+        QAction* item = miColor->addAction(
+            QString::fromUtf8(entry.Caption.data(), static_cast<int>(entry.Caption.size())));
+        item->setObjectName(
+            QString::fromLatin1(entry.Name.data(), static_cast<int>(entry.Name.size())));
+        item->setData(entry.Tag);
+        item->setCheckable(true);
+        item->setActionGroup(group);
+        item->setChecked(entry.Tag == 0);
+        const int tag = entry.Tag;
+        connect(item, &QAction::triggered, this, [this, item, tag] {
+            std::optional<int32_t> custom;
+            if (tag == kCustomColorTag && ChooseCustomColor)
+                custom = ChooseCustomColor(FController.State().UIMainColor);
+            item->setChecked(true);
+            FController.ChooseColor(tag, custom);
+        });
+    }
+}
+
+} // namespace ovx
