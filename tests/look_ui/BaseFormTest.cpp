@@ -211,6 +211,18 @@ TEST(BaseForm, ScreenshotOfDefaultAndSilverFrame) {
     QApplication::processEvents();
     EXPECT_EQ(form.grab().toImage().convertToFormat(QImage::Format_RGB32),
               plain.convertToFormat(QImage::Format_RGB32));
+
+    // Another skin on the shown window: it stays shown and gets the corner picture.
+    ASSERT_EQ(form.LoadSkin(SkinConfig("Graphite"), "BrowserForm"), TSkinLoad::Applied);
+    QApplication::processEvents();
+    EXPECT_TRUE(form.isVisible());
+    const QImage graphite = form.grab().toImage();
+    test::SaveArtefact(graphite, "BaseForm-Graphite.png");
+    EXPECT_EQ(Pixel(graphite, 240, 12), Rgb(form.Frame().Original().At(32, 12)));
+    // The grip picture lies over the frame's bottom-right corner.
+    EXPECT_EQ(form.BottomRightImage()->geometry(), QRect(480 - 14, 360 - 14, 12, 12));
+    EXPECT_NE(Pixel(graphite, 477, 357), Rgb(form.Frame().Original().At(61, 77)));
+    EXPECT_EQ(Pixel(graphite, 462, 357), Rgb(form.Frame().Original().At(32, 77)));
 }
 
 } // namespace

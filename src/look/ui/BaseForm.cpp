@@ -98,7 +98,8 @@ QString TBaseForm::SkinFolder() const {
 }
 
 TSkinLoad TBaseForm::LoadSkin(const QString& skinFileName, const QString& formStyle) {
-    setWindowFlag(Qt::FramelessWindowHint, true);
+    // Changing the flags of a shown window hides it, so only touch them when needed.
+    if (!windowFlags().testFlag(Qt::FramelessWindowHint)) setWindowFlag(Qt::FramelessWindowHint);
     auto skin = ReadSkinDescription(skinFileName.toStdString(), formStyle.toStdString());
     if (!skin) return TSkinLoad::Skipped;
     FSkinFileName = skinFileName;
