@@ -1,9 +1,13 @@
 #include "look/ui/LanguageApply.h"
 #include "LookUiSupport.h"
+#include "look/LookMenus.h"
 #include "look/MessageList.h"
 #include "look/ui/BmpPanel.h"
 #include "look/ui/LabeledEdit.h"
+#include "look/ui/LanguageFollower.h"
 #include "look/ui/PngButton.h"
+#include "look/ui/WindowMessage.h"
+#include <QApplication>
 
 #include <QAction>
 #include <QCheckBox>
@@ -133,6 +137,23 @@ TEST(LanguageApply, ShippedEnglishFileTranslatesMainWindowTexts) {
     ApplyLanguage(&window, test::SampleProgramDir().toStdString(), "中文");
     EXPECT_EQ(btnBack->toolTip(), "后退");
     EXPECT_EQ(Msg("sCancel"), "取消");
+}
+
+TEST(LanguageApply, WindowFollowsTheLanguageMessage) {
+    QWidget window;
+    window.setObjectName("frmAbout");
+    auto* btnOK = Named<QPushButton>(&window, "btnOK");
+    std::string current = "English";
+    auto* follower = new TLanguageFollower(&window, test::SampleProgramDir().toStdString(),
+                                           [&] { return current; });
+    follower->Apply();
+    EXPECT_EQ(btnOK->text(), "OK");
+    current = "中文";
+    PostWindowMessageToAll(WM_LOOK_APPLY_LANGUAGE); // hidden windows are top-level windows too
+    EXPECT_EQ(btnOK->text(), "OK");                 // posted: nothing happens before the loop runs
+    QApplication::processEvents();
+    EXPECT_EQ(btnOK->text(), "确定");
+    EXPECT_EQ(window.windowTitle(), "关于");
 }
 
 } // namespace
