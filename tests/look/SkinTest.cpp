@@ -3,7 +3,12 @@
 #include "look/LookMenus.h"
 #include "look/SkinDescription.h"
 
+#include "look/LanguageFile.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace ovx {
 namespace {
@@ -44,6 +49,32 @@ TEST(SkinDescription, DragAreaEndsAtLeftmostVisibleButton) {
     for (const Case& c : cases) {
         skin.CloseVisible = c.close, skin.MaxVisible = c.max, skin.MinVisible = c.min;
         EXPECT_EQ(CaptionRightMargin(skin, 105), c.expected);
+    }
+}
+
+// Every sample skin carries each file a skin folder holds, and its frame description is usable.
+TEST(SkinDescription, ShippedSkinsAreComplete) {
+    const char* source = std::getenv("OVX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string program = std::string(source) + "/data/program/";
+    const auto skins = ListSkins(program);
+    ASSERT_EQ(skins, (std::vector<std::string>{"Default", "Graphite"}));
+    for (const std::string& name : skins) {
+        const auto skin =
+            ReadSkinDescription(SkinFolder(program, name) + "Config.ini", "BrowserForm");
+        ASSERT_TRUE(skin) << name;
+        EXPECT_FALSE(skin->FileName.empty());
+        EXPECT_GT(skin->LayoutTop, 0);
+        std::vector<std::string> files = {skin->FileName,  "I2.bmp",  "Toolbar.bmp",
+                                          "Status_OK.png", "OVX.bmp", "MsgHint.bmp"};
+        for (const char* button : {"Close", "Max", "Restore", "Min"})
+            for (const char* state : {"_Normal.png", "_Hover.png", "_Down.png"})
+                files.push_back(std::string(button) + state);
+        if (!skin->Icon.empty()) files.push_back(skin->Icon);
+        if (!skin->BottomRightFileName.empty()) files.push_back(skin->BottomRightFileName);
+        for (const std::string& file : files)
+            EXPECT_TRUE(std::filesystem::is_regular_file(skin->PathOf(file)))
+                << name << ": " << file;
     }
 }
 
