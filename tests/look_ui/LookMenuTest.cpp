@@ -99,6 +99,8 @@ TEST(LookApply, ColourTwiceEqualsSecondOnceAndZeroRestores) {
     toolbar.LoadGlyph(folder + "Toolbar.bmp");
     toolbar.SetGlyphBorders(3, 3, 3, 3);
     QLabel image(&form);
+    toolbar.setGeometry(75, 33, 400 - 77, 36);
+    image.setGeometry(2, 33, 72, 32);
     const TLookTargets targets{&form, &toolbar, &image};
     const TBitmap24 originalImage = LoadBitmap24(folder + "I2.bmp");
 
@@ -107,6 +109,7 @@ TEST(LookApply, ColourTwiceEqualsSecondOnceAndZeroRestores) {
     const TBitmap24 frameTwice = form.Frame().Current();
     const TBitmap24 toolbarTwice = toolbar.Glyph().Current();
     const TBitmap24 imageTwice = ToBitmap24(image.pixmap().toImage());
+    test::SaveArtefact(form.grab().toImage(), "MainLook-AppleGreen.png");
 
     TBaseForm fresh;
     fresh.resize(400, 360);
