@@ -181,6 +181,7 @@ TDescriptionSeal ReadDescriptionSeal(const std::string& descriptionPath) {
     AddField(out, ini.ReadString("Config", "FirstKill"));
     AddField(out, ini.ReadString("Run", "Run1"));
     for (const auto& [name, value] : ini.ReadSectionValues("Files")) {
+        seal.FileNames.push_back(name);
         AddField(out, name);
         AddField(out, value);
         AddField(out, DigestFor(seal, name).value_or(""));
@@ -205,6 +206,11 @@ bool VerifyDescription(const TDescriptionSeal& seal, const std::string& publicKe
         error = "bad signature";
         return false;
     }
+    for (const std::string& name : seal.FileNames)
+        if (!DigestFor(seal, name)) {
+            error = "no digest for " + name;
+            return false;
+        }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ovx {
 
@@ -28,6 +29,7 @@ struct TDescriptionSeal {
     std::map<std::string, std::string> Digests; // lower-cased "Files" name -> hex digest
     std::string SignatureHex;                   // empty when unsigned
     std::string SignedBytes;                    // the canonical text the signature covers
+    std::vector<std::string> FileNames;         // the "Files" names, in order
 };
 
 TDescriptionSeal ReadDescriptionSeal(const std::string& descriptionPath);

@@ -1,0 +1,180 @@
+#include "updater/ui/frm_Update.h"
+
+#include "platform/CodePage.h"
+#include "platform/MainLoop.h"
+#include "platform/Paths.h"
+#include "platform/Trace.h"
+#include "transport/Un_PackProtocol.h"
+#include "updater/UpkeeperSettings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QScreen>
+#include <QStyle>
+#include <fmt/printf.h>
+
+namespace ovx {
+namespace {
+
+std::u16string Cut(const std::string& text, size_t units) {
+    std::u16string s = Utf8ToUtf16(text);
+    if (s.size() > units) s.resize(units);
+    return s;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::u16string& s) {
+    return QString::fromUtf16(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
+
+TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> arguments,
+                       QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint),
+      FTaskManger(TaskManager) {
+    setWindowTitle(QStringLiteral("自动升级"));
+    setFixedSize(373, 206);
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    setFont(font);
+
+    Image1 = new QLabel(this);
+    Image1->setGeometry(8, 8, 48, 48);
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(48, 48));
+    Label3 = new QLabel(QStringLiteral("提示信息："), this);
+    QFont bold = font;
+    bold.setBold(true);
+    Label3->setFont(bold);
+    Label3->move(64, 16);
+    lbMsg = new QLabel(QStringLiteral("未知"), this);
+    lbMsg->setGeometry(80, 40, 285, 45);
+    lbMsg->setWordWrap(true);
+    lbMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbFileCount = new QLabel(this);
+    lbFileCount->setGeometry(24, 69, 340, 16);
+    Label1 = new QLabel(QStringLiteral("下载速度："), this);
+    Label1->move(24, 91);
+    lbRate = new QLabel(this);
+    lbRate->setGeometry(92, 91, 260, 16);
+    Label2 = new QLabel(QStringLiteral("文 件 名："), this);
+    Label2->move(24, 111);
+    lbFileName = new QLabel(this);
+    lbFileName->setGeometry(93, 111, 260, 16);
+    Gauge1 = new QProgressBar(this);
+    Gauge1->setGeometry(16, 128, 337, 20);
+    Gauge1->setRange(0, 100);
+    Gauge1->setValue(0);
+    Gauge1->setTextVisible(false);
+    Gauge1->setStyleSheet(
+        QStringLiteral("QProgressBar{border:1px solid gray;background:white}"
+                       "QProgressBar::chunk{background:#00ff00}"));
+    Bevel1 = new QFrame(this);
+    Bevel1->setGeometry(8, 160, 353, 2);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    BitBtn1 = new QPushButton(QStringLiteral("后台运行"), this);
+    BitBtn1->setGeometry(256, 168, 75, 25);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(10);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    FormCreate(arguments);
+}
+
+TfrmUpdate::~TfrmUpdate() {
+    // The engine goes first, so no report is posted to a window that no longer exists.
+    Upkeeper.reset();
+}
+
+void TfrmUpdate::FormCreate(const std::vector<std::string>& arguments) {
+    FAppDir = ProgramDir();
+    const TUpkeeperSettings settings = ReadUpkeeperSettings(FAppDir + "Config.ini", arguments);
+    ServerPort = settings.Port;
+    AppName = settings.AppName;
+    ServerIP = settings.IP;
+    std::string resolved;
+    if (HostToIp(settings.IP, resolved)) ServerIP = resolved;
+
+    Upkeeper = std::make_unique<TAutoUpgrader>(FTaskManger, FAppDir);
+    Upkeeper->OnProgress = [this](int FileCount, int NowFileIndex, const std::string& NowFileName,
+                                  int64_t, uint32_t NowProcess, const std::string& NowRate) {
+        TProgressRecord record{FileCount, NowFileIndex, Cut(NowFileName, 50), int(NowProcess),
+                               Cut(NowRate, 20)};
+        FTaskManger->Post([this, record] { ApplyProgress(record); });
+    };
+    Upkeeper->OnMsg = [this](const std::string& AMsg, int) {
+        FTaskManger->Post([this, AMsg] { ApplyMessage(AMsg); });
+    };
+    Upkeeper->OnError = [this](const std::string& AMsg) {
+        FTaskManger->Post([this, AMsg] { ApplyMessage(AMsg); });
+    };
+    Upkeeper->OnNoUpdate = [this](bool) {
+        FTaskManger->Post([this] { Timer1->start(); });
+    };
+    Upkeeper->OnUpdateFinished = [this](bool) {
+        FTaskManger->Post([this] { UpdateFinished(); });
+    };
+    Upkeeper->Stop();
+    Upkeeper->SetServerIP(ServerIP);
+    Upkeeper->SetServerPort(ServerPort);
+    Upkeeper->SetAppName(AppName);
+    Upkeeper->SetVersionAsNumber(settings.Version);
+    Upkeeper->SetPublicKey(settings.PublicKey);
+    WriteLog("TfrmUpdate", fmt::sprintf("server=%s:%d app=%s version=%d", ServerIP,
+                                        int(ServerPort), AppName, int(settings.Version)));
+    Upkeeper->Start();
+}
+
+void TfrmUpdate::ApplyProgress(const TProgressRecord& record) {
+    const QString count =
+        Q(fmt::sprintf("共计需要下载 %d 个文件，目前正在下载第 %d 个文件!", record.FileCount,
+                       record.NowFileIndex));
+    if (count != lbFileCount->text()) WriteLog("TfrmUpdate", count.toStdString());
+    lbFileCount->setText(count);
+    lbFileName->setText(Q(record.FileName));
+    Gauge1->setValue(std::clamp(record.Percent, 0, 100));
+    lbRate->setText(Q(record.Rate));
+    FFileCount = record.FileCount;
+    FNowFileIndex = record.NowFileIndex;
+    FNowProcess = uint32_t(record.Percent);
+}
+
+void TfrmUpdate::ApplyMessage(const std::string& text) {
+    WriteLog("TfrmUpdate", "lbMsg=" + text);
+    lbMsg->setText(Q(text));
+}
+
+void TfrmUpdate::UpdateFinished() {
+    const TDownloadInfo info = Upkeeper->DownloadInfor();
+    const bool started =
+        FinishUpdate(FAppDir + "Config.ini", info.VersionAsNumber(), info.RunApp(), FAppDir);
+    WriteLog("TfrmUpdate", fmt::sprintf("Version=%d RunApp=%s started=%d",
+                                        info.VersionAsNumber(), info.RunApp(), int(started)));
+    Timer1->start();
+}
+
+void TfrmUpdate::BitBtn1Click() {
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    showMinimized();
+}
+
+void TfrmUpdate::Timer1Timer() {
+    Timer1->stop();
+    close();
+    QApplication::exit(0);
+}
+
+void TfrmUpdate::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QApplication::quit();
+}
+
+} // namespace ovx

@@ -1,0 +1,142 @@
+// The real Upkeeper program (offscreen) against the real ovx-testserver, on a temporary
+// program folder.
+#include "UpdateFixture.h"
+#include "platform/ProfileFile.h"
+#include "updater/UpdateSignature.h"
+
+#include <csignal>
+#include <fstream>
+
+using namespace ovx;
+using namespace ovx::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class UpkeeperTest : public TUpdateFixture {
+protected:
+    std::unique_ptr<TChildProcess> StartUpkeeper(std::vector<std::string> args = {}) {
+        return std::make_unique<TChildProcess>(
+            ToolPath("OVX_PROGRAM_DIR", "Upkeeper"), args,
+            std::map<std::string, std::string>{{"ORBIVEX_PROGRAM_DIR", App},
+                                               {"ORBIVEX_TRACE", "1"},
+                                               {"QT_QPA_PLATFORM", "offscreen"}},
+            TChildProcess::TOutput::Stderr);
+    }
+    int ConfiguredVersion() {
+        return int(TProfileFile(App + "Config.ini").ReadInteger("UpdateConfig", "Version", -1));
+    }
+    static bool WaitForFile(const std::string& path, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!std::filesystem::exists(path)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(UpkeeperTest, UpdatesEndsTheOldProgramRecordsTheVersionAndStartsTheNewOne) {
+    auto server = StartServer();
+    TChildProcess browser(App + Browser, {"600"});
+    ASSERT_TRUE(browser.Started());
+    auto upkeeper = StartUpkeeper();
+    EXPECT_EQ(upkeeper->WaitForExit(30s), 0);
+    EXPECT_EQ(Requests(*server),
+              (std::vector<std::string>{"Upkeeper.ini", Browser, "a.bmp", "data.bin"}));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(upkeeper->HasLine("共计需要下载 3 个文件，目前正在下载第 " + std::to_string(i) +
+                                      " 个文件!"))
+            << i;
+    EXPECT_TRUE(upkeeper->HasLine("lbMsg=文件下载完毕！"));
+    EXPECT_FALSE(browser.Running());
+    EXPECT_EQ(ConfiguredVersion(), 6);
+    EXPECT_TRUE(WaitForFile(App + "ran.txt", 5s)); // the new program ran
+    EXPECT_EQ(Root.Read("app/Skin/Blue/a.bmp"), "new picture");
+    EXPECT_EQ(Root.Read("app/lib/data.bin").size(), 300000u);
+}
+
+TEST_F(UpkeeperTest, ASecondCopyEndsAtOnce) {
+    // No server: the first copy waits for its answer.
+    auto first = StartUpkeeper();
+    ASSERT_TRUE(first->WaitForLine("TfrmUpdate:server=", 10s));
+    auto second = StartUpkeeper();
+    EXPECT_EQ(second->WaitForExit(5s), 0);
+    EXPECT_TRUE(second->Lines().empty());
+    EXPECT_TRUE(first->Running());
+}
+
+TEST_F(UpkeeperTest, NoUpdateEndsTheProgramAndChangesNothing) {
+    auto server = StartServer({"--update-flag", "0", "--text", "暂时没有新版本"});
+    auto upkeeper = StartUpkeeper();
+    EXPECT_EQ(upkeeper->WaitForExit(20s), 0);
+    EXPECT_TRUE(upkeeper->HasLine("lbMsg=暂时没有新版本"));
+    EXPECT_EQ(Requests(*server), std::vector<std::string>{"Upkeeper.ini"});
+    EXPECT_EQ(ConfiguredVersion(), 5);
+    EXPECT_TRUE(InstalledUnchanged());
+}
+
+TEST_F(UpkeeperTest, StopsWithAMessageAndInstallsNothing) {
+    std::string priv, pub, error;
+    ASSERT_TRUE(Ed25519GenerateKey(priv, pub));
+    struct Row {
+        const char* name;
+        int installed;
+        std::function<void()> prepare;
+        const char* message;
+        std::vector<std::string> requests;
+    };
+    const Row rows[] = {
+        {"same version", 6, [] {}, "lbMsg=当前已是最新版本", {"Upkeeper.ini"}},
+        {"climbing name", 5, [&] { WriteDescription(6, "..\\x.dll=x.dll\r\n"); },
+         "lbMsg=更新配置文件中的文件名不安全，已拒绝更新：..\\x.dll", {"Upkeeper.ini"}},
+        {"absolute Run1", 5,
+         [&] { WriteDescription(6, "lib/data.bin=data.bin\r\n", "/bin/sh"); },
+         "lbMsg=更新配置文件中的文件名不安全，已拒绝更新：/bin/sh", {"Upkeeper.ini"}},
+        {"tampered file", 5,
+         [&] {
+             WriteDescription(6, "lib/data.bin=data.bin\r\n");
+             ASSERT_TRUE(SignDescription(Srv + "/Upkeeper.ini", Srv, priv, error)) << error;
+             Root.Write("srv/a.bmp", "evil picture");
+             WriteConfig(5, pub);
+         },
+         "lbMsg=文件校验失败", {"Upkeeper.ini", Browser, "a.bmp"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.prepare();
+        if (row.installed != 5) WriteConfig(row.installed, "");
+        auto server = StartServer();
+        auto upkeeper = StartUpkeeper();
+        EXPECT_TRUE(upkeeper->WaitForLine(row.message, 20s));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(upkeeper->Running()); // the message stays until the user closes the window
+        EXPECT_EQ(Requests(*server), row.requests);
+        EXPECT_EQ(ConfiguredVersion(), row.installed);
+        EXPECT_TRUE(InstalledUnchanged());
+        EXPECT_FALSE(std::filesystem::exists(Root.Path() + "/x.dll"));
+        upkeeper->Signal(SIGTERM);
+        upkeeper->WaitForExit(5s);
+        WriteConfig(5, "");
+    }
+}
+
+TEST_F(UpkeeperTest, ATransferCutHalfWayLeavesTheInstalledFilesUntouched) {
+    // Large enough that the transfer is still running when the server goes.
+    Root.Write("srv/data.bin", std::string(64 << 20, 'd'));
+    auto server = StartServer();
+    auto upkeeper = StartUpkeeper();
+    ASSERT_TRUE(server->WaitForLine("file=data.bin", 20s));
+    ASSERT_TRUE(WaitForFile(App + "Update/lib/data.bin", 10s));
+    server->Signal(SIGKILL);
+    server->WaitForExit(5s);
+    const auto staged = std::filesystem::file_size(App + "Update/lib/data.bin");
+    EXPECT_LT(staged, uintmax_t(64 << 20));
+    // The two files that did arrive wait in the staging folder; nothing is in place.
+    EXPECT_TRUE(std::filesystem::exists(App + "Update/Skin/Blue/a.bmp"));
+    EXPECT_TRUE(InstalledUnchanged());
+    EXPECT_EQ(ConfiguredVersion(), 5);
+    EXPECT_TRUE(upkeeper->Running());
+}
