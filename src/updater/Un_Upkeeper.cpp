@@ -46,16 +46,16 @@ TAutoUpgrader::TAutoUpgrader(TMainLoop* MainLoop, std::string AppDir)
     FMainLoop = MainLoop;
     FUDP = std::make_unique<TSuperUDP>(FMainLoop);
     FUDP->SuperP2P()->SetRequestWatchInterval(20000);
-    FUDP->OnProcessStream = [this](TSuperUDP*, const TIpKey& AddrIn, const void* AData,
-                                   int ASize) { DoProcessStream(AddrIn, AData, ASize); };
+    FUDP->OnProcessStream = [this](TSuperUDP*, const TIpKey& AddrIn, const void* AData, int ASize) {
+        DoProcessStream(AddrIn, AData, ASize);
+    };
     FUDP->OnRecvFileBegin = [this](uint32_t AGUID, uint32_t AFileID, TSendFileType AFileCMD,
                                    uint32_t AFormID, uint32_t, const std::string& AFileName,
                                    uint32_t AFileSize) {
         DoRecvFileBegin(AGUID, AFileID, AFileCMD, AFormID, AFileName, AFileSize);
     };
-    FUDP->OnRecvFileSuccess = [this](const std::string&, uint16_t, uint32_t AFileID,
-                                     TSendFileType, uint32_t, uint32_t,
-                                     const std::string& AFileName) {
+    FUDP->OnRecvFileSuccess = [this](const std::string&, uint16_t, uint32_t AFileID, TSendFileType,
+                                     uint32_t, uint32_t, const std::string& AFileName) {
         DoRecvFileSuccess(AFileID, AFileName);
     };
     FUDP->OnRecvProcess = [this](uint32_t AGUID, uint32_t ATaskID, float progress,
@@ -67,9 +67,8 @@ TAutoUpgrader::TAutoUpgrader(TMainLoop* MainLoop, std::string AppDir)
     };
     FUDP->OnRecvFileTimeOut = [this](uint32_t AFileID) { DoRecvFileTimeOut(AFileID); };
     FUDP->OnSendTimeOut = [this](TSuperUDP*, uint32_t, uint32_t, const std::string& sIP,
-                                 uint16_t sPort, TStream* AData) {
-        DoSendTimeOut(sIP, sPort, AData);
-    };
+                                 uint16_t sPort,
+                                 TStream* AData) { DoSendTimeOut(sIP, sPort, AData); };
     DeleteLocalUpdateFile();
     FUDP->SetRecvFilePath(FAppDir);
     FUDP->SetPort(FindFreePort(4000));

@@ -5,9 +5,9 @@
 // reports everything through events. Events come from the file-transfer service's threads;
 // the owner marshals user-interface work.
 #include "filetransfer/Un_SuperUDP.h"
+#include "updater/Un_DownloadInfo.h"
 #include "updater/UpdateInstaller.h"
 #include "updater/UpdateSignature.h"
-#include "updater/Un_DownloadInfo.h"
 
 #include <atomic>
 #include <cstdint>
@@ -102,8 +102,8 @@ private:
     enum class TCheckResult { Newer, NotNewer, Refused };
 
     void DoProcessStream(const TIpKey& AddrIn, const void* AData, int ASize);
-    void DoRecvFileBegin(uint32_t AGUID, uint32_t AFileID, TSendFileType AFileCMD,
-                         uint32_t AFormID, const std::string& AFileName, uint32_t AFileSize);
+    void DoRecvFileBegin(uint32_t AGUID, uint32_t AFileID, TSendFileType AFileCMD, uint32_t AFormID,
+                         const std::string& AFileName, uint32_t AFileSize);
     void DoRecvProcess(uint32_t AGUID, uint32_t ATaskID, float progress, uint32_t bytesOfSecond,
                        int64_t ByteCount);
     void DoRecvFileSuccess(uint32_t AFileID, const std::string& AFileName);

@@ -1,8 +1,8 @@
 // The engine in this process against the real ovx-testserver.
 #include "UpdateFixture.h"
 #include "platform/Trace.h"
-#include "updater/UpdateSignature.h"
 #include "updater/Un_Upkeeper.h"
+#include "updater/UpdateSignature.h"
 
 #include <condition_variable>
 #include <csignal>
@@ -28,7 +28,9 @@ struct TRecorder {
                                    const std::string&) {
             Note([&] { Progress.emplace_back(count, index); });
         };
-        engine.OnMsg = [this](const std::string& msg, int) { Note([&] { Messages.push_back(msg); }); };
+        engine.OnMsg = [this](const std::string& msg, int) {
+            Note([&] { Messages.push_back(msg); });
+        };
         engine.OnError = [this](const std::string& msg) { Note([&] { Errors.push_back(msg); }); };
         engine.OnUpdateFinished = [this](bool) { Note([&] { Finished = true; }); };
         engine.OnNoUpdate = [this](bool) { Note([&] { NoUpdate = true; }); };
@@ -121,7 +123,7 @@ TEST_F(EngineTest, RefusedDescriptionsStopBeforeAnyFileIsRequested) {
         const char* name;
         std::string files; // last "Files" line
         std::string run1;
-        std::string key;              // configured public key
+        std::string key;               // configured public key
         std::vector<std::string> sign; // server options
     };
     const Row rows[] = {
@@ -130,7 +132,10 @@ TEST_F(EngineTest, RefusedDescriptionsStopBeforeAnyFileIsRequested) {
         {"absolute Run1", "lib/data.bin=data.bin\r\n", "/bin/sh", "", {}},
         {"drive Run1", "lib/data.bin=data.bin\r\n", "C:\\x.exe", "", {}},
         {"unsigned with a key", "lib/data.bin=data.bin\r\n", "", pub, {}},
-        {"signed by another key", "lib/data.bin=data.bin\r\n", "", pub,
+        {"signed by another key",
+         "lib/data.bin=data.bin\r\n",
+         "",
+         pub,
          {"--sign-key", Root / "other.key"}},
     };
     for (const Row& row : rows) {
@@ -192,8 +197,7 @@ TEST_F(EngineTest, WithAKeyOnlyMatchingFilesAreInstalled) {
         EXPECT_NE(Events.Errors[0].find("Skin\\Blue\\a.bmp"), std::string::npos);
         EXPECT_FALSE(Events.Finished);
         std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(Requests(*server),
-                  (std::vector<std::string>{"Upkeeper.ini", Browser, "a.bmp"}));
+        EXPECT_EQ(Requests(*server), (std::vector<std::string>{"Upkeeper.ini", Browser, "a.bmp"}));
         EXPECT_TRUE(InstalledUnchanged());
         Engine.reset();
     }

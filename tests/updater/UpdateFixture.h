@@ -40,10 +40,10 @@ protected:
     }
 
     void WriteConfig(int version, const std::string& publicKey) {
-        Root.Write("app/Config.ini", "[UpdateConfig]\r\nIP=127.0.0.1\r\nPort=" +
-                                         std::to_string(Port) + "\r\nAppName=Orbivex\r\nVersion=" +
-                                         std::to_string(version) + "\r\nPublicKey=" + publicKey +
-                                         "\r\n");
+        Root.Write("app/Config.ini",
+                   "[UpdateConfig]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(Port) +
+                       "\r\nAppName=Orbivex\r\nVersion=" + std::to_string(version) +
+                       "\r\nPublicKey=" + publicKey + "\r\n");
     }
 
     // Browser first, a file in a subfolder, then `last`.
@@ -77,7 +77,8 @@ protected:
 
     bool InstalledUnchanged() {
         return Root.Read("app/lib/data.bin") == "old data" &&
-               std::filesystem::file_size(App + Browser) == std::filesystem::file_size("/bin/sleep") &&
+               std::filesystem::file_size(App + Browser) ==
+                   std::filesystem::file_size("/bin/sleep") &&
                !std::filesystem::exists(App + "Skin") && !std::filesystem::exists(App + "ran.txt");
     }
 

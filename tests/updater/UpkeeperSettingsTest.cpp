@@ -1,6 +1,6 @@
+#include "updater/UpkeeperSettings.h"
 #include "common/TempDir.h"
 #include "platform/ProfileFile.h"
-#include "updater/UpkeeperSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,9 @@ TEST(UpkeeperSettings, ConfigAndTheVersionArgument) {
         uint16_t version;
     };
     const Row rows[] = {
-        {{}, 12},
-        {{" 17 "}, 17},
-        {{"abc"}, 12},
-        {{"17", "18"}, 12}, // only exactly one argument counts
-        {{"70000"}, 4464},  // low 16 bits
+        {{}, 12},          {{" 17 "}, 17},
+        {{"abc"}, 12},     {{"17", "18"}, 12}, // only exactly one argument counts
+        {{"70000"}, 4464},                     // low 16 bits
         {{""}, 12},
     };
     for (const Row& row : rows) {

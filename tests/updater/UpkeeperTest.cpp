@@ -90,19 +90,26 @@ TEST_F(UpkeeperTest, StopsWithAMessageAndInstallsNothing) {
     };
     const Row rows[] = {
         {"same version", 6, [] {}, "lbMsg=当前已是最新版本", {"Upkeeper.ini"}},
-        {"climbing name", 5, [&] { WriteDescription(6, "..\\x.dll=x.dll\r\n"); },
-         "lbMsg=更新配置文件中的文件名不安全，已拒绝更新：..\\x.dll", {"Upkeeper.ini"}},
-        {"absolute Run1", 5,
+        {"climbing name",
+         5,
+         [&] { WriteDescription(6, "..\\x.dll=x.dll\r\n"); },
+         "lbMsg=更新配置文件中的文件名不安全，已拒绝更新：..\\x.dll",
+         {"Upkeeper.ini"}},
+        {"absolute Run1",
+         5,
          [&] { WriteDescription(6, "lib/data.bin=data.bin\r\n", "/bin/sh"); },
-         "lbMsg=更新配置文件中的文件名不安全，已拒绝更新：/bin/sh", {"Upkeeper.ini"}},
-        {"tampered file", 5,
+         "lbMsg=更新配置文件中的文件名不安全，已拒绝更新：/bin/sh",
+         {"Upkeeper.ini"}},
+        {"tampered file",
+         5,
          [&] {
              WriteDescription(6, "lib/data.bin=data.bin\r\n");
              ASSERT_TRUE(SignDescription(Srv + "/Upkeeper.ini", Srv, priv, error)) << error;
              Root.Write("srv/a.bmp", "evil picture");
              WriteConfig(5, pub);
          },
-         "lbMsg=文件校验失败", {"Upkeeper.ini", Browser, "a.bmp"}},
+         "lbMsg=文件校验失败",
+         {"Upkeeper.ini", Browser, "a.bmp"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -18,7 +18,9 @@ TTestServer::TTestServer()
     };
 }
 
-TTestServer::~TTestServer() { Close(); }
+TTestServer::~TTestServer() {
+    Close();
+}
 
 void TTestServer::AddHandler(uint8_t Command, THandler Handler) {
     FHandlers[Command] = std::move(Handler);
@@ -35,7 +37,9 @@ bool TTestServer::Open(const std::string& bindIP, uint16_t port, std::string& er
     return true;
 }
 
-void TTestServer::Close() { FUDP->SetActive(false); }
+void TTestServer::Close() {
+    FUDP->SetActive(false);
+}
 
 void TTestServer::Print(const std::string& line) {
     std::lock_guard<std::mutex> lock(FPrintLock);

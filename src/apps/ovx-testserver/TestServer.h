@@ -36,8 +36,7 @@ public:
 class TTestServer {
 public:
     // A handler gets the sender and the whole message; data is valid only during the call.
-    using THandler =
-        std::function<void(const TIpKey& From, const uint8_t* Data, size_t Size)>;
+    using THandler = std::function<void(const TIpKey& From, const uint8_t* Data, size_t Size)>;
 
     TTestServer();
     ~TTestServer();

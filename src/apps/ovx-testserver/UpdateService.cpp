@@ -146,8 +146,8 @@ void TUpdateService::OnFileRequest(const TIpKey& From, const uint8_t* Data, size
                        TTestServer::AddressText(From));
         return;
     }
-    FServer->Print("206 file request from " + TTestServer::AddressText(From) + " app=" +
-                   request->AppName + " file=" + request->FileName +
+    FServer->Print("206 file request from " + TTestServer::AddressText(From) +
+                   " app=" + request->AppName + " file=" + request->FileName +
                    " version=" + std::to_string(request->Version));
     if (FFilesDir.empty()) {
         FServer->Print("  no --files folder: nothing to serve");

@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (known.count(name) == 0 || i + 1 >= argc) {
-            std::cerr << "ovx-testserver: " << (known.count(name) ? "missing value for " : "unknown option ")
-                      << name << " (see --help)\n";
+            std::cerr << "ovx-testserver: "
+                      << (known.count(name) ? "missing value for " : "unknown option ") << name
+                      << " (see --help)\n";
             return 2;
         }
         options[name] = argv[++i];

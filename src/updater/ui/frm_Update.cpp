@@ -23,15 +23,16 @@ std::u16string Cut(const std::string& text, size_t units) {
     return s;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 QString Q(const std::u16string& s) {
     return QString::fromUtf16(s.data(), qsizetype(s.size()));
 }
 
 } // namespace
 
-TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> arguments,
-                       QWidget* parent)
+TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> arguments, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint),
@@ -69,9 +70,8 @@ TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> argument
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
     Gauge1->setTextVisible(false);
-    Gauge1->setStyleSheet(
-        QStringLiteral("QProgressBar{border:1px solid gray;background:white}"
-                       "QProgressBar::chunk{background:#00ff00}"));
+    Gauge1->setStyleSheet(QStringLiteral("QProgressBar{border:1px solid gray;background:white}"
+                                         "QProgressBar::chunk{background:#00ff00}"));
     Bevel1 = new QFrame(this);
     Bevel1->setGeometry(8, 160, 353, 2);
     Bevel1->setFrameShape(QFrame::HLine);
@@ -116,27 +116,22 @@ void TfrmUpdate::FormCreate(const std::vector<std::string>& arguments) {
     Upkeeper->OnError = [this](const std::string& AMsg) {
         FTaskManger->Post([this, AMsg] { ApplyMessage(AMsg); });
     };
-    Upkeeper->OnNoUpdate = [this](bool) {
-        FTaskManger->Post([this] { Timer1->start(); });
-    };
-    Upkeeper->OnUpdateFinished = [this](bool) {
-        FTaskManger->Post([this] { UpdateFinished(); });
-    };
+    Upkeeper->OnNoUpdate = [this](bool) { FTaskManger->Post([this] { Timer1->start(); }); };
+    Upkeeper->OnUpdateFinished = [this](bool) { FTaskManger->Post([this] { UpdateFinished(); }); };
     Upkeeper->Stop();
     Upkeeper->SetServerIP(ServerIP);
     Upkeeper->SetServerPort(ServerPort);
     Upkeeper->SetAppName(AppName);
     Upkeeper->SetVersionAsNumber(settings.Version);
     Upkeeper->SetPublicKey(settings.PublicKey);
-    WriteLog("TfrmUpdate", fmt::sprintf("server=%s:%d app=%s version=%d", ServerIP,
-                                        int(ServerPort), AppName, int(settings.Version)));
+    WriteLog("TfrmUpdate", fmt::sprintf("server=%s:%d app=%s version=%d", ServerIP, int(ServerPort),
+                                        AppName, int(settings.Version)));
     Upkeeper->Start();
 }
 
 void TfrmUpdate::ApplyProgress(const TProgressRecord& record) {
-    const QString count =
-        Q(fmt::sprintf("共计需要下载 %d 个文件，目前正在下载第 %d 个文件!", record.FileCount,
-                       record.NowFileIndex));
+    const QString count = Q(fmt::sprintf("共计需要下载 %d 个文件，目前正在下载第 %d 个文件!",
+                                         record.FileCount, record.NowFileIndex));
     if (count != lbFileCount->text()) WriteLog("TfrmUpdate", count.toStdString());
     lbFileCount->setText(count);
     lbFileName->setText(Q(record.FileName));
@@ -156,8 +151,8 @@ void TfrmUpdate::UpdateFinished() {
     const TDownloadInfo info = Upkeeper->DownloadInfor();
     const bool started =
         FinishUpdate(FAppDir + "Config.ini", info.VersionAsNumber(), info.RunApp(), FAppDir);
-    WriteLog("TfrmUpdate", fmt::sprintf("Version=%d RunApp=%s started=%d",
-                                        info.VersionAsNumber(), info.RunApp(), int(started)));
+    WriteLog("TfrmUpdate", fmt::sprintf("Version=%d RunApp=%s started=%d", info.VersionAsNumber(),
+                                        info.RunApp(), int(started)));
     Timer1->start();
 }
 
