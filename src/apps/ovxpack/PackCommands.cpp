@@ -1,0 +1,296 @@
+#include "PackCommands.h"
+
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+#include "science/ContainerError.h"
+#include "science/ContainerKind.h"
+#include "science/Un_CopyFiles.h"
+#include "science/Un_DocFiles.h"
+#include "science/Un_PackedForm.h"
+#include "science/Un_ScriptEncoder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace ovx {
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+// A container opened from a file, of whichever kind its header shows.
+struct TOpened {
+    TContainerKind Kind = TContainerKind::Unknown;
+    TCopy2Files Pack;
+    TDoc2Files Paper;
+    size_t PackedSize = 0;
+    size_t ContentSize = 0;
+
+    TContainerCore& Core() {
+        return Kind == TContainerKind::Paper ? static_cast<TContainerCore&>(Paper) : Pack;
+    }
+};
+
+TContainerKind KindFromName(const std::string& name) {
+    if (name == "resource") return TContainerKind::ResourcePack;
+    if (name == "paper") return TContainerKind::Paper;
+    throw std::invalid_argument("--kind must be \"resource\" or \"paper\", not \"" + name + "\"");
+}
+
+// Opens FILE. An empty container carries no header, so its kind must come from fallback.
+std::unique_ptr<TOpened> Open(const std::string& file, TContainerKind fallback) {
+    std::string packed;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec) || !ReadWholeFile(file, packed))
+        throw EContainerError("cannot read \"" + file + "\"");
+    const std::string content = UnpackContent(packed);
+    auto opened = std::make_unique<TOpened>();
+    opened->PackedSize = packed.size();
+    opened->ContentSize = content.size();
+    opened->Kind = DetectContainerKind(content);
+    if (opened->Kind == TContainerKind::Empty && fallback != TContainerKind::Unknown)
+        opened->Kind = fallback;
+    switch (opened->Kind) {
+    case TContainerKind::ResourcePack:
+        opened->Pack.LoadFromStream(content);
+        break;
+    case TContainerKind::Paper:
+        opened->Paper.LoadFromStream(packed);
+        break;
+    case TContainerKind::Empty:
+        break;
+    case TContainerKind::Unknown:
+        throw EContainerError("\"" + file + "\" is neither a resource pack nor a paper container");
+    }
+    return opened;
+}
+
+void Save(TOpened& opened, const std::string& file) {
+    if (opened.Kind == TContainerKind::Paper) {
+        const TDoc2Files::TFileHead head = opened.Paper.FileHead();
+        opened.Paper.WriteToFile(file, head.CreateWay, head.OwnerID, head.Version, head.ReadOnly,
+                                 AnsiToUtf8(head.Password), AnsiToUtf8(head.ReadFile));
+    } else {
+        opened.Pack.WriteToFile(file);
+    }
+}
+
+// Entry names come from the file and may be hostile: only plain names inside DIR are written.
+bool IsSafeEntryName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return c == '/' || c == '\\' || (unsigned char)c < 0x20; });
+}
+
+int Fail(const std::string& message) {
+    std::cerr << "ovxpack: " << message << "\n";
+    return kFailed;
+}
+
+int Usage(const std::string& message) {
+    std::cerr << "ovxpack: " << message << "\n(see ovxpack --help)\n";
+    return kUsage;
+}
+
+// Adds the files of every PATH (a folder adds the files directly inside it, sorted by name).
+void AddPaths(TContainerCore& core, const std::vector<std::string>& paths, int32_t group) {
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        std::vector<fs::path> files;
+        if (fs::is_directory(path, ec)) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(path, ec)) {
+                if (entry.is_regular_file(ec))
+                    files.push_back(entry.path());
+                else
+                    std::cerr << "ovxpack: skipping \"" << entry.path().string()
+                              << "\" (not a regular file)\n";
+            }
+            if (ec) throw EContainerError("cannot list \"" + path + "\"");
+            std::sort(files.begin(), files.end());
+        } else if (fs::is_regular_file(path, ec)) {
+            files.emplace_back(path);
+        } else {
+            throw EContainerError("no such file or folder: \"" + path + "\"");
+        }
+        for (const fs::path& file : files) {
+            const std::string name = file.filename().string();
+            if (core.GetFileNo(name) >= 0)
+                throw EContainerError("an entry named \"" + name + "\" is already there");
+            core.CopyFromFile(file.string(), "", "", group);
+        }
+    }
+}
+
+} // namespace
+
+int CmdList(const TPackArgs& args) {
+    if (args.Positional().size() != 1) return Usage("list needs exactly one FILE");
+    auto opened = Open(args.Positional()[0], TContainerKind::Unknown);
+    TContainerCore& core = opened->Core();
+    const int count = opened->Kind == TContainerKind::Empty ? 0 : core.GetFileCount();
+    if (args.Flag("json")) {
+        nlohmann::json entries = nlohmann::json::array();
+        for (int i = 0; i < count; ++i)
+            entries.push_back({{"name", core.GetFileName(i)},
+                               {"group", core.GetGroup(i)},
+                               {"size", core.GetSize(i)},
+                               {"position", core.GetPosition(i)}});
+        std::cout << nlohmann::json{{"kind", ContainerKindName(opened->Kind)}, {"entries", entries}}
+                         .dump(2)
+                  << "\n";
+        return 0;
+    }
+    for (int i = 0; i < count; ++i)
+        std::cout << core.GetFileName(i) << "\tgroup " << core.GetGroup(i) << "\tsize "
+                  << core.GetSize(i) << "\tposition " << core.GetPosition(i) << "\n";
+    return 0;
+}
+
+int CmdInfo(const TPackArgs& args) {
+    if (args.Positional().size() != 1) return Usage("info needs exactly one FILE");
+    auto opened = Open(args.Positional()[0], TContainerKind::Unknown);
+    nlohmann::json info{{"kind", ContainerKindName(opened->Kind)},
+                        {"packedSize", opened->PackedSize},
+                        {"contentSize", opened->ContentSize}};
+    if (opened->Kind == TContainerKind::ResourcePack) {
+        const TCopy2Files::TFileHead& head = opened->Pack.Head;
+        info["isIMOK"] = AnsiToUtf8(head.isIMOK);
+        info["FileCount"] = head.FileCount;
+        info["HeadLen"] = head.HeadLen;
+        info["CopyRight"] = AnsiToUtf8(head.CopyRight);
+        info["Aowner"] = AnsiToUtf8(head.Aowner);
+    } else if (opened->Kind == TContainerKind::Paper) {
+        const TDoc2Files::TFileHead& head = opened->Paper.FileHead();
+        info["CreateWay"] = head.CreateWay;
+        info["OwnerID"] = head.OwnerID;
+        info["FileCount"] = head.FileCount;
+        info["HeadLen"] = head.HeadLen;
+        info["Version"] = head.Version;
+        info["CopyRight"] = AnsiToUtf8(head.CopyRight);
+        info["ReadFile"] = AnsiToUtf8(head.ReadFile);
+        // The password itself is never shown.
+        info["Password"] = head.Password.empty() ? "empty" : "set";
+        info["ReadOnly"] = head.ReadOnly;
+    }
+    if (args.Flag("json")) {
+        std::cout << info.dump(2) << "\n";
+        return 0;
+    }
+    for (const auto& [key, value] : info.items())
+        std::cout << key << ": " << (value.is_string() ? value.get<std::string>() : value.dump())
+                  << "\n";
+    return 0;
+}
+
+int CmdExtract(const TPackArgs& args) {
+    const auto& words = args.Positional();
+    if (words.size() < 2) return Usage("extract needs FILE and DIR");
+    auto opened = Open(words[0], TContainerKind::Unknown);
+    TContainerCore& core = opened->Core();
+    const int count = opened->Kind == TContainerKind::Empty ? 0 : core.GetFileCount();
+    std::vector<int> selected;
+    if (words.size() == 2) {
+        for (int i = 0; i < count; ++i)
+            selected.push_back(i);
+    } else {
+        for (size_t w = 2; w < words.size(); ++w) {
+            const int index = core.GetFileNo(words[w]);
+            if (index < 0) return Fail("no entry named \"" + words[w] + "\"");
+            selected.push_back(index);
+        }
+    }
+    const fs::path dir(words[1]);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) return Fail("cannot create folder \"" + words[1] + "\"");
+    int failures = 0;
+    for (const int i : selected) {
+        const std::string name = core.GetFileName(i);
+        if (!IsSafeEntryName(name)) {
+            std::cerr << "ovxpack: refusing entry " << i + 1 << " \"" << name
+                      << "\": its name would leave the folder\n";
+            ++failures;
+            continue;
+        }
+        core.SaveToFile(i, (dir / name).string());
+    }
+    return failures == 0 ? 0 : kFailed;
+}
+
+int CmdCreate(const TPackArgs& args) {
+    const auto& words = args.Positional();
+    if (words.size() < 2) return Usage("create needs FILE and at least one PATH");
+    const auto kindName = args.Value("kind");
+    if (!kindName) return Usage("create needs --kind resource|paper");
+    TOpened created;
+    created.Kind = KindFromName(*kindName);
+    const int32_t group = int32_t(args.Number("group", INT32_MIN, INT32_MAX).value_or(0));
+    const bool paper = created.Kind == TContainerKind::Paper;
+    if (!paper && (args.Value("owner") || args.Value("rule-file") || args.Flag("read-only")))
+        return Usage("--owner, --rule-file and --read-only belong to paper containers");
+    AddPaths(created.Core(), {words.begin() + 1, words.end()}, group);
+    if (paper) {
+        const uint32_t owner = uint32_t(args.Number("owner", 0, UINT32_MAX).value_or(0));
+        created.Paper.WriteToFile(words[0], 1, owner, 1, args.Flag("read-only"), "",
+                                  args.Value("rule-file").value_or("Rule.txt"));
+    } else {
+        created.Pack.WriteToFile(words[0]);
+    }
+    return 0;
+}
+
+int CmdAdd(const TPackArgs& args) {
+    const auto& words = args.Positional();
+    if (words.size() != 2) return Usage("add needs FILE and one PATH");
+    const auto kindName = args.Value("kind");
+    auto opened = Open(words[0], kindName ? KindFromName(*kindName) : TContainerKind::Unknown);
+    if (opened->Kind == TContainerKind::Empty)
+        return Usage("\"" + words[0] + "\" has no entries, so its kind is unknown: give --kind");
+    std::error_code ec;
+    if (!fs::is_regular_file(words[1], ec)) return Fail("no such file: \"" + words[1] + "\"");
+    const int32_t group = int32_t(args.Number("group", INT32_MIN, INT32_MAX).value_or(0));
+    const std::string name = args.Value("name").value_or(fs::path(words[1]).filename().string());
+    if (opened->Core().GetFileNo(name) >= 0)
+        return Fail("an entry named \"" + name + "\" is already there");
+    opened->Core().CopyFromFile(words[1], name, "", group);
+    Save(*opened, words[0]);
+    return 0;
+}
+
+int CmdDelete(const TPackArgs& args) {
+    const auto& words = args.Positional();
+    if (words.size() != 2) return Usage("delete needs FILE and NAME");
+    auto opened = Open(words[0], TContainerKind::Unknown);
+    if (opened->Kind == TContainerKind::Empty || opened->Core().DeleteFiles(words[1]) == 0)
+        return Fail("no entry named \"" + words[1] + "\"");
+    Save(*opened, words[0]);
+    return 0;
+}
+
+int CmdEncode(const TPackArgs& args) {
+    const auto& words = args.Positional();
+    if (words.size() != 2) return Usage("encode needs IN and OUT");
+    std::string text;
+    if (!ReadWholeFile(words[0], text)) return Fail("cannot read \"" + words[0] + "\"");
+    if (!WriteFileAtomic(words[1], Utf8ToAnsi(EncodeScript(text))))
+        return Fail("cannot write \"" + words[1] + "\"");
+    return 0;
+}
+
+int CmdDecode(const TPackArgs& args) {
+    const auto& words = args.Positional();
+    if (words.size() != 2) return Usage("decode needs IN and OUT");
+    std::string text;
+    if (!ReadWholeFile(words[0], text)) return Fail("cannot read \"" + words[0] + "\"");
+    if (!WriteFileAtomic(words[1], DecodeScript(AnsiToUtf8(text))))
+        return Fail("cannot write \"" + words[1] + "\"");
+    return 0;
+}
+
+} // namespace ovx

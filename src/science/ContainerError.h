@@ -1,0 +1,14 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace ovx {
+
+// Raised for unreadable or damaged containers and refused container operations; the message
+// is meant for the user or a trace line as it stands.
+class EContainerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace ovx

@@ -1,0 +1,12 @@
+#include "science/Un_CodeHost.h"
+
+#include "science/Un_CopyFiles.h"
+
+namespace ovx {
+
+void CodeHost(TScriptControl& Msc) {
+    Msc.SetLanguage("Jscript.Encode");
+    Msc.AddCode(GetCodeFromDat("RenderCode.dat"));
+}
+
+} // namespace ovx

@@ -1,0 +1,246 @@
+#include "science/Un_ContainerCore.h"
+
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+#include "science/ContainerError.h"
+#include "science/Un_ContainerBytes.h"
+#include "science/Un_PackedForm.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace ovx {
+namespace {
+
+std::string_view ExtractFileName(std::string_view path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool HasFileExtension(std::string_view name) {
+    const std::string_view file = ExtractFileName(name);
+    const size_t dot = file.rfind('.');
+    return dot != std::string_view::npos && dot + 1 < file.size();
+}
+
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+} // namespace
+
+void TContainerCore::InitEntries() {
+    for (TFileRecord& record : Data)
+        record = TFileRecord{};
+}
+
+void TContainerCore::Parse(std::string_view content) {
+    const size_t headerSize = HeaderSize();
+    // What this program writes for a container without entries.
+    if (content.empty()) {
+        ResetHeader();
+        InitEntries();
+        FBuffer.clear();
+        return;
+    }
+    if (content.size() < headerSize)
+        throw EContainerError("container is shorter than its header (" +
+                              std::to_string(content.size()) + " of " + std::to_string(headerSize) +
+                              " bytes)");
+    const int32_t fileCount = ReadInt32Le(content, 8);
+    const int32_t headLen = ReadInt32Le(content, 12);
+    if (fileCount < 0) {
+        ResetHeader();
+        InitEntries();
+        FBuffer.clear();
+        return;
+    }
+    if (fileCount > kMaxEntries)
+        throw EContainerError("container is damaged: " + std::to_string(fileCount) +
+                              " entries, at most " + std::to_string(kMaxEntries) + " are possible");
+    const size_t tableEnd = headerSize + kEntryRecordSize * size_t(fileCount);
+    if (size_t(uint32_t(headLen)) != tableEnd && !(fileCount == 0 && headLen == 0))
+        throw EContainerError("container is damaged: header length " + std::to_string(headLen) +
+                              " does not match " + std::to_string(fileCount) + " entries");
+    if (content.size() < tableEnd)
+        throw EContainerError("container is shorter than its entry table");
+
+    const std::string_view dataArea = content.substr(tableEnd);
+    std::array<TFileRecord, kMaxEntries> records{};
+    int64_t expected = 0;
+    for (int32_t i = 0; i < fileCount; ++i) {
+        const size_t at = headerSize + kEntryRecordSize * size_t(i);
+        TFileRecord& record = records[size_t(i)];
+        record.FileName = ReadShortString(content, at, 256);
+        record.Position = ReadInt32Le(content, at + 256);
+        record.Size = ReadInt32Le(content, at + 260);
+        record.Group = ReadInt32Le(content, at + 264);
+        // Entries lie back to back from position 0; anything else would let later edits and
+        // reads point outside the data area.
+        if (record.Size < 0 || record.Position != expected ||
+            expected + record.Size > int64_t(dataArea.size()))
+            throw EContainerError("container is damaged: entry " + std::to_string(i + 1) +
+                                  " lies outside the data area");
+        expected += record.Size;
+    }
+
+    ResetHeader();
+    ReadHeader(content.substr(0, headerSize));
+    SetCountFields(fileCount, int32_t(tableEnd));
+    Data = std::move(records);
+    // Bytes after the last entry belong to no entry; keeping them would misplace the next add.
+    FBuffer.assign(dataArea.substr(0, size_t(expected)));
+}
+
+std::string TContainerCore::BuildContent() const {
+    const int count = FileCountField();
+    if (count <= 0) return {};
+    std::string out(HeaderSize() + kEntryRecordSize * size_t(count), '\0');
+    WriteHeader(out);
+    for (int i = 0; i < count; ++i) {
+        const size_t at = HeaderSize() + kEntryRecordSize * size_t(i);
+        const TFileRecord& record = Data[size_t(i)];
+        WriteShortString(out, at, 256, record.FileName);
+        WriteInt32Le(out, at + 256, uint32_t(record.Position));
+        WriteInt32Le(out, at + 260, uint32_t(record.Size));
+        WriteInt32Le(out, at + 264, uint32_t(record.Group));
+    }
+    out += FBuffer;
+    return out;
+}
+
+bool TContainerCore::CopyFromFile(const std::string& SourceFile, std::string_view ReNameFile,
+                                  std::string_view cFileName, int32_t cGroup) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(SourceFile, ec)) return false;
+    std::string bytes;
+    if (!ReadWholeFile(SourceFile, bytes))
+        throw EContainerError("cannot read \"" + SourceFile + "\"");
+    CopyFromStream(cFileName.empty() ? std::string_view(SourceFile) : cFileName, ReNameFile, bytes,
+                   cGroup);
+    return true;
+}
+
+void TContainerCore::CopyFromStream(std::string_view cFileName, std::string_view ReNameFile,
+                                    std::string_view Buffer, int32_t cGroup) {
+    const int count = FileCountField();
+    if (count >= kMaxEntries)
+        throw EContainerError("the container already holds " + std::to_string(kMaxEntries) +
+                              " entries; no more can be added");
+    const size_t newContent =
+        HeaderSize() + kEntryRecordSize * size_t(count + 1) + FBuffer.size() + Buffer.size();
+    if (newContent > kMaxUnpackedSize)
+        throw EContainerError("the container would grow beyond " +
+                              std::to_string(kMaxUnpackedSize) + " bytes");
+
+    const int32_t newCount = count + 1;
+    SetCountFields(newCount, int32_t(HeaderSize() + kEntryRecordSize * size_t(newCount)));
+    OnEntryAdded();
+    TFileRecord& record = Data[size_t(count)];
+    const std::string_view name = IsBlank(ReNameFile) ? ExtractFileName(cFileName) : ReNameFile;
+    record.FileName = Utf8ToAnsiCut(name, kMaxEntryNameBytes);
+    record.Position =
+        count == 0 ? 0 : Data[size_t(count - 1)].Position + Data[size_t(count - 1)].Size;
+    record.Size = int32_t(Buffer.size());
+    record.Group = cGroup;
+    FBuffer.append(Buffer);
+}
+
+bool TContainerCore::SaveToStream(int I, std::string& Buffer) const {
+    if (!IsEntry(I)) return false;
+    const TFileRecord& record = Data[size_t(I)];
+    Buffer.append(FBuffer, size_t(record.Position), size_t(record.Size));
+    return true;
+}
+
+bool TContainerCore::SaveToFile(int I, const std::string& FileDir) const {
+    std::string bytes;
+    if (!SaveToStream(I, bytes)) return false;
+    if (!WriteFileAtomic(FileDir, bytes)) throw EContainerError("cannot write \"" + FileDir + "\"");
+    return true;
+}
+
+std::string TContainerCore::GetFileText(std::string_view FileName) const {
+    std::string bytes;
+    if (!SaveToStream(GetFileNo(FileName), bytes)) return {};
+    return AnsiToUtf8(bytes);
+}
+
+int TContainerCore::GetFileNo(std::string_view MyFileName) const {
+    for (int i = 0; i < FileCountField() && i < kMaxEntries; ++i)
+        if (SameText(GetFileName(i), MyFileName)) return i;
+    return -1;
+}
+
+std::string TContainerCore::GetFileName(int I) const {
+    return IsEntry(I) ? AnsiToUtf8(Data[size_t(I)].FileName) : std::string();
+}
+
+std::string TContainerCore::GetRawFileName(int I) const {
+    return IsEntry(I) ? Data[size_t(I)].FileName : std::string();
+}
+
+int32_t TContainerCore::GetGroup(int I) const {
+    return IsEntry(I) ? Data[size_t(I)].Group : 0;
+}
+int32_t TContainerCore::GetPosition(int I) const {
+    return IsEntry(I) ? Data[size_t(I)].Position : 0;
+}
+int32_t TContainerCore::GetSize(int I) const {
+    return IsEntry(I) ? Data[size_t(I)].Size : 0;
+}
+
+int32_t TContainerCore::GetMaxGroup() const {
+    int32_t group = 0;
+    for (int i = 0; i < FileCountField() && i < kMaxEntries; ++i)
+        group = i == 0 ? Data[size_t(i)].Group : std::max(group, Data[size_t(i)].Group);
+    return group;
+}
+
+int32_t TContainerCore::GetGroupFromFileName(std::string_view sFileName) const {
+    for (int i = 0; i < FileCountField() && i < kMaxEntries; ++i)
+        if (GetFileName(i) == sFileName) return Data[size_t(i)].Group;
+    return 0;
+}
+
+int TContainerCore::DeleteFiles(std::string_view SourceFile) {
+    if (SourceFile.empty()) return 0;
+    int removed = 0;
+    if (!HasFileExtension(SourceFile) && SourceFile.find("扫描") != std::string_view::npos) {
+        const int32_t group = GetGroupFromFileName(SourceFile);
+        if (group == 0) return 0;
+        for (int i = 0; i < FileCountField();) {
+            if (Data[size_t(i)].Group == group) {
+                RemoveEntry(i);
+                ++removed;
+            } else {
+                ++i;
+            }
+        }
+        return removed;
+    }
+    for (int i = 0; i < FileCountField() && !Data[size_t(i)].FileName.empty();) {
+        if (GetFileName(i) == SourceFile) {
+            RemoveEntry(i);
+            ++removed;
+        } else {
+            ++i;
+        }
+    }
+    return removed;
+}
+
+void TContainerCore::RemoveEntry(int I) {
+    if (!IsEntry(I)) return;
+    const int count = FileCountField();
+    const TFileRecord removed = Data[size_t(I)];
+    FBuffer.erase(size_t(removed.Position), size_t(removed.Size));
+    for (int i = I; i + 1 < count; ++i) {
+        Data[size_t(i)] = std::move(Data[size_t(i + 1)]);
+        Data[size_t(i)].Position -= removed.Size;
+    }
+    Data[size_t(count - 1)] = TFileRecord{};
+    SetCountFields(count - 1, int32_t(HeaderSize() + kEntryRecordSize * size_t(count - 1)));
+}
+
+} // namespace ovx
