@@ -17,7 +17,7 @@ struct TScriptResult {
 
 class TDuktapeEngine {
 public:
-    explicit TDuktapeEngine(size_t memoryLimit = 256u * 1024u * 1024u);
+    explicit TDuktapeEngine(size_t memoryLimit = 64u * 1024u * 1024u);
     ~TDuktapeEngine();
     TDuktapeEngine(const TDuktapeEngine&) = delete;
     TDuktapeEngine& operator=(const TDuktapeEngine&) = delete;

@@ -23,6 +23,18 @@ bool HasFileExtension(std::string_view name) {
     return dot != std::string_view::npos && dot + 1 < file.size();
 }
 
+bool HasNonAscii(std::string_view text) {
+    for (const char c : text)
+        if (uint8_t(c) >= 0x80) return true;
+    return false;
+}
+
+// Letter case ignored; the full Unicode comparison only runs when a name is not plain ASCII.
+bool SameName(std::string_view a, std::string_view b) {
+    if (SameTextAscii(a, b)) return true;
+    return (HasNonAscii(a) || HasNonAscii(b)) && SameText(a, b);
+}
+
 bool IsBlank(std::string_view text) {
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -72,6 +84,7 @@ void TContainerCore::Parse(std::string_view content) {
         const size_t at = headerSize + kEntryRecordSize * size_t(i);
         TFileRecord& record = records[size_t(i)];
         record.FileName = ReadShortString(content, at, 256);
+        record.Utf8Name = AnsiToUtf8(record.FileName);
         record.Position = ReadInt32Le(content, at + 256);
         record.Size = ReadInt32Le(content, at + 260);
         record.Group = ReadInt32Le(content, at + 264);
@@ -139,6 +152,7 @@ void TContainerCore::CopyFromStream(std::string_view cFileName, std::string_view
     TFileRecord& record = Data[size_t(count)];
     const std::string_view name = IsBlank(ReNameFile) ? ExtractFileName(cFileName) : ReNameFile;
     record.FileName = Utf8ToAnsiCut(name, kMaxEntryNameBytes);
+    record.Utf8Name = AnsiToUtf8(record.FileName);
     record.Position =
         count == 0 ? 0 : Data[size_t(count - 1)].Position + Data[size_t(count - 1)].Size;
     record.Size = int32_t(Buffer.size());
@@ -168,12 +182,12 @@ std::string TContainerCore::GetFileText(std::string_view FileName) const {
 
 int TContainerCore::GetFileNo(std::string_view MyFileName) const {
     for (int i = 0; i < FileCountField() && i < kMaxEntries; ++i)
-        if (SameText(GetFileName(i), MyFileName)) return i;
+        if (SameName(Data[size_t(i)].Utf8Name, MyFileName)) return i;
     return -1;
 }
 
 std::string TContainerCore::GetFileName(int I) const {
-    return IsEntry(I) ? AnsiToUtf8(Data[size_t(I)].FileName) : std::string();
+    return IsEntry(I) ? Data[size_t(I)].Utf8Name : std::string();
 }
 
 std::string TContainerCore::GetRawFileName(int I) const {
@@ -199,7 +213,7 @@ int32_t TContainerCore::GetMaxGroup() const {
 
 int32_t TContainerCore::GetGroupFromFileName(std::string_view sFileName) const {
     for (int i = 0; i < FileCountField() && i < kMaxEntries; ++i)
-        if (GetFileName(i) == sFileName) return Data[size_t(i)].Group;
+        if (Data[size_t(i)].Utf8Name == sFileName) return Data[size_t(i)].Group;
     return 0;
 }
 
@@ -220,7 +234,7 @@ int TContainerCore::DeleteFiles(std::string_view SourceFile) {
         return removed;
     }
     for (int i = 0; i < FileCountField() && !Data[size_t(i)].FileName.empty();) {
-        if (GetFileName(i) == SourceFile) {
+        if (Data[size_t(i)].Utf8Name == SourceFile) {
             RemoveEntry(i);
             ++removed;
         } else {

@@ -12,9 +12,11 @@ inline constexpr int kMaxEntries = 300;
 inline constexpr size_t kEntryRecordSize = 268;
 inline constexpr size_t kMaxEntryNameBytes = 255;
 
-// One entry record. The name is kept as stored: ANSI code page bytes.
+// One entry record. The name is kept as stored (ANSI code page bytes) and, for lookups, as
+// UTF-8.
 struct TFileRecord {
     std::string FileName;
+    std::string Utf8Name;
     int32_t Position = 0;
     int32_t Size = 0;
     int32_t Group = 0;

@@ -93,6 +93,12 @@ uint32_t NextChar(std::string_view text, size_t& pos) {
         }
         cp = (cp << 6) | (b & 0x3F);
     }
+    // An overlong form is not a character of its own; it would otherwise pose as ASCII.
+    constexpr uint32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[extra]) {
+        ++pos;
+        return lead;
+    }
     pos += extra + 1;
     return cp;
 }

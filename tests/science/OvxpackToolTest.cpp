@@ -1,0 +1,199 @@
+#include "science/ScienceTestSupport.h"
+#include "science/Un_CopyFiles.h"
+#include "science/Un_ScriptEncoder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace ovx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Quote(const std::string& word) {
+    std::string out = "'";
+    for (char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs the real tool; stdout and stderr go through files in the test folder.
+TRun Ovxpack(const test::TTempDir& dir, const std::vector<std::string>& args) {
+    const char* tools = std::getenv("OVX_TOOLS_DIR");
+    std::string command = Quote(std::string(tools != nullptr ? tools : "build/bin") + "/ovxpack");
+    for (const std::string& arg : args)
+        command += " " + Quote(arg);
+    command += " >" + Quote(dir.File(".out")) + " 2>" + Quote(dir.File(".err"));
+    const int raw = std::system(command.c_str());
+    TRun run;
+    run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.Out = test::ReadFile(dir.File(".out"));
+    run.Err = test::ReadFile(dir.File(".err"));
+    return run;
+}
+
+TEST(OvxpackTool, FolderRoundTripsThroughAPackByteForByte) {
+    test::TTempDir dir;
+    fs::create_directory(dir.Path() / "in");
+    std::map<std::string, std::string> files = {
+        {"binary.bin", std::string("\0\x01\xff\xfe zero\0", 11)},
+        {"empty.txt", ""},
+        {"试卷说明.txt", "中文内容\r\n"},
+        {"script.js", "var x = '<a>'; // @ comment\n"},
+    };
+    std::string big;
+    for (int i = 0; i < 100000; ++i)
+        big += char(i % 253);
+    files["big.dat"] = big;
+    for (const auto& [name, bytes] : files)
+        test::WriteFile(dir.File("in/" + name), bytes);
+
+    const std::string pack = dir.File("out.dat");
+    ASSERT_EQ(Ovxpack(dir, {"create", pack, "--kind", "resource", dir.File("in")}).Status, 0);
+    const TRun list = Ovxpack(dir, {"list", pack, "--json"});
+    ASSERT_EQ(list.Status, 0) << list.Err;
+    const auto json = nlohmann::json::parse(list.Out);
+    EXPECT_EQ(json["kind"], "resource");
+    ASSERT_EQ(json["entries"].size(), files.size());
+    int64_t position = 0;
+    for (const auto& entry : json["entries"]) {
+        const std::string name = entry["name"];
+        ASSERT_TRUE(files.count(name)) << name;
+        EXPECT_EQ(entry["size"], files[name].size());
+        EXPECT_EQ(entry["position"], position);
+        position += int64_t(files[name].size());
+    }
+
+    ASSERT_EQ(Ovxpack(dir, {"extract", pack, dir.File("back")}).Status, 0);
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(test::ReadFile(dir.File("back/" + name)), bytes) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() / "back"), fs::directory_iterator()),
+              long(files.size()));
+
+    // Only the named entries, found ignoring letter case.
+    ASSERT_EQ(Ovxpack(dir, {"extract", pack, dir.File("one"), "SCRIPT.JS"}).Status, 0);
+    EXPECT_EQ(test::ReadFile(dir.File("one/script.js")), files["script.js"]);
+    EXPECT_FALSE(fs::exists(dir.File("one/big.dat")));
+}
+
+TEST(OvxpackTool, PaperHeaderAddAndDelete) {
+    test::TTempDir dir;
+    test::WriteFile(dir.File("Body.txt"), "text\r\n");
+    test::WriteFile(dir.File("Rule.txt"), "7\r\n");
+    test::WriteFile(dir.File("a.mp3"), "sound");
+    const std::string paper = dir.File("p.sep");
+    ASSERT_EQ(Ovxpack(dir, {"create", paper, "--kind", "paper", "--owner", "4242", "--read-only",
+                            dir.File("Body.txt"), dir.File("Rule.txt")})
+                  .Status,
+              0);
+    ASSERT_EQ(
+        Ovxpack(dir, {"add", paper, "--group", "1", "--name", "9.mp3", dir.File("a.mp3")}).Status,
+        0);
+    const TRun info = Ovxpack(dir, {"info", paper, "--json"});
+    ASSERT_EQ(info.Status, 0) << info.Err;
+    const auto head = nlohmann::json::parse(info.Out);
+    EXPECT_EQ(head["kind"], "paper");
+    EXPECT_EQ(head["OwnerID"], 4242);
+    EXPECT_EQ(head["FileCount"], 3);
+    EXPECT_EQ(head["HeadLen"], 912);
+    EXPECT_EQ(head["ReadFile"], "Rule.txt");
+    EXPECT_EQ(head["ReadOnly"], true);
+    EXPECT_EQ(head["CreateWay"], 1);
+    EXPECT_EQ(head["Version"], 1);
+
+    EXPECT_EQ(Ovxpack(dir, {"add", paper, dir.File("a.mp3")}).Status, 0);
+    EXPECT_EQ(Ovxpack(dir, {"add", paper, dir.File("a.mp3")}).Status, 1); // same name again
+    EXPECT_EQ(Ovxpack(dir, {"delete", paper, "Body.txt"}).Status, 0);
+    EXPECT_EQ(Ovxpack(dir, {"delete", paper, "Body.txt"}).Status, 1);
+    const auto after = nlohmann::json::parse(Ovxpack(dir, {"list", paper, "--json"}).Out);
+    ASSERT_EQ(after["entries"].size(), 3u);
+    EXPECT_EQ(after["entries"][0]["name"], "Rule.txt");
+    EXPECT_EQ(after["entries"][1]["group"], 1);
+    EXPECT_EQ(after["entries"][1]["position"], 3);
+    // Deleting everything leaves an empty container whose kind must be given to add again.
+    for (const char* name : {"Rule.txt", "9.mp3", "a.mp3"})
+        EXPECT_EQ(Ovxpack(dir, {"delete", paper, name}).Status, 0);
+    EXPECT_EQ(test::ReadFile(paper).substr(0, 8), std::string(8, '\0'));
+    EXPECT_EQ(Ovxpack(dir, {"add", paper, dir.File("a.mp3")}).Status, 2);
+    EXPECT_EQ(Ovxpack(dir, {"add", paper, "--kind", "paper", dir.File("a.mp3")}).Status, 0);
+}
+
+TEST(OvxpackTool, ExtractKeepsHostileNamesInsideTheFolder) {
+    test::TTempDir dir;
+    TCopy2Files pack;
+    pack.CopyFromStream("x", "../escaped.txt", "bad", 0);
+    pack.CopyFromStream("x", "/tmp/absolute.txt", "bad", 0);
+    pack.CopyFromStream("x", "..", "bad", 0);
+    pack.CopyFromStream("x", "fine.txt", "good", 0);
+    pack.WriteToFile(dir.File("hostile.dat"));
+    fs::create_directory(dir.Path() / "jail");
+    const TRun run = Ovxpack(dir, {"extract", dir.File("hostile.dat"), dir.File("jail/out")});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("would leave the folder"), std::string::npos) << run.Err;
+    EXPECT_FALSE(fs::exists(dir.File("jail/escaped.txt")));
+    EXPECT_EQ(test::ReadFile(dir.File("jail/out/fine.txt")), "good");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() / "jail"), fs::directory_iterator()),
+              1);
+}
+
+TEST(OvxpackTool, ScriptsEncodeAndDecode) {
+    test::TTempDir dir;
+    test::WriteFile(dir.File("a.js"), "var a = \"<b>\";\r\nalert(a);\n");
+    ASSERT_EQ(Ovxpack(dir, {"encode", dir.File("a.js"), dir.File("a.dat")}).Status, 0);
+    EXPECT_TRUE(IsEncodedScript(test::ReadFile(dir.File("a.dat"))));
+    ASSERT_EQ(Ovxpack(dir, {"decode", dir.File("a.dat"), dir.File("b.js")}).Status, 0);
+    EXPECT_EQ(test::ReadFile(dir.File("b.js")), test::ReadFile(dir.File("a.js")));
+    std::string damaged = test::ReadFile(dir.File("a.dat"));
+    damaged[15] = damaged[15] == 'A' ? 'B' : 'A';
+    test::WriteFile(dir.File("bad.dat"), damaged);
+    const TRun run = Ovxpack(dir, {"decode", dir.File("bad.dat"), dir.File("c.js")});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_FALSE(fs::exists(dir.File("c.js")));
+}
+
+TEST(OvxpackTool, BadInputGivesAMessageAndANonZeroStatus) {
+    test::TTempDir dir;
+    test::WriteFile(dir.File("junk.dat"), "definitely not a container");
+    test::WriteFile(dir.File("f.txt"), "x");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } rows[] = {
+        {{}, 2},
+        {{"frobnicate"}, 2},
+        {{"list"}, 2},
+        {{"list", dir.File("missing.dat")}, 1},
+        {{"list", dir.File("junk.dat")}, 1},
+        {{"info", dir.File("junk.dat"), "--bogus"}, 2},
+        {{"create", dir.File("n.dat"), dir.File("f.txt")}, 2},
+        {{"create", dir.File("n.dat"), "--kind", "zip", dir.File("f.txt")}, 2},
+        {{"create", dir.File("n.dat"), "--kind", "resource", "--group", "x1", dir.File("f.txt")},
+         2},
+        {{"create", dir.File("n.dat"), "--kind", "resource", "--owner", "1", dir.File("f.txt")}, 2},
+        {{"create", dir.File("n.dat"), "--kind", "resource", dir.File("nothing-here")}, 1},
+        {{"extract", dir.File("junk.dat")}, 2},
+        {{"decode", dir.File("missing.js"), dir.File("o.js")}, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.args));
+        const TRun run = Ovxpack(dir, row.args);
+        EXPECT_EQ(run.Status, row.status);
+        EXPECT_NE(run.Err.find("ovxpack"), std::string::npos) << run.Err;
+    }
+    EXPECT_FALSE(fs::exists(dir.File("n.dat")));
+    const TRun help = Ovxpack(dir, {"--help"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Out.find("extract FILE DIR"), std::string::npos);
+}
+
+} // namespace
+} // namespace ovx
