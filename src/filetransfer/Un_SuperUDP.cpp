@@ -7,6 +7,7 @@
 #include "platform/TickCount.h"
 #include "platform/Trace.h"
 #include "transport/Un_SessionID.h"
+#include "transport/Un_SessionManager.h"
 
 #include <cctype>
 #include <cstring>
@@ -64,6 +65,7 @@ void TSuperUDP::SetActive(bool Value) {
     if (Value) {
         FSuperP2P->Start();
         if (!FSuperP2P->Active()) return;
+        ApplyMaxStreamSize();
         FTimer = FMainLoop->StartTimer(CleanUpInterval, [this] { CleanUpTasks(); });
         FActive.store(true);
     } else {
@@ -72,6 +74,18 @@ void TSuperUDP::SetActive(bool Value) {
         FSuperP2P->Stop();
         FActive.store(false);
     }
+}
+
+void TSuperUDP::SetMaxStreamSize(uint32_t Bytes) {
+    FMaxStreamSize.store(Bytes);
+    ApplyMaxStreamSize();
+}
+
+// The endpoint keeps stream messages in memory itself when the service gives it no stream, so
+// the limit has to be its limit too.
+void TSuperUDP::ApplyMaxStreamSize() {
+    if (FSuperP2P->Active() && FSuperP2P->SessionManager())
+        FSuperP2P->SessionManager()->SetMaxMemoryMessage(FMaxStreamSize.load());
 }
 
 uint16_t TSuperUDP::port() const {

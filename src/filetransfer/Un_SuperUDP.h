@@ -152,7 +152,7 @@ public:
     // Pause between the attempts to open a received file (1000 ms).
     void SetOpenRetryDelay(uint32_t ms) { FOpenRetryDelay.store(ms); }
     // Largest stream message (safe pack) accepted into memory; larger ones are refused.
-    void SetMaxStreamSize(uint32_t Bytes) { FMaxStreamSize.store(Bytes); }
+    void SetMaxStreamSize(uint32_t Bytes);
     uint32_t MaxStreamSize() const { return FMaxStreamSize.load(); }
 
     static constexpr uint32_t CleanUpInterval = 200000;
@@ -182,6 +182,7 @@ private:
     void SetFolder(std::string& Field, const std::string& Value);
     std::string GetFolder(const std::string& Field) const;
     void AttachEndpointEvents();
+    void ApplyMaxStreamSize();
     void OutLog(const std::string& Module, const std::string& Log);
     std::string TargetFolderOf(const TTransferTask& Task);
 

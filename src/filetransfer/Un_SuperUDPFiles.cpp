@@ -261,14 +261,9 @@ void TSuperUDP::DoRecvBegin(TRequest* request) {
         DoRecvFileBegin(request);
         break;
     case TRequestType::rtStream: {
-        // Stream messages are held in memory; a peer announcing more than the limit gets no
-        // stream, so its data is not stored.
-        const uint32_t size = request->Header().CountDataSize;
-        if (size > MaxStreamSize()) {
-            OutLog("拒绝过大的数据包 ",
-                   "Size=" + U(size) + ", From=" + PeerText(request->SourceKey()));
-            break;
-        }
+        // Stream messages are held in memory; larger ones than the limit get no stream, so
+        // their data is not stored (the endpoint applies the same limit).
+        if (request->Header().CountDataSize > MaxStreamSize()) break;
         auto stream = std::make_unique<TMemoryStream>();
         request->setStream(stream.release(), 0);
         request->SetFreeStream(true);
