@@ -1,0 +1,54 @@
+#include "account/ui/AccountWindows.h"
+
+#include "account/AccountService.h"
+#include "account/ui/LoginForm.h"
+#include "account/ui/MsgHintForm.h"
+
+#include <QMessageBox>
+#include <unistd.h>
+
+namespace ovx {
+
+TAccountWindows::TAccountWindows(TOptions options) : FOptions(std::move(options)) {
+    ErrorBox = [this](const QString& text, const QString& caption) {
+        QMessageBox::critical(FOptions.MainWindow, caption, text);
+    };
+}
+
+void TAccountWindows::ShowNotice(const std::string& title, const std::string& text,
+                                 const std::string& link) {
+    const std::string skin = FOptions.SkinDir ? FOptions.SkinDir() : std::string();
+    FNotice = TfrmMsgHint::Show(
+        skin, QString::fromStdString(title), QString::fromStdString(text),
+        QString::fromStdString(link),
+        [this] {
+            if (FService) FService->RunUpdater();
+        },
+        FOptions.MainWindow);
+}
+
+void TAccountWindows::OpenLogin() {
+    if (!FService) return;
+    TfrmLogin login(*FService, FOptions.SiteURL, FOptions.MainWindow, FOptions.Texts);
+    if (OnLoginCreated) OnLoginCreated(login);
+    login.exec();
+}
+
+void TAccountWindows::ShowLoginError(const std::string& text, const std::string& caption) {
+    ErrorBox(QString::fromStdString(text), QString::fromStdString(caption));
+}
+
+void TAccountWindows::NavigateSignIn(const std::string& url) {
+    if (FOptions.Navigate) FOptions.Navigate(url);
+}
+
+void TAccountWindows::Quit() {
+    if (FOptions.Quit) {
+        FOptions.Quit();
+        return;
+    }
+    // The updater takes over; nothing of this process is to be saved or cleaned up.
+    _exit(0);
+}
+
+} // namespace ovx

@@ -1,0 +1,58 @@
+#pragma once
+// The login window: account number, password (guarded field), remember check box, clear and
+// registration links. It sends through the account service and closes.
+#include "account/ui/AccountTexts.h"
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace ovx {
+
+class TAccountService;
+class TPasswordEdit;
+
+class TfrmLogin : public QDialog {
+    Q_OBJECT
+public:
+    TfrmLogin(TAccountService& service, std::string siteURL, QWidget* parent = nullptr,
+              TTextLookup texts = DefaultAccountText);
+
+    // Replaceable for tests: the error box and the desktop's handler for the registration page.
+    std::function<void(const QString& text, const QString& caption)> ShowError;
+    std::function<void(const std::string& url)> OpenURL;
+
+    QLineEdit* edtID = nullptr;
+    TPasswordEdit* edtPass = nullptr;
+    QToolButton* sb1 = nullptr;
+    QPushButton* btnLogin = nullptr;
+    QPushButton* btnClose = nullptr;
+    QLabel* lbReg = nullptr;
+    QCheckBox* cbRemember = nullptr;
+
+    bool HoldsStoredHash() const { return FHoldsStoredHash; }
+
+    void btnLoginClick();
+    void sb1Click();
+    void lbRegClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+
+    TAccountService& FService;
+    std::string FSiteURL;
+    TTextLookup FTexts;
+    bool FHoldsStoredHash = false;
+};
+
+} // namespace ovx

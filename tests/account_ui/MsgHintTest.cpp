@@ -1,0 +1,82 @@
+#include "account/ui/MsgHintForm.h"
+
+#include "Fixture.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ovx {
+namespace {
+
+std::string SkinWithBackground(const test::TTempDir& dir) {
+    QImage background(210, 120, QImage::Format_RGB32);
+    background.fill(Qt::yellow);
+    background.save(QString::fromStdString(dir / "MsgHint.bmp"), "BMP");
+    return dir.Path();
+}
+
+TEST(MsgHint, NeedsTheSkinBackground) {
+    test::TTempDir dir;
+    EXPECT_EQ(TfrmMsgHint::Show(dir.Path(), "t", "x", "l", {}), nullptr);
+}
+
+TEST(MsgHint, AppearsBottomRightWithoutTakingTheFocus) {
+    test::TTempDir dir;
+    QWidget owner;
+    owner.show();
+    owner.activateWindow();
+    QPointer<TfrmMsgHint> hint = TfrmMsgHint::Show(SkinWithBackground(dir), "新版本通知",
+                                                   "OVX有新版本啦！", "立即更新", {}, &owner);
+    ASSERT_FALSE(hint.isNull());
+    const QRect area = hint->screen()->availableGeometry();
+    EXPECT_EQ(hint->geometry(),
+              QRect(area.x() + area.width() - 211, area.y() + area.height() - 120, 210, 120));
+    EXPECT_EQ(hint->lbTitle->text(), "新版本通知");
+    EXPECT_EQ(hint->lbName->text(), "立即更新");
+    EXPECT_EQ(hint->UserID, 10000u);
+    EXPECT_EQ(hint->HintType, 1);
+    EXPECT_TRUE(hint->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(hint->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(hint->windowFlags() & Qt::WindowStaysOnTopHint);
+    // The offscreen platform activates every window it shows, so only the requests that a
+    // window manager honours are checked here; nothing inside the notice takes the focus.
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == nullptr || focus->window() != hint.data());
+    // Rounded top corners: the very corner pixel is cut, the bottom corners are not.
+    EXPECT_FALSE(hint->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(hint->mask().contains(QPoint(0, 119)));
+    EXPECT_TRUE(hint->mask().contains(QPoint(105, 0)));
+    hint->close();
+}
+
+TEST(MsgHint, StaysFifteenMinutesThenFadesInFiftyOneSteps) {
+    test::TTempDir dir;
+    QPointer<TfrmMsgHint> hint = TfrmMsgHint::Show(SkinWithBackground(dir), "t", "x", "l", {});
+    ASSERT_FALSE(hint.isNull());
+    EXPECT_EQ(hint->Timer1.interval(), 900000);
+    EXPECT_TRUE(hint->Timer1.isActive());
+    hint->Timer1Timer(); // the stay is over
+    EXPECT_EQ(hint->Timer1.interval(), 1);
+    EXPECT_EQ(hint->AlphaValue(), 250);
+    // The rest runs on the 1 ms timer; the window deletes itself when it closes.
+    EXPECT_TRUE(test::ProcessUntil([&] { return hint.isNull(); }, 3000));
+}
+
+TEST(MsgHint, LinkRunsTheActionAndCloses) {
+    test::TTempDir dir;
+    int clicks = 0;
+    QPointer<TfrmMsgHint> hint =
+        TfrmMsgHint::Show(SkinWithBackground(dir), "t", "x", "立即更新", [&] { ++clicks; });
+    ASSERT_FALSE(hint.isNull());
+    QTest::mouseClick(hint->lbName, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(test::ProcessUntil([&] { return hint.isNull(); }));
+}
+
+} // namespace
+} // namespace ovx
