@@ -118,7 +118,7 @@ TEST_F(LoginFormTest, RefusesEmptyFieldsAndNonNumbers) {
         EXPECT_EQ(errors.size(), row.errorsAfter) << row.id;
         EXPECT_TRUE(form.isVisible()) << row.id;
     }
-    EXPECT_EQ(errors.value(0), "错误|Vorix号必须是数字！");
+    EXPECT_EQ(errors.value(0), "错误|请输入正确的Vorix号！");
     EXPECT_TRUE(Link.Sent.empty());
 }
 

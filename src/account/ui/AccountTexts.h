@@ -8,7 +8,7 @@ namespace ovx {
 // Key -> text; an unknown key gives an empty text.
 using TTextLookup = std::function<QString(const char* key)>;
 
-// The texts used when no language file is loaded (sLoginCaption, sUserIDError, sError).
+// The current language's text; the Chinese texts while no language file is applied.
 QString DefaultAccountText(const char* key);
 
 } // namespace ovx
