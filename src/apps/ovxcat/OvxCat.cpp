@@ -1,5 +1,7 @@
 #include "apps/ovxcat/OvxCat.h"
 
+#include "apps/ovxcat/FileCommands.h"
+
 #include "platform/MainLoop.h"
 #include "transport/Un_SuperP2P.h"
 
@@ -159,6 +161,10 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& o, std::string
             if (!value(o.Bind)) return false;
         } else if (a == "--out") {
             if (!value(o.OutDir)) return false;
+        } else if (a == "--trust") {
+            if (!value(o.Trust)) return false;
+        } else if (a == "--recv-dir") {
+            if (!value(o.RecvDir)) return false;
         } else if (a == "--to") {
             if (!value(o.To)) return false;
         } else if (a == "--via") {
@@ -196,6 +202,7 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& o, std::string
 }
 
 int RunListen(const TOptions& o) {
+    if (!o.Trust.empty() || !o.RecvDir.empty()) return RunFileListen(o);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     TThreadMainLoop loop;

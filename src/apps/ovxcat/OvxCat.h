@@ -10,6 +10,7 @@ struct TOptions {
     std::string Bind = "0.0.0.0";
     int Port = 0;
     std::string OutDir;
+    std::string Trust, RecvDir; // file conversation (FileCommands.h)
     bool Relay = false;
     bool Json = false;
     std::string To, Via;

@@ -1,3 +1,4 @@
+#include "apps/ovxcat/FileCommands.h"
 #include "apps/ovxcat/OvxCat.h"
 
 #include <cstdio>
@@ -7,8 +8,10 @@ int main(int argc, char** argv) {
     for (auto& a : args)
         if (a == "--help" || a == "-h") {
             std::fputs(ovx::cat::UsageText(), stdout);
+            std::fputs(ovx::cat::FileUsageText(), stdout);
             return 0;
         }
+    if (!args.empty() && args[0] == "offer") return ovx::cat::RunOfferCommand(args);
     ovx::cat::TOptions o;
     std::string error;
     if (!ovx::cat::ParseOptions(args, o, error)) {
