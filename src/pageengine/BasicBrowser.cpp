@@ -1,0 +1,88 @@
+#include "pageengine/BasicBrowser.h"
+
+#include "pageengine/ZoomTable.h"
+
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+
+namespace ovx {
+
+TChromiumPage::TChromiumPage(QWebEngineProfile* profile, TBasicBrowser* owner)
+    : QWebEnginePage(profile, owner), FOwner(owner) {}
+
+QWebEnginePage* TChromiumPage::createWindow(WebWindowType) {
+    return FOwner->OnNewWindow ? FOwner->OnNewWindow() : nullptr;
+}
+
+TBasicBrowser::TBasicBrowser(QWebEngineProfile* profile, int pageID, const std::string& defaultUrl,
+                             QWidget* parent)
+    : QWebEngineView(parent), FPage(new TChromiumPage(profile, this)), FPageID(pageID),
+      FLastAddress(defaultUrl) {
+    setPage(FPage);
+    setAcceptDrops(false); // drops belong to the main window
+    connect(FPage, &QWebEnginePage::linkHovered, this, [this](const QString& url) {
+        if (OnStatusMessage) OnStatusMessage(url.toStdString());
+    });
+    connect(FPage, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        FLastAddress = url.toString().toStdString();
+        if (OnAddressChange) OnAddressChange(FLastAddress);
+    });
+    connect(FPage, &QWebEnginePage::titleChanged, this, &TBasicBrowser::HandleTitle);
+    connect(FPage, &QWebEnginePage::loadingChanged, this, &TBasicBrowser::HandleLoading);
+}
+
+TBasicBrowser::~TBasicBrowser() {
+    setPage(nullptr);
+    delete FPage;
+}
+
+std::string TBasicBrowser::MainFrameURL() const {
+    return FPage->url().toString().toStdString();
+}
+
+void TBasicBrowser::SetZoomLevel(double level) {
+    FZoomLevel = level;
+    FPage->setZoomFactor(ZoomFactorForLevel(level));
+}
+
+bool TBasicBrowser::IsAddressAsTitle(const QString& title) const {
+    // Without a <title> the engine shows the address instead; that is not a page title.
+    const QUrl url = FPage->url();
+    QString bare = url.toString(QUrl::RemoveScheme);
+    if (bare.startsWith(QLatin1String("//"))) bare = bare.mid(2);
+    return title.isEmpty() || title == url.toString() || title == bare ||
+           title == url.toDisplayString() || title == url.toString(QUrl::FullyEncoded);
+}
+
+void TBasicBrowser::HandleTitle(const QString& title) {
+    if (IsAddressAsTitle(title)) return;
+    FHasTitle = true;
+    FLastTitle = title.toStdString();
+    if (OnTitleChange) OnTitleChange(FLastTitle);
+}
+
+void TBasicBrowser::HandleLoading(const QWebEngineLoadingInfo& info) {
+    FCanGoBack = FPage->history()->canGoBack();
+    FCanGoForward = FPage->history()->canGoForward();
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        FIsLoading = true;
+        FHasTitle = false;
+        if (OnLoadingStateChange) OnLoadingStateChange();
+        if (OnLoadStart) OnLoadStart();
+        return;
+    }
+    FIsLoading = false;
+    if (OnLoadingStateChange) OnLoadingStateChange();
+    if (!FHasTitle) {
+        FLastTitle = "无标题";
+        if (OnTitleChange) OnTitleChange(FLastTitle);
+    }
+    int status = 0;
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+        status = 200;
+    else if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        status = info.errorCode();
+    if (OnLoadEnd) OnLoadEnd(status);
+}
+
+} // namespace ovx

@@ -1,0 +1,50 @@
+#pragma once
+// Start-up of the web engine: runtime switches, custom schemes and the two engine profiles.
+#include <QObject>
+#include <QString>
+
+class QWebEngineProfile;
+
+namespace ovx {
+
+// The "local" scheme serves files of the local disk to local pages only.
+inline constexpr char kLocalScheme[] = "local";
+// Command addresses ("about:" + name) of compatibility-engine pages travel under this private
+// scheme, because Chromium rewrites unknown about: addresses before the host can see them.
+inline constexpr char kCommandScheme[] = "ovx-about";
+// Pages of the editor library; its handler is installed by the editors.
+inline constexpr char kResScheme[] = "res";
+
+struct TChromiumRuntimeSettings {
+    // Off by default: an open debugging port lets any local program drive the browser.
+    bool RemoteDebugging = false;
+    int RemoteDebuggingPort = 9000;
+};
+
+// Must run before the QApplication exists: sets the engine switches (no GPU, no logging,
+// the remote-debugging port when allowed) and registers the custom schemes.
+void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings);
+
+// The Chromium profile of ktWebKit pages and the separate profile of the compatibility
+// engine (own cookies, cache and settings). Each is created on first use, so start-up only
+// pays for the engine the first page needs.
+class TEngineProfiles : public QObject {
+public:
+    // An empty storage root keeps both profiles in memory (tests).
+    explicit TEngineProfiles(const QString& storageRoot, QObject* parent = nullptr);
+    ~TEngineProfiles() override;
+
+    QWebEngineProfile* Chromium();
+    QWebEngineProfile* IE();
+    bool HasChromium() const { return FChromium != nullptr; }
+    bool HasIE() const { return FIE != nullptr; }
+
+private:
+    QWebEngineProfile* Make(const QString& name);
+
+    QString FStorageRoot;
+    QWebEngineProfile* FChromium = nullptr;
+    QWebEngineProfile* FIE = nullptr;
+};
+
+} // namespace ovx

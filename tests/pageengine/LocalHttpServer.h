@@ -1,0 +1,88 @@
+#pragma once
+// A small HTTP/1.0 server on 127.0.0.1 for page tests: serves registered paths, 404 otherwise.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+#include <string>
+
+namespace ovx::test {
+
+class TLocalHttpServer : public QObject {
+public:
+    TLocalHttpServer() {
+        FServer.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&FServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = FServer.nextPendingConnection()) {
+                s->setParent(this);
+                QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { Serve(s); });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+
+    void Add(const QByteArray& path, const QByteArray& body,
+             const QByteArray& type = "text/html; charset=utf-8") {
+        FPages[path] = {type, body};
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(FServer.serverPort()) + path;
+    }
+    int Port() const { return FServer.serverPort(); }
+    int Hits(const QByteArray& path) const { return FHits.value(path); }
+
+private:
+    struct TPage {
+        QByteArray Type, Body;
+    };
+    void Serve(QTcpSocket* s) {
+        QByteArray& buffer = FBuffers[s];
+        buffer += s->readAll();
+        if (!buffer.contains("\r\n\r\n")) return;
+        const QList<QByteArray> first = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        QByteArray path = first.size() > 1 ? first[1] : "/";
+        if (path.contains('?')) path = path.left(path.indexOf('?'));
+        FBuffers.remove(s);
+        FHits[path] += 1;
+        QByteArray reply;
+        if (FPages.contains(path)) {
+            const TPage& p = FPages[path];
+            reply = "HTTP/1.0 200 OK\r\nContent-Type: " + p.Type +
+                    "\r\nCache-Control: no-store\r\nContent-Length: " +
+                    QByteArray::number(p.Body.size()) + "\r\nConnection: close\r\n\r\n" + p.Body;
+        } else {
+            reply = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        }
+        s->write(reply);
+        s->disconnectFromHost();
+    }
+
+    QTcpServer FServer;
+    QHash<QByteArray, TPage> FPages;
+    QHash<QByteArray, int> FHits;
+    QHash<QTcpSocket*, QByteArray> FBuffers;
+};
+
+// Runs the event loop until cond holds or the time is up; returns cond's last value.
+inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 15000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!cond()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Runs the event loop for a while (to show that something does NOT happen).
+inline void Pump(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace ovx::test
