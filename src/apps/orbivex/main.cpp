@@ -1,12 +1,5 @@
-#include <QApplication>
-#include <QLabel>
+#include "shell/BrowserApp.h"
 
-// Start window until the tabbed browser is wired in.
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel window(QStringLiteral("Orbivex"));
-    window.setWindowTitle(QStringLiteral("Orbivex"));
-    window.resize(800, 600);
-    window.show();
-    return app.exec();
+    return ovx::RunOrbivex(argc, argv);
 }

@@ -1,0 +1,60 @@
+#pragma once
+// The tab strip: one tab per page (its data holds the page ID), two add buttons, a context
+// menu, and the empty background that moves the frameless main window.
+#include <QSet>
+#include <QWidget>
+#include <functional>
+
+class QTabBar;
+class QToolButton;
+
+namespace ovx {
+
+class TChromeTabs : public QWidget {
+public:
+    explicit TChromeTabs(QWidget* parent = nullptr);
+
+    int AddTab(const QString& caption, int tag); // appended at the end and made active
+    void RemoveTab(int index);
+    int Count() const;
+    int ActiveIndex() const;
+    void SetActiveIndex(int index);
+    int TagAt(int index) const;
+    int IndexOfTag(int tag) const;
+    QString CaptionAt(int index) const;
+    void SetCaption(int index, const QString& caption);
+    void SetSpinner(int index, bool loading);
+    bool SpinnerAt(int index) const;
+    bool ShowFavChecked() const { return FShowFav; }
+    void SetShowFavChecked(bool on) { FShowFav = on; }
+    QTabBar* Bar() const { return FBar; }
+    QToolButton* AddButton() const { return FAdd; }
+    QToolButton* AddExButton() const { return FAddEx; }
+
+    std::function<void()> OnButtonAddClick;   // blank compatibility page
+    std::function<void()> OnButtonAddExClick; // blank Chromium page
+    std::function<void(int index)> OnButtonCloseTabClick;
+    std::function<void(int index)> OnActiveTabChanged;
+    std::function<void(bool checked)> OnShowFavClick;
+
+    // Builds the context menu for a click at pos (in strip coordinates); public for tests.
+    class QMenu* BuildContextMenu(const QPoint& pos);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    QTabBar* FBar;
+    QToolButton* FAdd;
+    QToolButton* FAddEx;
+    QSet<int> FPinned; // tags of pinned tabs
+    bool FShowFav = true;
+    bool FDragging = false;
+    QPoint FDragOffset;
+};
+
+} // namespace ovx

@@ -1,0 +1,40 @@
+#pragma once
+// Steps of start-up and of the main window whose subsystems are built elsewhere. Each hook
+// is optional; the window runs without it. The program assigns them as the subsystems land.
+#include <functional>
+#include <string>
+
+class QMenu;
+class QWidget;
+
+namespace ovx {
+
+class TBrowserPage;
+class TfrmMain;
+
+struct TShellHooks {
+    // Window creation, in this order (the first two before the configuration is loaded).
+    std::function<void(TfrmMain&)> WriteIEFeatureSettings;    // Internet Explorer settings
+    std::function<void(TfrmMain&)> StartFileTransferService;  // transport for the account
+    std::function<void(TfrmMain&)> BuildLanguageAndSkinMenus; // language files and skins
+    std::function<void(TfrmMain&)> StartUpdateServerLookup;   // account: version query
+    std::function<void(TfrmMain&)> LoadHostScriptEngine;      // resource pack script engine
+    // First showing.
+    std::function<void(TfrmMain&)> ApplyLanguage;
+    std::function<bool(TfrmMain&)> LoadWindowSkin; // false: show the administrator message
+    std::function<void(TfrmMain&)> ApplyInterfaceColour;
+    std::function<void(TfrmMain&)> FindFavoritesFolder;
+    std::function<void(TfrmMain&, QWidget* favoritesBar)> BuildFavoritesBar;
+    // Menus and buttons whose commands live elsewhere.
+    std::function<void(TfrmMain&, QMenu* mainMenu)> BuildMainMenu; // page commands
+    std::function<void(TfrmMain&, QWidget* anchor)> ShowFavoritesMenu;
+    std::function<void(TfrmMain&, bool on)> AdvertisementSwitch;
+    std::function<void(TfrmMain&, bool on)> BackgroundSoundSwitch;
+    // Every completed document of a compatibility page (the page command channel).
+    std::function<void(TfrmMain&, TBrowserPage*, const std::string& url, bool topLevel)>
+        IEDocumentComplete;
+    // Runs once the first page has shown (or after a short delay): work that can wait.
+    std::function<void(TfrmMain&)> AfterFirstPage;
+};
+
+} // namespace ovx

@@ -1,0 +1,48 @@
+#include "shell/ShellTexts.h"
+
+#include <map>
+
+namespace ovx {
+namespace {
+
+TMessageLookup& Lookup() {
+    static TMessageLookup lookup;
+    return lookup;
+}
+
+const std::map<std::string, std::string, std::less<>>& Defaults() {
+    static const std::map<std::string, std::string, std::less<>> texts{
+        {"sCloseConfirmMsg", "您打开了 %d 个标签页，确定要关闭浏览器吗？"},
+        {"sClose", "关闭"},
+        {"sCancel", "取消"},
+        {"sCloseConfirm", "关闭确认"},
+        {"sWebkitHint", "切换到极速模式"},
+        {"sIEHint", "切换到兼容模式"},
+        {"StrNewTab", "新建极速标签页"},
+        {"StrNewTabEx", "新建兼容标签页"},
+        {"StrShowFav", "显示收藏栏"},
+        {"StrDeleteTab", "关闭标签页"},
+        {"StrPinThisTab", "固定标签页"},
+        {"StrUnpinThisTab", "取消固定"},
+        {"StrNoCaption", "无标题"},
+        {"sRemember", "下次不再提醒"},
+    };
+    return texts;
+}
+
+} // namespace
+
+void SetShellMessageLookup(TMessageLookup lookup) {
+    Lookup() = std::move(lookup);
+}
+
+std::string ShellMessage(std::string_view key) {
+    if (Lookup()) {
+        std::string text = Lookup()(key);
+        if (!text.empty()) return text;
+    }
+    auto it = Defaults().find(key);
+    return it == Defaults().end() ? std::string() : it->second;
+}
+
+} // namespace ovx

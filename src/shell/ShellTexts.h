@@ -1,0 +1,17 @@
+#pragma once
+// Interface texts of the shell by message key. The language module supplies them from the
+// language file; until it is connected (or when it has no text for a key) the shell's own
+// Chinese defaults are used, so no button or menu is ever blank.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ovx {
+
+using TMessageLookup = std::function<std::string(std::string_view key)>;
+
+// Installs the language module's lookup; an empty result falls back to the default.
+void SetShellMessageLookup(TMessageLookup lookup);
+std::string ShellMessage(std::string_view key);
+
+} // namespace ovx
