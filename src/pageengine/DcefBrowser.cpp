@@ -100,6 +100,7 @@ int TCustomDcefBrowser::ClosePage(int pageID, bool needShowPage) {
     page->Detach();
     FPageControl->removeWidget(page->Sheet());
     page->Sheet()->hide();
+    page->Sheet()->setParent(nullptr); // the page deletes its sheet; the container must not
     FPageItems.erase(FPageItems.begin() + index);
     page->deleteLater();
     if (FActivePageID == pageID) FActivePageID = -1;

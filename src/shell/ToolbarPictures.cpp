@@ -128,7 +128,14 @@ QPixmap ToolbarPicture(const QString& name, int size) {
 
     const int cut = name.lastIndexOf(QLatin1Char('_'));
     const QString base = cut > 0 ? name.left(cut) : name;
-    const QChar state = cut > 0 ? name.at(cut + 1) : QLatin1Char('N');
+    QChar state = cut > 0 ? name.at(cut + 1) : QLatin1Char('N');
+    // These three buttons use their "_D" picture as the resting one and "_N" when pressed.
+    if (base == "Home" || base == "Favorites" || base == "Setting") {
+        if (state == QLatin1Char('D'))
+            state = QLatin1Char('N');
+        else if (state == QLatin1Char('N'))
+            state = QLatin1Char('D');
+    }
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -147,7 +154,7 @@ QPixmap ToolbarPicture(const QString& name, int size) {
     p.setPen(QPen(ink, qMax(1.5, size / 14.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(base == "Favorites" || base == "Convert" ? QBrush(ink) : Qt::NoBrush);
     // A pressed sound or advertisement button means "switched off".
-    DrawGlyph(p, base, r, state == QLatin1Char('D'));
+    DrawGlyph(p, base, r, state == QLatin1Char('D') && (base == "Sound" || base == "KillAd"));
     p.end();
     cache.insert(key, pm);
     return pm;

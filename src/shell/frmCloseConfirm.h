@@ -10,6 +10,7 @@ class QPushButton;
 namespace ovx {
 
 class TfrmCloseConfirm : public QDialog {
+    Q_OBJECT
 public:
     // onRemember receives the check box state each time it is clicked.
     TfrmCloseConfirm(int tabCount, std::function<void(bool checked)> onRemember,

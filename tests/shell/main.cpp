@@ -1,0 +1,31 @@
+// One application and one pair of engine profiles for the whole binary.
+#include "pageengine/EngineRuntime.h"
+#include "shell/ShellTestEnv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ovx::test {
+TEngineProfiles* GProfiles = nullptr;
+}
+
+int main(int argc, char** argv) {
+    // The registry store lives under the user's config folder: keep it inside the test.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    ovx::PrepareChromiumRuntime({});
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    int rc = 0;
+    {
+        ovx::TEngineProfiles profiles(QString{});
+        ovx::test::GProfiles = &profiles;
+        rc = RUN_ALL_TESTS();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ovx::test::GProfiles = nullptr;
+    }
+    return rc;
+}
