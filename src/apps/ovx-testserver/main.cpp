@@ -1,4 +1,5 @@
 // ovx-testserver: a stand-in for the maker's servers on one machine, for tests and demos.
+#include "AccountTestService.h"
 #include "TestServer.h"
 #include "UpdateService.h"
 #include "platform/ProfileFile.h"
@@ -46,6 +47,7 @@ int MakeKey(const std::string& path) {
 int main(int argc, char** argv) {
     std::vector<std::unique_ptr<TTestService>> services;
     services.push_back(std::make_unique<TUpdateService>());
+    services.push_back(std::make_unique<TAccountTestService>());
 
     std::set<std::string> known = {"--port", "--bind", "--make-key"};
     for (const auto& service : services)
