@@ -34,20 +34,26 @@ TShared& Shared() {
 // Delivers one received datagram on a worker thread.
 class TRecvWorker final : public TIOCPWorker {
 public:
-    TRecvWorker(TUDPServer* server, uint8_t* buffer, int len)
-        : FServer(server), FBuffer(buffer), FLen(len) {}
+    TRecvWorker(TUDPServer* server, uint64_t seq, uint8_t* buffer, int len)
+        : FServer(server), FSeq(seq), FBuffer(buffer), FLen(len) {}
     ~TRecvWorker() override {
+        // Never run (refused or dropped with the queue): the buffer comes back and the
+        // endpoint skips the sequence number.
+        if (!FBuffer) return;
         udp::ReturnBuffer(FBuffer);
-        FServer->JobDone();
+        FServer->Arrive(FSeq, nullptr, nullptr, 0);
     }
     void Run() override {
         sockaddr_in peer;
         std::memcpy(&peer, FBuffer, sizeof peer);
-        FServer->Deliver(peer, FBuffer + 16, FLen);
+        uint8_t* b = FBuffer;
+        FBuffer = nullptr;
+        FServer->Arrive(FSeq, &peer, b, FLen);
     }
 
 private:
     TUDPServer* FServer;
+    uint64_t FSeq;
     uint8_t* FBuffer;
     int FLen;
 };
@@ -179,6 +185,8 @@ TUDPListenThread::~TUDPListenThread() {
     uint64_t one = 1;
     (void)!write(FWakeFd, &one, sizeof one);
     if (FThread.joinable()) FThread.join();
+    for (uint8_t* b : FStash)
+        udp::ReturnBuffer(b);
     close(FEpoll);
     close(FWakeFd);
 }
@@ -209,11 +217,13 @@ int TUDPListenThread::UDPServerCount() {
 void TUDPListenThread::ReadServer(TUDPServer* server) {
     TIOCPThreadPool* pool = udp::Pool();
     for (int round = 0; round < 4; ++round) {
-        uint8_t* bufs[MaxBatch];
+        // Buffers not filled stay with the thread for the next read.
+        while (FStash.size() < size_t(MaxBatch))
+            FStash.push_back(udp::TakeBuffer());
+        uint8_t** bufs = FStash.data();
         mmsghdr msgs[MaxBatch];
         iovec iov[MaxBatch];
         for (int i = 0; i < MaxBatch; ++i) {
-            bufs[i] = udp::TakeBuffer();
             iov[i] = {bufs[i] + 16, 8192};
             msgs[i] = {};
             msgs[i].msg_hdr.msg_name = bufs[i];
@@ -226,17 +236,16 @@ void TUDPListenThread::ReadServer(TUDPServer* server) {
         for (int i = 0; i < MaxBatch; ++i) {
             // Truncated datagrams (over 8192 bytes) count as failed receives.
             bool ok = i < count && msgs[i].msg_len > 0 && !(msgs[i].msg_hdr.msg_flags & MSG_TRUNC);
-            if (!ok) {
-                udp::ReturnBuffer(bufs[i]);
-                continue;
-            }
-            server->JobQueued();
+            if (!ok) continue;
+            uint64_t seq = server->JobQueued();
             std::unique_ptr<TIOCPWorker> job =
-                std::make_unique<TRecvWorker>(server, bufs[i], int(msgs[i].msg_len));
+                std::make_unique<TRecvWorker>(server, seq, bufs[i], int(msgs[i].msg_len));
+            bufs[i] = nullptr;
             if (!pool || !pool->ProcessJob(job)) {
                 job.reset(); // returns the buffer
             }
         }
+        FStash.erase(std::remove(FStash.begin(), FStash.end(), nullptr), FStash.end());
         if (count < MaxBatch) return;
     }
 }

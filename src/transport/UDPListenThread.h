@@ -29,6 +29,7 @@ private:
 
     std::mutex FLock; // the endpoint list
     std::vector<TUDPServer*> FUDPServerList;
+    std::vector<uint8_t*> FStash; // receive buffers ready for the next read
     int FEpoll;
     int FWakeFd;
     std::atomic<bool> FTerminated{false};

@@ -111,6 +111,39 @@ void TUDPServer::SendBuffer(const TIpKey& IpKey, const void* Buffer, int Len) {
     SendBuffer(a, Buffer, Len);
 }
 
+void TUDPServer::Arrive(uint64_t Seq, const sockaddr_in* Peer, uint8_t* Buffer, int Len) {
+    {
+        std::lock_guard g(FOrderLock);
+        size_t idx = size_t(Seq - FBase);
+        if (FOrdered.size() <= idx) FOrdered.resize(idx + 1);
+        TArrived& a = FOrdered[idx];
+        a.Present = true;
+        if (Peer) a.Peer = *Peer;
+        a.Buffer = Buffer;
+        a.Len = Len;
+        if (FDelivering) return;
+        FDelivering = true;
+    }
+    while (true) {
+        TArrived a;
+        {
+            std::lock_guard g(FOrderLock);
+            if (FOrdered.empty() || !FOrdered.front().Present) {
+                FDelivering = false;
+                return;
+            }
+            a = FOrdered.front();
+            FOrdered.pop_front();
+            ++FBase;
+        }
+        if (a.Buffer) {
+            Deliver(a.Peer, a.Buffer + 16, a.Len);
+            udp::ReturnBuffer(a.Buffer);
+        }
+        --FPendingJobs;
+    }
+}
+
 void TUDPServer::Deliver(const sockaddr_in& Peer, const uint8_t* Data, int Len) {
     std::lock_guard g(FRecvLock);
     auto run = [&] {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
@@ -61,9 +62,16 @@ public:
     // Delivery of one received datagram (run by the pool).
     void Deliver(const sockaddr_in& Peer, const uint8_t* Data, int Len);
     int Socket() const { return FServerSocket; }
-    // Jobs queued for this endpoint and not yet run; closing waits for them.
-    void JobQueued() { ++FPendingJobs; }
-    void JobDone() { --FPendingJobs; }
+    // A datagram read for this endpoint gets the next sequence number; closing waits until
+    // every numbered datagram has been delivered or skipped.
+    uint64_t JobQueued() {
+        ++FPendingJobs;
+        return FNextSeq++;
+    }
+    // A worker hands over datagram Seq (Buffer nullptr: the job was dropped). Datagrams are
+    // delivered in sequence, one at a time: whichever worker finds the endpoint idle delivers
+    // what is due, the others leave their datagram and return.
+    void Arrive(uint64_t Seq, const sockaddr_in* Peer, uint8_t* Buffer, int Len);
     TUDPListenThread* ListenThread() const { return FUDPListenThread; }
 
 private:
@@ -76,6 +84,17 @@ private:
     bool FThreadedEvent = true;
     TMainLoop* FMainLoop = nullptr;
     std::atomic<int> FPendingJobs{0};
+    uint64_t FNextSeq = 0; // listen thread only
+    struct TArrived {
+        bool Present = false;
+        sockaddr_in Peer{};
+        uint8_t* Buffer = nullptr;
+        int Len = 0;
+    };
+    std::mutex FOrderLock;
+    std::deque<TArrived> FOrdered;
+    uint64_t FBase = 0;
+    bool FDelivering = false;
 };
 
 // Listen threads currently alive, and their endpoint counts in creation order.

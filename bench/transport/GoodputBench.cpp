@@ -1,0 +1,342 @@
+// Goodput of the transport against baselines measured in the same run on loopback:
+// TCP with 935-byte writes, plain UDP with one 27-byte answer per 968-byte datagram (the
+// ceiling of this protocol's shape), ENet reliable 935-byte packets; then one rtStream message
+// between two processes (with CPU time per GB), 1-package messages from 20 senders to one
+// receiver, and the simulated link at 1 % and 5 % loss.
+// Usage: bench_transport_goodput [megabytes=100]
+#include "sim/SimNet.h"
+#include "transport/Un_SuperP2P.h"
+
+#include "platform/MainLoop.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <enet/enet.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace ovx;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+size_t Bytes = 100u * 1000 * 1000;
+
+double Since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+uint16_t PortOf(int s) {
+    sockaddr_in a{};
+    socklen_t l = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+    return ntohs(a.sin_port);
+}
+
+double TcpMBps() {
+    int ls = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(0);
+    bind(ls, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(ls, 1);
+    uint16_t port = PortOf(ls);
+    std::thread rx([&] {
+        int c = accept(ls, nullptr, nullptr);
+        std::vector<char> buf(65536);
+        size_t got = 0;
+        while (got < Bytes) {
+            ssize_t n = recv(c, buf.data(), buf.size(), 0);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        close(c);
+    });
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = Loopback(port);
+    connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    char chunk[935] = {1};
+    auto t = Clock::now();
+    for (size_t sent = 0; sent < Bytes;) {
+        ssize_t n = send(s, chunk, std::min<size_t>(935, Bytes - sent), 0);
+        if (n <= 0) break;
+        sent += size_t(n);
+    }
+    shutdown(s, SHUT_WR);
+    rx.join();
+    double secs = Since(t);
+    close(s);
+    close(ls);
+    return Bytes / 1e6 / secs;
+}
+
+// 968-byte datagrams, each answered by a 27-byte datagram; at most 128 unanswered.
+double UdpCeilingMBps() {
+    int rs = socket(AF_INET, SOCK_DGRAM, 0), ss = socket(AF_INET, SOCK_DGRAM, 0);
+    int big = 4 << 20;
+    for (int s : {rs, ss}) {
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+        sockaddr_in a = Loopback(0);
+        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    sockaddr_in toR = Loopback(PortOf(rs)), toS = Loopback(PortOf(ss));
+    size_t count = (Bytes + 934) / 935;
+    std::thread rx([&] {
+        char buf[2048], ack[27] = {};
+        for (size_t i = 0; i < count; ++i) {
+            if (recv(rs, buf, sizeof buf, 0) <= 0) break;
+            sendto(rs, ack, 27, 0, reinterpret_cast<sockaddr*>(&toS), sizeof toS);
+        }
+    });
+    char data[968] = {};
+    char ack[64];
+    size_t sent = 0, acked = 0;
+    auto t = Clock::now();
+    while (acked < count) {
+        while (sent < count && sent - acked < 128) {
+            sendto(ss, data, 968, 0, reinterpret_cast<sockaddr*>(&toR), sizeof toR);
+            ++sent;
+        }
+        if (recv(ss, ack, sizeof ack, 0) > 0) ++acked;
+    }
+    double secs = Since(t);
+    rx.join();
+    close(rs);
+    close(ss);
+    return count * 935 / 1e6 / secs;
+}
+
+double EnetMBps() {
+    enet_initialize();
+    ENetAddress addr{};
+    addr.host = ENET_HOST_ANY;
+    addr.port = 0;
+    ENetHost* server = enet_host_create(&addr, 1, 1, 0, 0);
+    ENetAddress bound{};
+    enet_socket_get_address(server->socket, &bound);
+    std::atomic<bool> done{false};
+    std::thread rx([&] {
+        size_t got = 0;
+        ENetEvent ev;
+        while (got < Bytes) {
+            if (enet_host_service(server, &ev, 10) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                got += ev.packet->dataLength;
+                enet_packet_destroy(ev.packet);
+            }
+        }
+        done = true;
+        while (enet_host_service(server, &ev, 10) >= 0 && done.load() && false) {
+        }
+    });
+    ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetAddress to{};
+    enet_address_set_host(&to, "127.0.0.1");
+    to.port = bound.port;
+    ENetPeer* peer = enet_host_connect(client, &to, 1, 0);
+    ENetEvent ev;
+    while (enet_host_service(client, &ev, 100) >= 0 && ev.type != ENET_EVENT_TYPE_CONNECT) {
+    }
+    char chunk[935] = {2};
+    size_t sent = 0;
+    auto t = Clock::now();
+    while (!done) {
+        while (sent < Bytes && peer->reliableDataInTransit + peer->totalWaitingData < (1u << 20) &&
+               enet_list_size(&peer->outgoingCommands) < 1024) {
+            enet_peer_send(peer, 0, enet_packet_create(chunk, 935, ENET_PACKET_FLAG_RELIABLE));
+            sent += 935;
+        }
+        enet_host_service(client, &ev, 1);
+    }
+    double secs = Since(t);
+    rx.join();
+    enet_host_destroy(client);
+    enet_host_destroy(server);
+    enet_deinitialize();
+    return Bytes / 1e6 / secs;
+}
+
+double CpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// One rtStream message from this process to a forked receiver.
+double OursMBps(double& cpuPerGB, uint64_t& resent) {
+    int ready[2], fin[2];
+    if (pipe(ready) != 0 || pipe(fin) != 0) return 0;
+    pid_t child = fork();
+    if (child == 0) {
+        TThreadMainLoop loop;
+        TSuperP2P rx(&loop);
+        rx.SetBindIP("127.0.0.1");
+        rx.Start();
+        uint16_t port = rx.port();
+        std::atomic<bool> got{false};
+        rx.OnRecvFinished = [&](TRequest* r, TResponse*) {
+            got = r->getStream()->Size() == int64_t(Bytes);
+        };
+        (void)!write(ready[1], &port, sizeof port);
+        while (!got)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        char ok = 1;
+        (void)!write(fin[1], &ok, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        rx.Stop();
+        _exit(0);
+    }
+    uint16_t port = 0;
+    (void)!read(ready[0], &port, sizeof port);
+    TThreadMainLoop loop;
+    TSuperP2P tx(&loop);
+    tx.SetBindIP("127.0.0.1");
+    tx.Start();
+    auto payload = std::make_unique<TMemoryStream>();
+    payload->SetSize(int64_t(Bytes));
+    std::memset(payload->Memory(), 0x5A, Bytes);
+    double cpu0 = CpuSeconds(RUSAGE_SELF);
+    auto t = Clock::now();
+    tx.SendStream("127.0.0.1", port, std::move(payload), 0, 0, TRequestType::rtStream, true);
+    char ok = 0;
+    (void)!read(fin[0], &ok, 1);
+    double secs = Since(t);
+    double cpuSelf = CpuSeconds(RUSAGE_SELF) - cpu0;
+    int status = 0;
+    waitpid(child, &status, 0);
+    double cpuChild = CpuSeconds(RUSAGE_CHILDREN);
+    cpuPerGB = (cpuSelf + cpuChild) / (Bytes / 1e9);
+    resent = tx.Counters.DataResent.load();
+    tx.Stop();
+    return ok ? Bytes / 1e6 / secs : 0;
+}
+
+void ManySenders() {
+    TThreadMainLoop loop;
+    TSuperP2P rx(&loop);
+    rx.SetBindIP("127.0.0.1");
+    rx.Start();
+    std::mutex m;
+    std::vector<double> latency;
+    std::atomic<size_t> delivered{0};
+    rx.OnRecvFinished = [&](TRequest* r, TResponse*) {
+        TStream* s = r->getStream();
+        int64_t sentNs = 0;
+        s->ReadAt(0, &sentNs, 8);
+        double us =
+            (std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+                 .count() -
+             sentNs) /
+            1000.0;
+        std::lock_guard g(m);
+        latency.push_back(us);
+        ++delivered;
+    };
+    const int senders = 20, perSender = 5000;
+    std::vector<std::unique_ptr<TSuperP2P>> tx;
+    for (int i = 0; i < senders; ++i) {
+        tx.push_back(std::make_unique<TSuperP2P>(&loop));
+        tx.back()->SetBindIP("127.0.0.1");
+        tx.back()->Start();
+    }
+    auto t = Clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < senders; ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < perSender; ++k) {
+                // Keep a bounded number in flight per sender, as a request/answer client would.
+                while (k - int(delivered.load() / senders) > 64)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  Clock::now().time_since_epoch())
+                                  .count();
+                auto s = std::make_unique<TMemoryStream>(
+                    std::string(reinterpret_cast<char*>(&now), 8) + std::string(92, 'x'));
+                tx[size_t(i)]->SendStream("127.0.0.1", rx.port(), std::move(s), 0, 0,
+                                          TRequestType::rtStream, true);
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    while (delivered < size_t(senders * perSender) && Since(t) < 60)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    double secs = Since(t);
+    std::lock_guard g(m);
+    std::sort(latency.begin(), latency.end());
+    auto pct = [&](double p) {
+        return latency.empty() ? 0 : latency[size_t(p * (latency.size() - 1))];
+    };
+    std::printf("20 senders, 1-package messages: %zu of %d delivered, %.0f msg/s, latency p50 %.0f "
+                "us, p99 %.0f us\n",
+                latency.size(), senders * perSender, latency.size() / secs, pct(0.5), pct(0.99));
+    for (auto& s : tx)
+        s->Stop();
+    rx.Stop();
+}
+
+void SimLoss(double loss) {
+    sim::TSimNet net(3);
+    net.Link.Loss = loss;
+    sim::TSimPeer a(net, MakeIpKey(0x0A000001, 1)), b(net, MakeIpKey(0x0A000002, 2));
+    a.Start();
+    b.Start();
+    bool done = false, intact = false;
+    a.OnSendStreamFinished = [&](uint32_t, const std::string&, uint16_t, uint32_t, TStream*) {
+        done = true;
+    };
+    b.OnRecvFinished = [&](TRequest* r, TResponse*) {
+        intact = r->getStream()->Size() == int64_t(Bytes);
+    };
+    auto s = std::make_unique<TMemoryStream>();
+    s->SetSize(int64_t(Bytes));
+    uint32_t t0 = net.Clock;
+    a.SendStream("10.0.0.2", 2, std::move(s), 0, 0, TRequestType::rtStream, true);
+    net.RunUntil([&] { return done; }, 600000);
+    uint64_t first = a.Counters.DataSent, again = a.Counters.DataResent;
+    std::printf("simulated link, %.0f%% loss each way (1 ms delay): %s in %.2f s simulated, %.2f%% "
+                "extra data datagrams\n",
+                loss * 100, done && intact ? "complete" : "NOT complete", (net.Clock - t0) / 1000.0,
+                100.0 * again / double(first));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) Bytes = size_t(std::atof(argv[1]) * 1e6);
+    std::printf("payload %.0f MB, loopback, same run\n", Bytes / 1e6);
+    double tcp = TcpMBps();
+    std::printf("TCP, 935-byte writes:            %8.1f MB/s\n", tcp);
+    double udp = UdpCeilingMBps();
+    std::printf("UDP, 27-byte answer per datagram: %8.1f MB/s\n", udp);
+    double enet = EnetMBps();
+    std::printf("ENet reliable 935-byte packets:   %8.1f MB/s\n", enet);
+    double cpu = 0;
+    uint64_t resent = 0;
+    double ours = OursMBps(cpu, resent);
+    std::printf(
+        "TSuperP2P rtStream, two processes: %7.1f MB/s, %.1f CPU-s per GB, %llu retransmissions\n",
+        ours, cpu, (unsigned long long)resent);
+    std::printf("ratios: ours/UDP ceiling %.2f, ours/ENet %.2f, ours/TCP %.2f\n", ours / udp,
+                ours / enet, ours / tcp);
+    ManySenders();
+    SimLoss(0.01);
+    SimLoss(0.05);
+    return 0;
+}
