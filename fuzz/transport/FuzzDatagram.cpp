@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using namespace ovx;
 
@@ -28,7 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= BackPackSize) (void)TBackPackage::Decode(data);
     if (size >= BreakPackSize) (void)TBreakPackage::Decode(data);
     (void)DatagramCheckLog(c, size);
-    rig.peer.DoReadPack(MakeIpKey(0x0A000009, 9000), data, int(size));
+    const TIpKey from = MakeIpKey(0x0A000009, 9000);
+    rig.peer.DoReadPack(from, data, int(size));
+    // A repaired copy (version 1, length field right, data size matching) reaches the sessions,
+    // the acknowledgement handling and the relay instead of stopping at the first checks.
+    if (size >= 4) {
+        std::vector<uint8_t> fixed(data, data + size);
+        fixed[3] = 1;
+        PutLe16(fixed.data() + 1, uint16_t(size));
+        if (size >= DataPackHeadSize && size <= MaxDataPackSize)
+            PutLe16(fixed.data() + 31, uint16_t(size - 33));
+        rig.peer.DoReadPack(from, fixed.data(), int(size));
+    }
     if (rig.net.Captured.size() > 10000) rig.net.Captured.clear();
     static unsigned n = 0;
     if (++n % 1000 == 0) rig.net.RunFor(1000); // sweeps, time-outs, releases
