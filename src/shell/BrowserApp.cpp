@@ -1,10 +1,12 @@
 #include "shell/BrowserApp.h"
 
+#include "look/MessageList.h"
 #include "pageengine/EngineRuntime.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/Trace.h"
+#include "shell/ShellTexts.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
@@ -56,6 +58,8 @@ int RunOrbivex(int argc, char** argv) {
     TOrbivexApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("岚溪科学浏览器"));
     app.setApplicationDisplayName(QStringLiteral("岚溪科学浏览器"));
+    // Interface texts come from the language's message list once a language is applied.
+    SetShellMessageLookup([](std::string_view key) { return Messages().Get(key); });
     int rc = 0;
     {
         TEngineProfiles profiles(QString::fromStdString(UserConfigDir()) +

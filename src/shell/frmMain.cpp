@@ -1,5 +1,6 @@
 #include "shell/frmMain.h"
 
+#include "look/ui/LookApply.h"
 #include "pageengine/DcefBrowser.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -27,7 +28,7 @@
 namespace ovx {
 
 TfrmMain::TfrmMain(TShellContext context, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FContext(std::move(context)) {
+    : TBaseForm(parent), FContext(std::move(context)) {
     setWindowTitle(QStringLiteral("岚溪科学浏览器"));
     FConfigIni = std::make_unique<TConfigIni>(FContext.Folders.ConfigIni());
     FDeployment = TDeployment::Load(FConfigIni->Ini());
@@ -50,7 +51,7 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::BuildWidgets() {
-    setMinimumSize(800, 640);
+    SetFormMinSize(800, 640);
     resize(1024, 700);
     setAcceptDrops(true);
     auto* root = new QVBoxLayout(this);
@@ -185,7 +186,7 @@ void TfrmMain::FormCreate() {
 
 void TfrmMain::LoadConfig() {
     TConfigXml xml(FContext.Folders.ProgramDir, FContext.WorkingDir);
-    xml.Load(); // look settings belong to the look module; a broken file stops creation here
+    FLook = xml.Load(); // a broken file stops window creation here
     FConfig = FConfigIni->Load();
     const QRect work = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
     if (FConfig.FormHeight >= work.height() && FConfig.FormWidth >= work.width()) {
@@ -227,9 +228,7 @@ void TfrmMain::LoadButtonPictures() {
 void TfrmMain::FormShow(const std::vector<std::string>& commandLine) {
     try {
         if (FContext.Hooks.ApplyLanguage) FContext.Hooks.ApplyLanguage(*this);
-        if (FContext.Hooks.LoadWindowSkin && !FContext.Hooks.LoadWindowSkin(*this))
-            QMessageBox::information(this, QStringLiteral("提示"),
-                                     QStringLiteral("请以系统管理员权限运行此程序！"));
+        ApplySkin();
         if (FContext.Hooks.ApplyInterfaceColour) FContext.Hooks.ApplyInterfaceColour(*this);
         LoadButtonPictures();
         SetEngineButton(ktIE);
@@ -241,6 +240,26 @@ void TfrmMain::FormShow(const std::vector<std::string>& commandLine) {
     } catch (const std::exception& e) {
         WriteLog("系统异常：", e.what());
     }
+}
+
+void TfrmMain::ApplySkin() {
+    // No sizing borders for the whole run: the window is moved through the tab strip.
+    SetCanSetSize(false);
+    const QString folder = QString::fromStdString(FContext.Folders.SkinDir(FLook.SkinName));
+    const TSkinLoad result = ReloadWindowSkin(this, folder, FLook.UIMainColor);
+    if (result == TSkinLoad::Failed ||
+        (FContext.Hooks.LoadWindowSkin && !FContext.Hooks.LoadWindowSkin(*this)))
+        QMessageBox::information(this, QStringLiteral("提示"),
+                                 QStringLiteral("请以系统管理员权限运行此程序！"));
+    if (result == TSkinLoad::Applied && Skin()) {
+        // The skin draws the frame and the caption buttons; keep their place free.
+        const TSkinDescription& skin = *Skin();
+        layout()->setContentsMargins(skin.LayoutLeft, 0, skin.LayoutRight, skin.LayoutBottom);
+        for (QWidget* b : FCaptionButtons->findChildren<QWidget*>())
+            b->hide();
+        FCaptionButtons->setFixedWidth(skin.RightMin + 4);
+    }
+    if (FLook.AlphaBend) setWindowOpacity((FLook.AlphaBendValue & 0xFF) / 255.0);
 }
 
 void TfrmMain::OpenFirstPages(const std::vector<std::string>& commandLine) {

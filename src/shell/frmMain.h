@@ -1,9 +1,11 @@
 #pragma once
 // The main window: tab controller of the pages, toolbar with the address bar, status row.
+#include "look/ui/BaseForm.h"
 #include "pageengine/KernelType.h"
 #include "shell/ShellHooks.h"
 #include "shell/core/AppConfig.h"
 #include "shell/core/AppFolders.h"
+#include "shell/core/ConfigXml.h"
 #include "shell/core/NavigationRules.h"
 
 #include <QWidget>
@@ -38,7 +40,7 @@ struct TShellContext {
     std::function<void()> EndProcess;
 };
 
-class TfrmMain : public QWidget {
+class TfrmMain : public TBaseForm {
 public:
     explicit TfrmMain(TShellContext context, QWidget* parent = nullptr);
     ~TfrmMain() override;
@@ -80,6 +82,7 @@ public:
 
     TConfigIni& Config() { return *FConfigIni; }
     const TAppConfig& Settings() const { return FConfig; }
+    const TLookSettings& Look() const { return FLook; }
     TEngineMemory& EngineMemory() { return *FEngineMemory; }
     const TDeployment& Deployment() const { return FDeployment; }
     const TAppFolders& Folders() const { return FContext.Folders; }
@@ -100,6 +103,7 @@ protected:
 
 private:
     void FormCreate();
+    void ApplySkin();
     void BuildWidgets();
     void BuildZoomMenu();
     void WirePageEvents();
@@ -119,6 +123,7 @@ private:
     std::unique_ptr<TConfigIni> FConfigIni;
     std::unique_ptr<TEngineMemory> FEngineMemory;
     TAppConfig FConfig;
+    TLookSettings FLook;
     TDeployment FDeployment;
     std::string FMachineId;
     bool FClosing = false;

@@ -333,9 +333,26 @@ TEST_F(MainWindowTest, NewBlankTabFocusesAddressBarAndDropsOpenPages) {
     EXPECT_EQ(Win->MyBrowser1->GetPageByIndex(4)->KernelType(), ktWebKit);
 }
 
+TEST_F(MainWindowTest, StartsMaximisedOnlyWhenBothStoredSidesFillTheScreen) {
+    TProfileFile(Dir + "Config.ini").WriteInteger("Setting", "FormWidth", 10000);
+    Make({"about:blank"});
+    EXPECT_FALSE(Win->isMaximized());
+    EXPECT_EQ(Win->pos(), QPoint(20, 10));
+    Win.reset();
+    TProfileFile(Dir + "Config.ini").WriteInteger("Setting", "FormHeight", 10000);
+    Make({"about:blank"});
+    EXPECT_TRUE(Win->isMaximized());
+}
+
 TEST_F(MainWindowTest, ScreenshotOfTwoTabsShowsThePage) {
+    // With the program's default skin, so the picture shows the real window.
+    const QString source = qEnvironmentVariable("OVX_SOURCE_DIR") + "/data/program/Skins/Default";
+    QDir().mkpath(QString::fromStdString(Dir + "Skins/Default"));
+    for (const QString& name : QDir(source).entryList(QDir::Files))
+        QFile::copy(source + "/" + name, QString::fromStdString(Dir + "Skins/Default/") + name);
     TProfileFile(Dir + "Config.ini").WriteString("URL", Host, "Webkit");
     Make({Server.Url("/red.html")});
+    EXPECT_TRUE(Win->Skin().has_value()) << "the default skin is applied";
     Win->MyBrowser1->AddPage(ktIE, Server.Url("/a.html"), false, true, "100%");
     ASSERT_EQ(Tabs(), 2);
     Win->ChromeTabs1->SetActiveIndex(0);
