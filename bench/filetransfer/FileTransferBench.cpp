@@ -40,12 +40,18 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
     return pid;
 }
 
-// Exit status and peak resident memory (KiB) of a finished child.
-int Reap(pid_t pid, long& maxRssKb) {
+double CpuSeconds(const rusage& ru) {
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// Exit status, peak resident memory (KiB) and processor time of a finished child.
+int Reap(pid_t pid, long& maxRssKb, double& cpu) {
     int status = 0;
     rusage ru{};
     wait4(pid, &status, 0, &ru);
     maxRssKb = ru.ru_maxrss;
+    cpu = CpuSeconds(ru);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -75,6 +81,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 struct TRun {
     double seconds = 0;
     long receiverKb = 0;
+    double cpu = 0; // sender and receiver together
+    double senderCpu = 0;
     bool ok = false;
 };
 
@@ -105,12 +113,15 @@ TRun Transfer(bool conversation, const std::string& work, const std::string& sou
     const auto start = std::chrono::steady_clock::now();
     const pid_t sender = Spawn(send, work + "/send.log");
     long senderKb = 0;
-    const int status = Reap(sender, senderKb);
+    double senderCpu = 0, receiverCpu = 0;
+    const int status = Reap(sender, senderKb, senderCpu);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // The receiver reports the file right after the sender's last acknowledgement.
     const bool reported = WaitForText(log, "\"event\":\"file\"", 10000);
     kill(listener, SIGTERM);
-    Reap(listener, run.receiverKb);
+    Reap(listener, run.receiverKb, receiverCpu);
+    run.cpu = senderCpu + receiverCpu;
+    run.senderCpu = senderCpu;
     const std::string received =
         conversation ? dir + "/" + fs::path(source).filename().string() : dir + "/task-7.bin";
     run.ok = status == 0 && reported && SameFile(source, received);
@@ -139,7 +150,7 @@ int main(int argc, char** argv) {
     }
     const double bytes = double(mb) * (1 << 20);
     std::printf("%ld MB through ovxcat on loopback, %d rounds\n", mb, rounds);
-    std::vector<double> fileSecs, streamSecs;
+    std::vector<double> fileSecs, streamSecs, fileCpu, streamCpu;
     long fileKb = 0, streamKb = 0;
     bool allOk = true;
     for (int r = 0; r < rounds; ++r) {
@@ -148,9 +159,12 @@ int main(int argc, char** argv) {
              r % 2 ? std::vector{true, false} : std::vector{false, true}) {
             const TRun run = Transfer(conversation, work, source, r);
             allOk = allOk && run.ok;
-            std::printf("  round %d %-22s %7.2f s %8.1f MB/s  receiver peak %6.1f MB %s\n", r,
-                        conversation ? "file conversation" : "transport file stream", run.seconds,
-                        bytes / 1e6 / run.seconds, run.receiverKb / 1024.0, run.ok ? "" : "FAILED");
+            std::printf("  round %d %-22s %7.2f s %8.1f MB/s  cpu %5.2f s (sender %5.2f s)  "
+                        "receiver peak %6.1f MB %s\n",
+                        r, conversation ? "file conversation" : "transport file stream",
+                        run.seconds, bytes / 1e6 / run.seconds, run.cpu, run.senderCpu,
+                        run.receiverKb / 1024.0, run.ok ? "" : "FAILED");
+            (conversation ? fileCpu : streamCpu).push_back(run.cpu);
             (conversation ? fileSecs : streamSecs).push_back(run.seconds);
             long& kb = conversation ? fileKb : streamKb;
             kb = std::max(kb, run.receiverKb);
@@ -173,6 +187,10 @@ int main(int argc, char** argv) {
     std::printf("file conversation:     median %.1f MB/s, best %.1f MB/s (receiver peak %.1f MB)\n",
                 fileRate, bytes / 1e6 / best(fileSecs), fileKb / 1024.0);
     std::printf("ratio file/stream (medians): %.3f (target >= 0.90)\n", fileRate / streamRate);
+    // Processor time is less disturbed by other load on the machine than wall time.
+    std::printf("processor time, both processes (medians): stream %.2f s, file %.2f s, ratio "
+                "%.3f\n",
+                median(streamCpu), median(fileCpu), median(fileCpu) / median(streamCpu));
     std::printf("receiver peak / file size: %.3f\n", fileKb / 1024.0 / double(mb));
     return 0;
 }
