@@ -47,7 +47,7 @@ private:
     std::vector<TLine> FLines;
     TVersionPattern FVersionPattern = TVersionPattern::vpByNumber;
     TDateTime FVersionAsDateTime = 0;
-    int FVersionAsNumber = 1;
+    int FVersionAsNumber = 0; // read only with pattern 1, where a missing value counts as 1
     std::string FFirstKill;
     std::string FRunApp;
     bool FLoaded = false;

@@ -75,12 +75,14 @@ TEST(DownloadInfo, PatternsAndDefaults) {
         {"Version=12", TVersionPattern::vpByNumber, 12, 0},
         {"Pattern=1\r\nVersion=abc", TVersionPattern::vpByNumber, 1, 0},
         // 2024-03-01 12:00 is day 45352.5 after 1899-12-30.
-        {"Pattern=0\r\nVersion=2024-03-01 12:00:00", TVersionPattern::vpByDateTime, 1, 45352.5},
-        {"Pattern=0\r\nVersion=2024/3/1 12:00", TVersionPattern::vpByDateTime, 1, 45352.5},
-        {"Pattern=0\r\nVersion=junk", TVersionPattern::vpByDateTime, 1, 0},
-        {"Pattern=0", TVersionPattern::vpByDateTime, 1, 0},
+        // With a date-time version the number stays 0, so an engine comparing numbers sees
+        // nothing newer.
+        {"Pattern=0\r\nVersion=2024-03-01 12:00:00", TVersionPattern::vpByDateTime, 0, 45352.5},
+        {"Pattern=0\r\nVersion=2024/3/1 12:00", TVersionPattern::vpByDateTime, 0, 45352.5},
+        {"Pattern=0\r\nVersion=junk", TVersionPattern::vpByDateTime, 0, 0},
+        {"Pattern=0", TVersionPattern::vpByDateTime, 0, 0},
         // Any other pattern leaves the version unread.
-        {"Pattern=7\r\nVersion=9", TVersionPattern::vpByNumber, 1, 0},
+        {"Pattern=7\r\nVersion=9", TVersionPattern::vpByNumber, 0, 0},
     };
     for (const Row& row : rows) {
         const std::string path =

@@ -1,4 +1,5 @@
 // The engine in this process against the real ovx-testserver.
+#include "EngineRecorder.h"
 #include "UpdateFixture.h"
 #include "platform/Trace.h"
 #include "updater/Un_Upkeeper.h"
@@ -13,45 +14,6 @@ using namespace ovx::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct TRecorder {
-    std::mutex Lock;
-    std::condition_variable Changed;
-    std::vector<std::pair<int, int>> Progress; // file count, index
-    std::vector<std::string> Messages;
-    std::vector<std::string> Errors;
-    bool Finished = false;
-    bool NoUpdate = false;
-
-    void Attach(TAutoUpgrader& engine) {
-        engine.OnProgress = [this](int count, int index, const std::string&, int64_t, uint32_t,
-                                   const std::string&) {
-            Note([&] { Progress.emplace_back(count, index); });
-        };
-        engine.OnMsg = [this](const std::string& msg, int) {
-            Note([&] { Messages.push_back(msg); });
-        };
-        engine.OnError = [this](const std::string& msg) { Note([&] { Errors.push_back(msg); }); };
-        engine.OnUpdateFinished = [this](bool) { Note([&] { Finished = true; }); };
-        engine.OnNoUpdate = [this](bool) { Note([&] { NoUpdate = true; }); };
-    }
-    template <class F> void Note(F f) {
-        std::lock_guard<std::mutex> lock(Lock);
-        f();
-        Changed.notify_all();
-    }
-    bool WaitEnd(std::chrono::milliseconds timeout) {
-        std::unique_lock<std::mutex> lock(Lock);
-        return Changed.wait_for(lock, timeout,
-                                [&] { return Finished || NoUpdate || !Errors.empty(); });
-    }
-    bool HasMessage(const std::string& part) {
-        std::lock_guard<std::mutex> lock(Lock);
-        for (const auto& m : Messages)
-            if (m.find(part) != std::string::npos) return true;
-        return false;
-    }
-};
 
 class EngineTest : public TUpdateFixture {
 protected:
