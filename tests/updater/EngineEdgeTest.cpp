@@ -63,7 +63,8 @@ TEST_F(EngineEdgeTest, OnlyAFullSizeReplyFromTheServerCounts) {
     server.SendSafePack(*engineAddress, noUpdate.data(), int(noUpdate.size()));
     ASSERT_TRUE(Events.WaitEnd(5s));
     EXPECT_TRUE(Events.NoUpdate);
-    EXPECT_EQ(Events.Messages, std::vector<std::string>({"正在请求下载更新配置文件...", "没有更新"}));
+    EXPECT_EQ(Events.Messages,
+              std::vector<std::string>({"正在请求下载更新配置文件...", "没有更新"}));
     EXPECT_FALSE(Engine->Active());
 }
 
