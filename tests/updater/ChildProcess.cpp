@@ -76,7 +76,7 @@ void TChildProcess::ReadLines(int fd) {
 }
 
 bool TChildProcess::WaitForLine(const std::string& part, std::chrono::milliseconds timeout,
-                                int count) {
+                                int count) const {
     std::unique_lock<std::mutex> lock(FLock);
     return FChanged.wait_for(lock, timeout, [&] {
         int seen = 0;

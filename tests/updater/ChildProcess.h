@@ -24,7 +24,8 @@ public:
     pid_t Pid() const { return FPid; }
     bool Started() const { return FPid > 0; }
     // Waits until a line containing `part` was printed (the count-th such line).
-    bool WaitForLine(const std::string& part, std::chrono::milliseconds timeout, int count = 1);
+    bool WaitForLine(const std::string& part, std::chrono::milliseconds timeout,
+                     int count = 1) const;
     std::vector<std::string> Lines() const;
     bool HasLine(const std::string& part) const;
     // Waits for the exit; the exit code, or -1 on time-out / a signal.
@@ -38,7 +39,7 @@ private:
     bool FExited = false;
     int FStatus = 0;
     mutable std::mutex FLock;
-    std::condition_variable FChanged;
+    mutable std::condition_variable FChanged;
     std::vector<std::string> FLines;
     std::thread FReader;
 };

@@ -43,7 +43,7 @@ TEST_F(EngineTest, FullUpdateRequestsFilesInOrderAndInstallsThemAtTheEnd) {
     ASSERT_TRUE(Events.WaitEnd(30s));
     ASSERT_TRUE(Events.Errors.empty()) << Events.Errors.front();
     EXPECT_TRUE(Events.Finished);
-    EXPECT_EQ(Requests(*server),
+    EXPECT_EQ(RequestsSeen(*server, 4),
               (std::vector<std::string>{"Upkeeper.ini", Browser, "a.bmp", "data.bin"}));
     EXPECT_TRUE(server->HasLine("file=Upkeeper.ini version=5"));
     EXPECT_TRUE(server->HasLine("file=data.bin version=0"));
@@ -111,7 +111,7 @@ TEST_F(EngineTest, RefusedDescriptionsStopBeforeAnyFileIsRequested) {
         ASSERT_EQ(Events.Errors.size(), 1u);
         EXPECT_FALSE(Events.Finished);
         std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(Requests(*server), std::vector<std::string>{"Upkeeper.ini"});
+        EXPECT_EQ(RequestsSeen(*server, 1), std::vector<std::string>{"Upkeeper.ini"});
         EXPECT_TRUE(InstalledUnchanged());
         EXPECT_FALSE(std::filesystem::exists(Root.Path() + "/x.dll"));
         Engine.reset();
@@ -126,7 +126,7 @@ TEST_F(EngineTest, NoUpdateAndNotNewerDownloadNothing) {
         EXPECT_TRUE(Events.NoUpdate);
         EXPECT_TRUE(Events.HasMessage("暂无更新"));
         EXPECT_FALSE(Engine->Active());
-        EXPECT_EQ(Requests(*server), std::vector<std::string>{"Upkeeper.ini"});
+        EXPECT_EQ(RequestsSeen(*server, 1), std::vector<std::string>{"Upkeeper.ini"});
         Engine.reset();
     }
     auto server = StartServer();
@@ -136,7 +136,7 @@ TEST_F(EngineTest, NoUpdateAndNotNewerDownloadNothing) {
         std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(Events.HasMessage("最新版本"));
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(Requests(*server), std::vector<std::string>{"Upkeeper.ini"});
+    EXPECT_EQ(RequestsSeen(*server, 1), std::vector<std::string>{"Upkeeper.ini"});
     EXPECT_TRUE(Events.Progress.empty());
     EXPECT_TRUE(InstalledUnchanged());
 }
@@ -159,7 +159,8 @@ TEST_F(EngineTest, WithAKeyOnlyMatchingFilesAreInstalled) {
         EXPECT_NE(Events.Errors[0].find("Skin\\Blue\\a.bmp"), std::string::npos);
         EXPECT_FALSE(Events.Finished);
         std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(Requests(*server), (std::vector<std::string>{"Upkeeper.ini", Browser, "a.bmp"}));
+        EXPECT_EQ(RequestsSeen(*server, 3),
+                  (std::vector<std::string>{"Upkeeper.ini", Browser, "a.bmp"}));
         EXPECT_TRUE(InstalledUnchanged());
         Engine.reset();
     }

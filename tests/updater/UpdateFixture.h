@@ -75,6 +75,13 @@ protected:
         return names;
     }
 
+    // The server's request lines reach the test through a pipe a little after the server
+    // acted on them: wait until the expected number has been read, then compare.
+    static std::vector<std::string> RequestsSeen(const TChildProcess& server, size_t expected) {
+        server.WaitForLine("206 ", std::chrono::seconds(5), int(expected));
+        return Requests(server);
+    }
+
     bool InstalledUnchanged() {
         return Root.Read("app/lib/data.bin") == "old data" &&
                std::filesystem::file_size(App + Browser) ==

@@ -44,7 +44,7 @@ TEST_F(UpkeeperTest, UpdatesEndsTheOldProgramRecordsTheVersionAndStartsTheNewOne
     ASSERT_TRUE(browser.Started());
     auto upkeeper = StartUpkeeper();
     EXPECT_EQ(upkeeper->WaitForExit(30s), 0);
-    EXPECT_EQ(Requests(*server),
+    EXPECT_EQ(RequestsSeen(*server, 4),
               (std::vector<std::string>{"Upkeeper.ini", Browser, "a.bmp", "data.bin"}));
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(upkeeper->HasLine("共计需要下载 3 个文件，目前正在下载第 " + std::to_string(i) +
@@ -73,7 +73,7 @@ TEST_F(UpkeeperTest, NoUpdateEndsTheProgramAndChangesNothing) {
     auto upkeeper = StartUpkeeper();
     EXPECT_EQ(upkeeper->WaitForExit(20s), 0);
     EXPECT_TRUE(upkeeper->HasLine("lbMsg=暂时没有新版本"));
-    EXPECT_EQ(Requests(*server), std::vector<std::string>{"Upkeeper.ini"});
+    EXPECT_EQ(RequestsSeen(*server, 1), std::vector<std::string>{"Upkeeper.ini"});
     EXPECT_EQ(ConfiguredVersion(), 5);
     EXPECT_TRUE(InstalledUnchanged());
 }
@@ -120,7 +120,7 @@ TEST_F(UpkeeperTest, StopsWithAMessageAndInstallsNothing) {
         EXPECT_TRUE(upkeeper->WaitForLine(row.message, 20s));
         std::this_thread::sleep_for(300ms);
         EXPECT_TRUE(upkeeper->Running()); // the message stays until the user closes the window
-        EXPECT_EQ(Requests(*server), row.requests);
+        EXPECT_EQ(RequestsSeen(*server, row.requests.size()), row.requests);
         EXPECT_EQ(ConfiguredVersion(), row.installed);
         EXPECT_TRUE(InstalledUnchanged());
         EXPECT_FALSE(std::filesystem::exists(Root.Path() + "/x.dll"));
