@@ -122,6 +122,8 @@ TEST_F(TFileConversation, AcceptanceMustNameTheFileIdExactly) {
     }));
     EXPECT_EQ(S->SendTaskCount(), 1);
     EXPECT_EQ(SLog.Size(SLog.sendBegins), 0u);
+    // The stream that follows is never acknowledged; a short time-out ends it.
+    S->SuperP2P()->SetTimeout(500);
     ASSERT_TRUE(R->SuperP2P()->SendString("127.0.0.1", S->port(), "ok:123"));
     ASSERT_TRUE(WaitUntil([&] { return SLog.Size(SLog.sendBegins) == 1; }));
     EXPECT_EQ(S->SendTaskCount(), 0);
@@ -129,6 +131,9 @@ TEST_F(TFileConversation, AcceptanceMustNameTheFileIdExactly) {
     ASSERT_TRUE(WaitUntil(
         [&] { return RLog.CountLogsStarting("错误2：接收方未没有找到待接收的任务 |") > 0; }));
     EXPECT_FALSE(fs::exists(RecvDir() + "exact.bin"));
+    ASSERT_TRUE(WaitUntil([&] { return SLog.Size(SLog.sendTimeouts) == 1; }));
+    EXPECT_EQ(SLog.sendTimeouts[0], 123u);
+    EXPECT_EQ(SLog.Size(SLog.plainSendTimeouts), 0u);
 }
 
 TEST_F(TFileConversation, OffersFromOthersThanTheTrustedPeerAreIgnored) {

@@ -52,6 +52,7 @@ struct TRecorder {
     std::vector<uint32_t> recvTimeouts, sendFinished, sendTimeouts, sendBegins;
     std::vector<std::string> plainRecvEnds; // OnRecvTimeOut/OnRecvBreak of plain messages
     std::vector<std::string> streams, other;
+    std::vector<std::string> plainSendTimeouts; // "<port>:<content>"
     std::vector<TIpKey> streamFrom;
 
     void Attach(TSuperUDP& u) {
@@ -67,6 +68,12 @@ struct TRecorder {
             Add(sendFinished, id);
         };
         u.OnSendFileTimeOut = [this](uint32_t id) { Add(sendTimeouts, id); };
+        u.OnSendTimeOut = [this](TSuperUDP*, uint32_t, uint32_t, const std::string&, uint16_t port,
+                                 TStream* data) {
+            std::string bytes(size_t(data->Size()), '\0');
+            data->ReadAt(0, bytes.data(), int64_t(bytes.size()));
+            Add(plainSendTimeouts, std::to_string(port) + ":" + bytes);
+        };
         u.OnSendFileBegin = [this](uint32_t, uint32_t id, TSendFileType, uint32_t, uint32_t,
                                    const std::string&, uint32_t) { Add(sendBegins, id); };
         u.OnRecvTimeOut = [this](uint32_t g, uint32_t, const std::string&, uint16_t) {

@@ -27,6 +27,16 @@ TEST_F(TPacks, SafePackArrivesWholeWithItsSource) {
     EXPECT_FALSE(S->SendSafePack("127.0.0.1", R->port(), "x", 0));
 }
 
+TEST_F(TPacks, UndeliveredSafePackComesBackAsSendTimeOut) {
+    S->SuperP2P()->SetTimeout(500);
+    const uint16_t deadPort = R->port();
+    R->SetActive(false);
+    ASSERT_TRUE(S->SendSafePack("127.0.0.1", deadPort, "lost pack", 9));
+    ASSERT_TRUE(WaitUntil([&] { return SLog.Size(SLog.plainSendTimeouts) == 1; }));
+    EXPECT_EQ(SLog.plainSendTimeouts[0], std::to_string(deadPort) + ":lost pack");
+    EXPECT_EQ(SLog.Size(SLog.sendTimeouts), 0u);
+}
+
 TEST_F(TPacks, CompressedPackCarriesThePackedForm) {
     std::string data;
     for (int i = 0; i < 2000; ++i)
