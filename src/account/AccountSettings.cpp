@@ -1,6 +1,7 @@
 #include "account/AccountSettings.h"
 
 #include "account/AccountCrypto.h"
+#include "account/StoredCredentials.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "shell/core/AppConfig.h"
@@ -21,7 +22,7 @@ TAccountSettings TAccountSettings::Load(const TConfigIni& config) {
         s.SiteURL.pop_back();
     s.ScrambleKey =
         config.Ini().ReadString("Deployment", "SignInKey", std::string(DefaultScrambleKey));
-    s.MachineId = MachineIdentifier();
+    s.MachineId = StableMachineId(MachineIdentifier());
     s.ProgramDir = ovx::ProgramDir();
     s.InternetConnected = ovx::InternetConnected();
     return s;

@@ -6,6 +6,12 @@
 
 namespace ovx {
 
+std::string StableMachineId(std::string_view machineId) {
+    std::string id(machineId);
+    if (id.size() == 35 && id[8] == '-') id.replace(9, 2, "00");
+    return id;
+}
+
 std::string EncodeDefaultUser(uint32_t accountNumber, std::string_view passwordHash,
                               std::string_view machineId) {
     std::string text = "OVX&" + std::to_string(accountNumber) + "&";

@@ -6,6 +6,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/Trace.h"
+#include "shell/AccountWiring.h"
 #include "shell/ShellTexts.h"
 #include "shell/frmMain.h"
 
@@ -71,6 +72,8 @@ int RunOrbivex(int argc, char** argv) {
         context.Profiles = &profiles;
         context.UserRegistry = &hkcu;
         context.EndProcess = [] { QCoreApplication::exit(0); };
+        TAccountWiring account(profiles);
+        account.Install(context.Hooks);
         std::vector<std::string> documents;
         const QStringList args = app.arguments();
         for (int i = 1; i < args.size(); ++i)

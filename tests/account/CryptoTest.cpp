@@ -96,6 +96,15 @@ TEST(ScrambleText, RoundTripsWithRandomSeeds) {
     EXPECT_FALSE(UnscrambleText("1Z", "K").has_value());
 }
 
+TEST(StoredCredentials, MachineIdIgnoresTheCoreItRunsOn) {
+    // Same processor, initial APIC IDs 0 and 5.
+    EXPECT_EQ(StableMachineId("000906EA-00100800-7FFAFBBF-BFEBFBFF"),
+              "000906EA-00100800-7FFAFBBF-BFEBFBFF");
+    EXPECT_EQ(StableMachineId("000906EA-05100800-7FFAFBBF-BFEBFBFF"),
+              "000906EA-00100800-7FFAFBBF-BFEBFBFF");
+    EXPECT_EQ(StableMachineId("short"), "short");
+}
+
 TEST(StoredCredentials, ReadBackOnlyOnTheSameMachine) {
     const std::string hash = "0CC175B9C0F1B6A831C399E269772661";
     const std::string value =

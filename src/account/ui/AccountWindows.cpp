@@ -15,6 +15,12 @@ TAccountWindows::TAccountWindows(TOptions options) : FOptions(std::move(options)
     };
 }
 
+TAccountWindows::~TAccountWindows() = default;
+
+TfrmMsgHint* TAccountWindows::LastNotice() const {
+    return FNotice;
+}
+
 void TAccountWindows::ShowNotice(const std::string& title, const std::string& text,
                                  const std::string& link) {
     const std::string skin = FOptions.SkinDir ? FOptions.SkinDir() : std::string();

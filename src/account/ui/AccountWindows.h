@@ -28,6 +28,7 @@ public:
     };
 
     explicit TAccountWindows(TOptions options);
+    ~TAccountWindows() override;
     // The service exists after its host; connect them before TAccountService::Start.
     void SetService(TAccountService* service) { FService = service; }
 
@@ -41,7 +42,7 @@ public:
     // Tests and the shell may want to look at the windows while they are open.
     std::function<void(TfrmLogin&)> OnLoginCreated;
     std::function<void(const QString& text, const QString& caption)> ErrorBox;
-    TfrmMsgHint* LastNotice() const { return FNotice; }
+    TfrmMsgHint* LastNotice() const;
 
 private:
     TOptions FOptions;
