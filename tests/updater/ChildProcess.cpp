@@ -47,9 +47,13 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
 }
 
 TChildProcess::~TChildProcess() {
+    // A polite stop first, so the program can clean up after itself.
     if (Running()) {
-        Signal(SIGKILL);
-        WaitForExit(std::chrono::seconds(5));
+        Signal(SIGTERM);
+        if (WaitForExit(std::chrono::seconds(3)) == -1 && Running()) {
+            Signal(SIGKILL);
+            WaitForExit(std::chrono::seconds(5));
+        }
     }
     if (FReader.joinable()) FReader.join();
 }
