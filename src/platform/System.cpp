@@ -9,6 +9,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <random>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +19,22 @@ extern char** environ;
 namespace ovx {
 
 std::string MachineIdentifier() {
+    // EBX carries the APIC id of the core that runs the instruction; ask the lowest-numbered
+    // processor we may run on, as the browser did with its whole process bound to processor 1.
+    cpu_set_t previous;
+    CPU_ZERO(&previous);
+    const bool pinned = sched_getaffinity(0, sizeof previous, &previous) == 0;
+    if (pinned) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            if (sched_setaffinity(0, sizeof one, &one) == 0) break;
+        }
+    }
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     __get_cpuid(1, &eax, &ebx, &ecx, &edx);
+    if (pinned) sched_setaffinity(0, sizeof previous, &previous);
     return fmt::sprintf("%.8X-%.8X-%.8X-%.8X", eax, ebx, ecx, edx);
 }
 

@@ -12,6 +12,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sched.h>
 #include <unistd.h>
 
 using namespace ovx;
@@ -48,7 +49,20 @@ TEST(Platform, TickAndGuidAndMachineId) {
     EXPECT_NE(g1, g2);
     const std::string id = MachineIdentifier();
     EXPECT_TRUE(std::regex_match(id, std::regex("^[0-9A-F]{8}(-[0-9A-F]{8}){3}$"))) << id;
-    EXPECT_EQ(id, MachineIdentifier());
+    // The same text from every core (EBX holds the running core's APIC id).
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long cpu = 0; cpu < cores; ++cpu) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(int(cpu), &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) continue;
+        EXPECT_EQ(MachineIdentifier(), id) << "core " << cpu;
+    }
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (long cpu = 0; cpu < cores; ++cpu)
+        CPU_SET(int(cpu), &all);
+    sched_setaffinity(0, sizeof all, &all);
 }
 
 TEST(Platform, MainLoopRunsPostsInOrderAndTimers) {
