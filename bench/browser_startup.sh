@@ -51,6 +51,8 @@ prog="$work/prog"; mkdir -p "$prog"
 cp -r "$build/Orbivex/." "$prog/"
 engine=${ENGINE:-Webkit}
 printf '[URL]\n127.0.0.1:%s=%s\n' "$port" "$engine" >> "$prog/Config.ini"
+# SINGLE_CPU=0 lifts the browser's restriction to the first processor.
+[ "${SINGLE_CPU:-1}" = 0 ] && sed -i 's/^\[Setting\]/[Setting]\nSingleProcessor=0/' "$prog/Config.ini"
 orbivex_run() { # $1: number of tabs; prints "startup_ms pss_kB"
   local n=$1 log="$work/orbivex.log" t0 t1 pid
   rm -rf "$work/xdg"; mkdir -p "$work/xdg"
@@ -97,7 +99,7 @@ os=$(printf '%s\n' "${o_start[@]}" | median); cs=$(printf '%s\n' "${c_start[@]}"
 om1=$(printf '%s\n' "${o_mem1[@]}" | median); cm1=$(printf '%s\n' "${c_mem1[@]}" | median)
 om10=$(printf '%s\n' "${o_mem10[@]}" | median); cm10=$(printf '%s\n' "${c_mem10[@]}" | median)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/b}'; }
-echo "engine for the pages: $engine, runs: $runs (median)"
+echo "engine for the pages: $engine, first processor only: ${SINGLE_CPU:-1}, runs: $runs (median)"
 printf '%-34s %10s %10s %7s\n' "" "Orbivex" "chromium" "ratio"
 printf '%-34s %8s ms %7s ms %7s\n' "start-up to first page load end" "$os" "$cs" "$(ratio "$os" "$cs")"
 printf '%-34s %7s MiB %6s MiB %7s\n' "memory, 1 tab (PSS, all processes)" "$((om1 / 1024))" "$((cm1 / 1024))" "$(ratio "$om1" "$cm1")"
