@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, CommandLineOpensInTheRememberedEngineAndTheWindowShowsIt)
 TEST_F(MainWindowTest, EngineSwitchKeepsOldTabAndRemembersHost) {
     const std::string a = Server.Url("/a.html"), b = Server.Url("/b.html");
     Make({a});
-    ASSERT_TRUE(WaitFor([&] { return Win->cbURL->Text() == a; }));
+    ASSERT_TRUE(WaitFor([&] { return ActiveShows(a) && Win->cbURL->Text() == a; }));
     const int oldTag = ActiveTag();
     EXPECT_EQ(Win->btnConvert->NormalName(), "IE_N");
     Win->btnConvertClick();
@@ -141,7 +141,8 @@ TEST_F(MainWindowTest, EngineSwitchKeepsOldTabAndRemembersHost) {
     ASSERT_EQ(Tabs(), 3);
     EXPECT_EQ(Active()->KernelType(), ktWebKit);
     EXPECT_TRUE(WaitFor([&] { return ActiveShows(b); }));
-    EXPECT_EQ(Win->MyBrowser1->GetPageByID(oldTag)->IEBrowser()->LocationURL(), a);
+    EXPECT_EQ(Win->MyBrowser1->GetPageByID(oldTag)->IEBrowser()->LocationURL(), a)
+        << "the IE tab keeps its page";
 }
 
 TEST_F(MainWindowTest, EnterNormalisesAndPicksEngineAndTab) {
