@@ -15,7 +15,7 @@ TPackageMergerMachine::TPackageMergerMachine(TP2PCore* SuperP2P_, const TIpKey& 
     : srcSockAddr(sockAddr), IpKey(sockAddr), SuperP2P(SuperP2P_), pHeader(packHeader),
       dataStream(recvStream) {
     packageCount = PackageCountOf(pHeader.CountDataSize);
-    pStructBuffer.assign(packageCount, 0);
+    pStructBuffer.assign(packageCount, false);
     recvBeginTime = SuperP2P->Now();
 }
 
@@ -28,7 +28,7 @@ uint32_t TPackageMergerMachine::FirstMissing() const {
 void TPackageMergerMachine::MarkHeld(uint32_t n) {
     if (n <= packageCount)
         for (uint32_t i = 0; i < n; ++i)
-            pStructBuffer[i] = 1;
+            pStructBuffer[i] = true;
     recvPackCount = validPackCount = n;
 }
 
@@ -50,7 +50,7 @@ void TPackageMergerMachine::SendBack(const TDataPackage& dataPack, uint8_t cmd, 
         uint32_t P = dataPack.Position;
         if (P >= 5)
             for (uint32_t k = 0; k < 4; ++k)
-                b.NearPacks[k] = pStructBuffer[P - 2 - k];
+                b.NearPacks[k] = pStructBuffer[P - 2 - k] ? 1 : 0;
     }
     uint8_t wire[BackPackSize];
     b.Encode(wire);
@@ -73,7 +73,7 @@ void TPackageMergerMachine::writePackage(const TDataPackage& dataPack, const uin
     // Acknowledge before recording, so NearPacks never reports the package itself.
     SendBack(dataPack, CMD_BACK, true);
     if (!pStructBuffer[P - 1]) {
-        pStructBuffer[P - 1] = 1;
+        pStructBuffer[P - 1] = true;
         ++validPackCount;
         if (dataStream)
             dataStream->WriteAt(int64_t(P - 1) * int64_t(PackDataSize), data, dataPack.DataSize);

@@ -55,7 +55,7 @@ private:
     TP2PCore* SuperP2P;
     TDataPackageHeader pHeader;
     TStream* dataStream;
-    std::vector<uint8_t> pStructBuffer;
+    std::vector<bool> pStructBuffer; // one bit per package: held
     bool pFinished = false;
 };
 
