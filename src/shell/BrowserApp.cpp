@@ -1,6 +1,7 @@
 #include "shell/BrowserApp.h"
 
 #include "look/MessageList.h"
+#include "look/ui/LanguageApply.h"
 #include "pageengine/EngineRuntime.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
@@ -74,6 +75,10 @@ int RunOrbivex(int argc, char** argv) {
         context.EndProcess = [] { QCoreApplication::exit(0); };
         TAccountWiring account(profiles);
         account.Install(context.Hooks);
+        // The chosen language names the window's texts and fills the message list.
+        context.Hooks.ApplyLanguage = [programDir](TfrmMain& window) {
+            ApplyLanguage(&window, programDir, window.Look().DefaultLanguage);
+        };
         std::vector<std::string> documents;
         const QStringList args = app.arguments();
         for (int i = 1; i < args.size(); ++i)
