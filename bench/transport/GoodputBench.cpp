@@ -3,7 +3,7 @@
 // ceiling of this protocol's shape), ENet reliable 935-byte packets; then one rtStream message
 // between two processes (with CPU time per GB), 1-package messages from 20 senders to one
 // receiver, and the simulated link at 1 % and 5 % loss.
-// Usage: bench_transport_goodput [megabytes=100]
+// Usage: bench_transport_goodput [megabytes=100] [many]   (many: only the 20-sender part)
 #include "sim/SimNet.h"
 #include "transport/Un_SuperP2P.h"
 
@@ -20,6 +20,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -320,6 +321,10 @@ void SimLoss(double loss) {
 
 int main(int argc, char** argv) {
     if (argc > 1) Bytes = size_t(std::atof(argv[1]) * 1e6);
+    if (argc > 2 && std::string(argv[2]) == "many") {
+        ManySenders();
+        return 0;
+    }
     std::printf("payload %.0f MB, loopback, same run\n", Bytes / 1e6);
     double tcp = TcpMBps();
     std::printf("TCP, 935-byte writes:            %8.1f MB/s\n", tcp);

@@ -1,7 +1,6 @@
 #include "transport/Un_SlideWindow.h"
 
 #include "platform/CodePage.h"
-#include "platform/System.h"
 #include "platform/Trace.h"
 #include "transport/Un_CRC.h"
 #include "transport/Un_P2PCore.h"
@@ -10,11 +9,27 @@
 #include <cmath>
 #include <cstring>
 #include <fmt/printf.h>
+#include <random>
 
 namespace ovx {
 
+namespace {
+// A random GUID in registry text form. The generator is seeded once per thread, so a message
+// costs no system call (1-package messages are made at high rates).
+std::string MessageGuidText() {
+    thread_local std::mt19937_64 rng{(uint64_t(std::random_device{}()) << 32) ^
+                                     std::random_device{}()};
+    uint64_t hi = rng(), lo = rng();
+    hi = (hi & ~0xF000ull) | 0x4000ull;             // version 4
+    lo = (lo & ~(0xC0ull << 56)) | (0x80ull << 56); // variant 1
+    return fmt::sprintf("{%08X-%04X-%04X-%04X-%012X}", uint32_t(hi >> 32),
+                        uint32_t((hi >> 16) & 0xFFFF), uint32_t(hi & 0xFFFF), uint32_t(lo >> 48),
+                        lo & 0xFFFFFFFFFFFFull);
+}
+} // namespace
+
 TPackageSplitMachine::TPackageSplitMachine(uint32_t StartPos)
-    : GUID(StringCRC32(NewGuidText())), iStartPos(StartPos) {}
+    : GUID(StringCRC32(MessageGuidText())), iStartPos(StartPos) {}
 
 void TPackageSplitMachine::LoadFromString(const std::string& text) {
     RequestType = TRequestType::rtText;
