@@ -51,6 +51,7 @@ bool IsSingleComponent(const std::string& Name) {
 } // namespace
 
 TFdStream::~TFdStream() {
+    if (OnClose) OnClose(this);
     if (FFd >= 0) ::close(FFd);
 }
 

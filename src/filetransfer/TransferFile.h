@@ -5,6 +5,7 @@
 // holds counts as in use.
 #include "transport/Un_Stream.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,9 @@ public:
     bool SetSize(int64_t NewSize) override;
     int64_t ReadAt(int64_t Offset, void* Buffer, int64_t Count) override;
     int64_t WriteAt(int64_t Offset, const void* Buffer, int64_t Count) override;
+
+    // Called by the destructor, before the file is closed.
+    std::function<void(TFdStream*)> OnClose;
 
 private:
     int FFd;

@@ -46,6 +46,7 @@ TSuperUDP::~TSuperUDP() {
     FTimer = 0;
     if (FSuperP2P->Active()) FSuperP2P->Stop();
     FSuperP2P.reset();
+    CloseLeftReceiveFiles();
     std::lock_guard<std::recursive_mutex> lock(FCS);
     for (auto [list, mem] : {std::pair{FSendFileList.get(), FSendFileMem.get()},
                              std::pair{FRecvFileList.get(), FRecvFileMem.get()}}) {
@@ -72,6 +73,7 @@ void TSuperUDP::SetActive(bool Value) {
         if (FTimer) FMainLoop->StopTimer(FTimer);
         FTimer = 0;
         FSuperP2P->Stop();
+        CloseLeftReceiveFiles();
         FActive.store(false);
     }
 }

@@ -13,10 +13,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace ovx {
 
+class TFdStream;
 class TMainLoop;
 class TThreadMainLoop;
 
@@ -195,6 +197,8 @@ private:
     void DoRecvFileBegin(TRequest* request);
     void DoRecvFileFinished(TRequest* request);
 
+    void TrackReceiveFile(TFdStream* Stream);
+    void CloseLeftReceiveFiles();
     bool RemoveTask(TStringHashList& List, TBlockMemoryMng& Mem, const std::string& Key);
     bool CopyTask(TStringHashList& List, const std::string& Key, TTransferTask& Task);
 
@@ -220,6 +224,10 @@ private:
     TClock FClock;
     std::atomic<uint32_t> FOpenRetryDelay{1000};
     std::atomic<uint32_t> FMaxStreamSize{64u << 20};
+    // Receive files handed to the endpoint; those it drops without closing (messages
+    // still in flight when it stops) are closed here.
+    std::mutex FReceiveFilesLock;
+    std::set<TStream*> FReceiveFiles;
 };
 
 } // namespace ovx

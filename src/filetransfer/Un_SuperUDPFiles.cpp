@@ -341,8 +341,29 @@ void TSuperUDP::DoRecvFileBegin(TRequest* request) {
         }
         OutLog("创建文件", path);
     }
+    TrackReceiveFile(stream.get());
     request->setStream(stream.release(), task.StartPos);
     request->SetFreeStream(true);
+}
+
+void TSuperUDP::TrackReceiveFile(TFdStream* Stream) {
+    std::lock_guard<std::mutex> lock(FReceiveFilesLock);
+    FReceiveFiles.insert(Stream);
+    Stream->OnClose = [this](TFdStream* s) {
+        std::lock_guard<std::mutex> g(FReceiveFilesLock);
+        FReceiveFiles.erase(s);
+    };
+}
+
+// Only called once the endpoint is stopped: nothing else refers to these streams any more.
+void TSuperUDP::CloseLeftReceiveFiles() {
+    std::set<TStream*> left;
+    {
+        std::lock_guard<std::mutex> lock(FReceiveFilesLock);
+        left.swap(FReceiveFiles);
+    }
+    for (TStream* stream : left)
+        std::unique_ptr<TStream>{stream}.reset();
 }
 
 void TSuperUDP::DoRecvFileFinished(TRequest* request) {

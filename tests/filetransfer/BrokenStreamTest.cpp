@@ -1,6 +1,7 @@
 // A file stream that stops half-way, sent by a hand-made peer so the break is exact.
 #include "LoopbackFixture.h"
 
+#include "filetransfer/TransferFile.h"
 #include "platform/CodePage.h"
 #include "transport/Un_PackProtocol.h"
 
@@ -106,6 +107,23 @@ TEST_F(TBrokenStream, ArrivesAsFileTimeOutWithItsFileId) {
         EXPECT_EQ(Dir.Read("recv/cut" + std::to_string(fileId) + ".bin").substr(0, 935 * 2),
                   file.substr(0, 935 * 2));
     }
+}
+
+TEST_F(TBrokenStream, StoppingMidTransferClosesTheFile) {
+    TRawPeer peer;
+    R->SetTrustedPort(peer.Port());
+    const std::string file = RandomBytes(935 * 4, 12);
+    peer.SendPackage(R->port(), 0x6001, TRequestType::rtText,
+                     Utf8ToUtf16LeBytes("4100|0|0|0|0|3740|0|held.bin"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return R->RecvTaskCount() == 1; }));
+    peer.SendPackage(R->port(), 4100, TRequestType::rtFile, file, 1);
+    ASSERT_TRUE(WaitUntil([&] { return R->RecvTaskCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return RLog.HasLog("创建文件|" + RecvDir() + "held.bin"); }));
+    // While the transfer runs the file is held; once the service stops, a later offer (or
+    // anyone else) can open it again.
+    EXPECT_FALSE(OpenTargetFile(RecvDir(), "held.bin").Stream);
+    R->SetActive(false);
+    EXPECT_TRUE(OpenTargetFile(RecvDir(), "held.bin").Stream);
 }
 
 } // namespace
