@@ -19,6 +19,8 @@ template <class K> struct THashItemT {
     THashItemT* Next = nullptr;
     K Key{};
     void* Value = nullptr;
+    // The key's full hash, so a chain walk compares keys only when the hashes agree.
+    uint32_t Hash = 0;
 };
 
 using THashItem = THashItemT<std::string>;
@@ -36,16 +38,18 @@ public:
     TKeyedHashList& operator=(const TKeyedHashList&) = delete;
 
     void Add(KArg Key, void* Value) {
-        uint32_t b = BucketOf(Key);
-        Item* item = new Item{Buckets[b], K(Key), Value};
+        const uint32_t h = HashOf(Key);
+        const uint32_t b = h % uint32_t(Buckets.size());
+        Item* item = new Item{Buckets[b], K(Key), Value, h};
         Buckets[b] = item;
         if (!FHeader) FHeader = item;
         ++FCount;
     }
 
     void Remove(KArg Key) {
-        Item** link = &Buckets[BucketOf(Key)];
-        while (*link && !((*link)->Key == Key))
+        const uint32_t h = HashOf(Key);
+        Item** link = &Buckets[h % uint32_t(Buckets.size())];
+        while (*link && !((*link)->Hash == h && (*link)->Key == Key))
             link = &(*link)->Next;
         Item* item = *link;
         if (!item) return;
@@ -110,8 +114,9 @@ protected:
 
 private:
     Item* Find(KArg Key) const {
-        for (Item* item = Buckets[BucketOf(Key)]; item; item = item->Next)
-            if (item->Key == Key) return item;
+        const uint32_t h = HashOf(Key);
+        for (Item* item = Buckets[h % uint32_t(Buckets.size())]; item; item = item->Next)
+            if (item->Hash == h && item->Key == Key) return item;
         return nullptr;
     }
     void Release(Item* item) {
