@@ -145,6 +145,15 @@ TEST(IntHashList, EnumerationIsBucketOrder) {
 
 TEST(StringHashList, HashAndLookups) {
     // h = rotl(h, 2) xor unit over UTF-16 code units.
+    // Long ASCII runs (the fast path) agree with the unit-by-unit rule.
+    for (const std::string key :
+         {std::string(40, 'z'), std::string("12345_12345"),
+          std::string("a\xE9\x94\xAE") + std::string(33, 'q') + "\xE9\x94\xAE"}) {
+        uint32_t slow = 0;
+        for (char16_t unit : Utf8ToUtf16(key))
+            slow = ((slow << 2) | (slow >> 30)) ^ unit;
+        EXPECT_EQ(StringHashUtf16(key), slow) << key;
+    }
     EXPECT_EQ(StringHashUtf16("ab"), (uint32_t('a') << 2) ^ 'b');
     uint32_t h = 0;
     for (char16_t u : Utf8ToUtf16("键_😀x"))
