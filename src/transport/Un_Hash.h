@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ovx {
@@ -42,6 +43,7 @@ public:
         const uint32_t b = h % uint32_t(Buckets.size());
         Item* item = new Item{Buckets[b], K(Key), Value, h};
         Buckets[b] = item;
+        Visible[item->Key] = item; // the newest entry shadows older ones
         if (!FHeader) FHeader = item;
         ++FCount;
     }
@@ -54,6 +56,14 @@ public:
         Item* item = *link;
         if (!item) return;
         *link = item->Next;
+        // An older entry with the same key, further down the chain, becomes visible again.
+        Item* older = item->Next;
+        while (older && !(older->Hash == h && older->Key == Key))
+            older = older->Next;
+        if (older)
+            Visible[older->Key] = older;
+        else
+            Visible.erase(item->Key);
         if (FHeader == item) FHeader = item->Next;
         if (FCurrItem == item) FCurrItem = nullptr;
         Release(item);
@@ -98,6 +108,7 @@ public:
                 Release(item);
             }
         }
+        Visible.clear();
         FCount = 0;
         FHeader = nullptr;
         FCurrItem = nullptr;
@@ -113,18 +124,24 @@ protected:
     uint32_t BucketOf(KArg Key) const { return HashOf(Key) % uint32_t(Buckets.size()); }
 
 private:
+    // Lookups go through an index of the visible entry per key, so long chains (a table
+    // holding more keys than buckets) cost no more than a standard hash map.
     Item* Find(KArg Key) const {
-        const uint32_t h = HashOf(Key);
-        for (Item* item = Buckets[h % uint32_t(Buckets.size())]; item; item = item->Next)
-            if (item->Hash == h && item->Key == Key) return item;
-        return nullptr;
+        const auto it = Visible.find(Key);
+        return it == Visible.end() ? nullptr : it->second;
     }
     void Release(Item* item) {
         if (OnDeletion) OnDeletion(item->Value);
         delete item;
     }
 
+    struct TKeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+        size_t operator()(uint32_t k) const { return std::hash<uint32_t>{}(k); }
+    };
     std::vector<Item*> Buckets;
+    std::unordered_map<K, Item*, TKeyHash, std::equal_to<>> Visible;
     uint32_t FEnumIndex = 0;
     Item* FCurrItem = nullptr;
     Item* FHeader = nullptr;
