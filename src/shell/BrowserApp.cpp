@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "platform/Trace.h"
 #include "shell/AccountWiring.h"
+#include "shell/LookWiring.h"
 #include "shell/ShellTexts.h"
 #include "shell/frmMain.h"
 
@@ -75,6 +76,8 @@ int RunOrbivex(int argc, char** argv) {
         context.EndProcess = [] { QCoreApplication::exit(0); };
         TAccountWiring account(profiles);
         account.Install(context.Hooks);
+        TLookWiring look;
+        look.Install(context.Hooks);
         // The chosen language names the window's texts and fills the message list.
         context.Hooks.ApplyLanguage = [programDir](TfrmMain& window) {
             ApplyLanguage(&window, programDir, window.Look().DefaultLanguage);

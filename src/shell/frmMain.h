@@ -86,6 +86,7 @@ public:
     TEngineMemory& EngineMemory() { return *FEngineMemory; }
     const TDeployment& Deployment() const { return FDeployment; }
     const TAppFolders& Folders() const { return FContext.Folders; }
+    const std::string& WorkingDir() const { return FContext.WorkingDir; }
     const std::string& MachineId() const { return FMachineId; }
     // The last typed address that named a ".stp" answer file; the command channel clears it.
     std::optional<std::string> PendingAnswerFile;
