@@ -1,5 +1,7 @@
 #include "apps/ovxcat/FileCommands.h"
 
+#include "apps/ovxcat/CatOutput.h"
+
 #include "filetransfer/Un_SuperUDP.h"
 #include "platform/MainLoop.h"
 
@@ -19,35 +21,6 @@ namespace ovx::cat {
 
 namespace {
 
-std::mutex OutLock;
-
-void Emit(bool json, const nlohmann::json& j, const std::string& plain) {
-    std::lock_guard g(OutLock);
-    const std::string line =
-        json ? j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : plain;
-    std::fprintf(stdout, "%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-std::string Addr(const std::string& ip, int port) {
-    return ip + ":" + std::to_string(port);
-}
-
-bool SplitAddr(const std::string& text, std::string& ip, uint16_t& port) {
-    const size_t c = text.rfind(':');
-    if (c == std::string::npos) return false;
-    ip = text.substr(0, c);
-    uint32_t n = 0;
-    if (!TryStrToIp(ip, n)) return false;
-    const std::string p = text.substr(c + 1);
-    if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const long v = std::stol(p);
-    if (v < 1 || v > 65535) return false;
-    port = uint16_t(v);
-    return true;
-}
-
 bool ParseNumber(const std::string& text, uint64_t max, uint64_t& out) {
     if (text.empty() || text.size() > 10 ||
         text.find_first_not_of("0123456789") != std::string::npos)
@@ -64,7 +37,7 @@ void ShowProgress(float fraction, int64_t bytes, std::chrono::steady_clock::time
     if (now - last < std::chrono::milliseconds(100)) return;
     last = now;
     const double secs = std::max(1e-3, std::chrono::duration<double>(now - start).count());
-    std::lock_guard g(OutLock);
+    std::lock_guard g(OutputLock());
     std::fprintf(stderr, "\rsending [%-30s] %5.1f%% %8.1f MB/s",
                  std::string(size_t(fraction * 30), '#').c_str(), fraction * 100.0,
                  double(bytes) / 1e6 / secs);
@@ -173,7 +146,7 @@ int RunOfferCommand(const std::vector<std::string>& args) {
     bool accepted = false;
     auto finish = [&](int r, const nlohmann::json& j, const std::string& plain) {
         {
-            std::lock_guard g(OutLock);
+            std::lock_guard g(OutputLock());
             if (isatty(2)) std::fputc('\n', stderr);
         }
         Emit(o.Json, j, plain);

@@ -1,5 +1,7 @@
 #include "apps/ovxcat/OvxCat.h"
 
+#include "apps/ovxcat/CatOutput.h"
+
 #include "apps/ovxcat/FileCommands.h"
 
 #include "platform/MainLoop.h"
@@ -21,36 +23,6 @@ namespace ovx::cat {
 
 namespace {
 
-std::mutex OutLock;
-
-void Emit(bool json, const nlohmann::json& j, const std::string& plain) {
-    std::lock_guard g(OutLock);
-    std::string line =
-        json ? j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : plain;
-    std::fprintf(stdout, "%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-std::string Addr(const std::string& ip, int port) {
-    return ip + ":" + std::to_string(port);
-}
-
-bool SplitAddr(const std::string& text, std::string& ip, uint16_t& port) {
-    size_t c = text.rfind(':');
-    if (c == std::string::npos) return false;
-    ip = text.substr(0, c);
-    uint32_t n = 0;
-    if (!TryStrToIp(ip, n)) return false;
-    try {
-        long p = std::stol(text.substr(c + 1));
-        if (p < 1 || p > 65535) return false;
-        port = uint16_t(p);
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
 // A one-line progress bar on stderr, only on a terminal and only after the first second.
 class TProgress {
 public:
@@ -64,7 +36,7 @@ public:
         FLast = now;
         double secs = std::chrono::duration<double>(now - FStart).count();
         int filled = int(fraction * 30);
-        std::lock_guard g(OutLock);
+        std::lock_guard g(OutputLock());
         std::fprintf(stderr, "\r%s [%-30s] %5.1f%% %8.1f MB/s", FWhat,
                      std::string(size_t(filled), '#').c_str(), fraction * 100,
                      double(bytes) / 1e6 / secs);
@@ -72,7 +44,7 @@ public:
     }
     void Done() {
         if (FShown) {
-            std::lock_guard g(OutLock);
+            std::lock_guard g(OutputLock());
             std::fputc('\n', stderr);
         }
         FShown = false;
