@@ -3,7 +3,7 @@
 // ceiling of this protocol's shape), ENet reliable 935-byte packets; then one rtStream message
 // between two processes (with CPU time per GB), 1-package messages from 20 senders to one
 // receiver, and the simulated link at 1 % and 5 % loss.
-// Usage: bench_transport_goodput [megabytes=100] [many]   (many: only the 20-sender part)
+// Usage: bench_transport_goodput [megabytes=100] [ours|many|sim]   (only that part)
 #include "sim/SimNet.h"
 #include "transport/Un_SuperP2P.h"
 
@@ -321,8 +321,23 @@ void SimLoss(double loss) {
 
 int main(int argc, char** argv) {
     if (argc > 1) Bytes = size_t(std::atof(argv[1]) * 1e6);
-    if (argc > 2 && std::string(argv[2]) == "many") {
+    std::string only = argc > 2 ? argv[2] : "";
+    if (only == "many") {
         ManySenders();
+        return 0;
+    }
+    if (only == "sim") {
+        SimLoss(0.01);
+        SimLoss(0.05);
+        return 0;
+    }
+    if (only == "ours") {
+        double cpu = 0;
+        uint64_t resent = 0;
+        double ours = OursMBps(cpu, resent);
+        std::printf("TSuperP2P rtStream, two processes: %7.1f MB/s, %.1f CPU-s per GB, %llu "
+                    "retransmissions\n",
+                    ours, cpu, (unsigned long long)resent);
         return 0;
     }
     std::printf("payload %.0f MB, loopback, same run\n", Bytes / 1e6);

@@ -2,36 +2,87 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace ovx {
 
-void TJobQueue::Post(std::unique_ptr<TIOCPWorker> Job, TQueueMarker Marker) {
-    {
-        std::lock_guard g(FLock);
-        FItems.push_back({std::move(Job), Marker});
-    }
-    FWake.notify_one();
+namespace {
+// How long a job may wait behind running ones before a further worker takes it.
+constexpr auto StallGrace = std::chrono::milliseconds(1);
+} // namespace
+
+bool TJobQueue::WantWake() const {
+    if (FItems.empty() || FWaiting <= FSignaled) return false;
+    if (FConcurrency == 0 || FItems.back().Marker != TQueueMarker::None) return true;
+    // Below the limit a waiter runs the job; at it, one waiter (if none yet) starts watching.
+    return FRunning + FSignaled < FConcurrency || (!FWatching && FSignaled == 0);
 }
 
-bool TJobQueue::Wait(int timeoutMs, std::unique_ptr<TIOCPWorker>& Job, TQueueMarker& Marker) {
+void TJobQueue::Post(std::unique_ptr<TIOCPWorker> Job, TQueueMarker Marker) {
+    bool wake;
+    {
+        std::lock_guard g(FLock);
+        FItems.push_back({std::move(Job), Marker, TClock::now()});
+        wake = WantWake();
+        if (wake) ++FSignaled;
+    }
+    if (wake) FWake.notify_one();
+}
+
+bool TJobQueue::MayTake(TClock::time_point now) const {
+    if (FItems.empty()) return false;
+    const TItem& front = FItems.front();
+    return FConcurrency == 0 || FRunning < FConcurrency || front.Marker != TQueueMarker::None ||
+           now - front.Posted >= StallGrace;
+}
+
+bool TJobQueue::Wait(int timeoutMs, std::unique_ptr<TIOCPWorker>& Job, TQueueMarker& Marker,
+                     bool Finished) {
     std::unique_lock g(FLock);
+    if (Finished) --FRunning;
+    const auto deadline = TClock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    bool watching = false;
+    auto stopWatching = [&] {
+        if (watching) FWatching = false;
+        watching = false;
+    };
     ++FWaiting;
-    bool got;
-    if (timeoutMs < 0) {
-        FWake.wait(g, [this] { return !FItems.empty(); });
-        got = true;
-    } else {
-        got = FWake.wait_for(g, std::chrono::milliseconds(timeoutMs),
-                             [this] { return !FItems.empty(); });
+    while (true) {
+        auto now = TClock::now();
+        if (MayTake(now)) break;
+        if (timeoutMs >= 0 && now >= deadline) {
+            stopWatching();
+            --FWaiting;
+            Marker = TQueueMarker::None;
+            return false;
+        }
+        if (!FItems.empty() && (!FWatching || watching)) {
+            // Jobs held back by the running ones: look again once the front one has waited
+            // long enough.
+            FWatching = watching = true;
+            auto until = FItems.front().Posted + StallGrace;
+            if (timeoutMs >= 0) until = std::min(until, deadline);
+            FWake.wait_until(g, until);
+        } else {
+            stopWatching();
+            if (timeoutMs >= 0)
+                FWake.wait_until(g, deadline);
+            else
+                FWake.wait(g);
+        }
+        if (FSignaled > 0) --FSignaled;
     }
+    stopWatching();
     --FWaiting;
-    if (!got) {
-        Marker = TQueueMarker::None;
-        return false;
-    }
     Job = std::move(FItems.front().Job);
     Marker = FItems.front().Marker;
     FItems.pop_front();
+    if (Job) ++FRunning;
+    // Jobs still held back need a watcher.
+    bool wake = WantWake();
+    if (wake) ++FSignaled;
+    g.unlock();
+    if (wake) FWake.notify_one();
     return true;
 }
 
@@ -40,7 +91,8 @@ size_t TJobQueue::Pending() {
     return FItems.size();
 }
 
-TIOCPThreadPool::TIOCPThreadPool(int StaticThreadCount, int MaxThreadCount) {
+TIOCPThreadPool::TIOCPThreadPool(int StaticThreadCount, int MaxThreadCount, int Concurrency)
+    : FConcurrency(Concurrency) {
     FStaticThreadCount = std::max(3, StaticThreadCount);
     FMaxThreadCount = std::max(FStaticThreadCount, MaxThreadCount);
 }
@@ -52,7 +104,9 @@ TIOCPThreadPool::~TIOCPThreadPool() {
 void TIOCPThreadPool::Start() {
     if (FStarted.exchange(true)) return;
     FMgrQueue = std::make_unique<TJobQueue>();
-    FWorkerQueue = std::make_unique<TJobQueue>();
+    // As many jobs run at once as there are processors, as a completion port allows.
+    FWorkerQueue = std::make_unique<TJobQueue>(
+        FConcurrency > 0 ? FConcurrency : int(std::max(1u, std::thread::hardware_concurrency())));
     FIOCPMgrThread = std::thread([this] { ManagerLoop(); });
     AddWorkers(FStaticThreadCount);
 }
@@ -96,10 +150,12 @@ bool TIOCPThreadPool::ProcessJob(std::unique_ptr<TIOCPWorker>& Job) {
 }
 
 void TIOCPThreadPool::WorkerLoop(std::shared_ptr<TWorkerThread> self) {
+    bool finished = false;
     while (true) {
         std::unique_ptr<TIOCPWorker> job;
         TQueueMarker marker;
-        if (!FWorkerQueue->Wait(-1, job, marker)) return;
+        if (!FWorkerQueue->Wait(-1, job, marker, finished)) return;
+        finished = job != nullptr;
         if (marker == TQueueMarker::Stop) return;
         if (marker == TQueueMarker::Shrink) {
             std::lock_guard g(FLock);

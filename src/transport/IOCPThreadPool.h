@@ -4,6 +4,7 @@
 // A manager thread checks every 6000 ms how many workers are busy and grows or shrinks the
 // pool by two.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,28 +24,48 @@ public:
 
 enum class TQueueMarker : uint8_t { None, Stop, Shrink };
 
+// Like a completion port, the queue lets at most Concurrency jobs run at once (0: no limit):
+// a post wakes a waiting worker only while fewer run, and a worker coming back from a job
+// takes the next without sleeping. A job left waiting 1 ms behind running ones is taken
+// anyway, so a blocked job cannot hold the others up (a port notices blocked threads).
 class TJobQueue {
 public:
+    explicit TJobQueue(int Concurrency = 0) : FConcurrency(Concurrency) {}
     void Post(std::unique_ptr<TIOCPWorker> Job, TQueueMarker Marker);
-    // False on time-out (timeoutMs < 0 waits without limit).
-    bool Wait(int timeoutMs, std::unique_ptr<TIOCPWorker>& Job, TQueueMarker& Marker);
+    // False on time-out (timeoutMs < 0 waits without limit). Finished: the caller comes back
+    // from running a job it took here.
+    bool Wait(int timeoutMs, std::unique_ptr<TIOCPWorker>& Job, TQueueMarker& Marker,
+              bool Finished = false);
     // Jobs still queued are released with the queue.
     size_t Pending();
 
 private:
+    using TClock = std::chrono::steady_clock;
     struct TItem {
         std::unique_ptr<TIOCPWorker> Job;
         TQueueMarker Marker;
+        TClock::time_point Posted;
     };
+    bool MayTake(TClock::time_point now) const;
+    // Under FLock: whether to wake a waiter for the queue as it now stands.
+    bool WantWake() const;
+
+    const int FConcurrency;
     std::mutex FLock;
     std::condition_variable FWake;
     std::deque<TItem> FItems;
     int FWaiting = 0;
+    int FRunning = 0;  // jobs taken and not yet finished
+    int FSignaled = 0; // wake-ups sent and not yet taken up
+    // One waiter watches held-back jobs with a timed wait, so a stall is noticed even when
+    // nothing else is posted.
+    bool FWatching = false;
 };
 
 class TIOCPThreadPool {
 public:
-    TIOCPThreadPool(int StaticThreadCount, int MaxThreadCount);
+    // Concurrency: jobs running at once (0: one per processor).
+    TIOCPThreadPool(int StaticThreadCount, int MaxThreadCount, int Concurrency = 0);
     ~TIOCPThreadPool();
 
     void Start();
@@ -73,6 +94,7 @@ private:
 
     int FStaticThreadCount;
     int FMaxThreadCount;
+    int FConcurrency;
     std::atomic<bool> FStarted{false};
     std::mutex FLock; // guards FList
     std::mutex FCommitLock;

@@ -2,6 +2,7 @@
 
 #include "platform/MainLoop.h"
 #include "transport/UDPListenThread.h"
+#include "transport/UDPSendBatch.h"
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -65,10 +66,15 @@ void TUDPServer::SetActive(bool Value) {
     } else {
         udp::Detach(this, FUDPListenThread);
         FUDPListenThread = nullptr;
-        // Jobs already queued still run; they must not find the endpoint gone.
+        // Jobs already queued still run; they must not find the endpoint gone. Datagrams
+        // queued in send batches leave before the socket closes.
+        udp::FlushSends();
         if (DeliveringServer != this)
-            while (FPendingJobs.load() > 0)
+            while (!DeliveryIdle())
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (FBatchHolders.load() > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        SendOutbox();
         int s = FServerSocket.exchange(-1);
         close(s);
     }
@@ -91,6 +97,17 @@ int TUDPServer::Port() const {
 void TUDPServer::SendBuffer(const sockaddr_in& ClientAddrIn, const void* Buffer, int Len) {
     int s = FServerSocket.load();
     if (s < 0 || Len < 0) return;
+    if (DeliveringServer == this) {
+        // Only the delivering thread touches the outbox.
+        if (!FOutbox) FOutbox = std::make_unique<udp::TDatagramBatch>();
+        if (FOutbox->Add(ClientAddrIn, Buffer, Len)) {
+            if (FOutbox->Full()) SendOutbox();
+            return;
+        }
+        SendOutbox();
+    } else if (udp::QueueSend(this, s, ClientAddrIn, Buffer, Len)) {
+        return;
+    }
     sendto(s, Buffer, size_t(Len), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&ClientAddrIn),
            sizeof ClientAddrIn);
 }
@@ -111,6 +128,21 @@ void TUDPServer::SendBuffer(const TIpKey& IpKey, const void* Buffer, int Len) {
     SendBuffer(a, Buffer, Len);
 }
 
+bool TUDPServer::DeliveryIdle() {
+    std::lock_guard g(FOrderLock);
+    return FPendingJobs.load() == 0 && !FDelivering;
+}
+
+void TUDPServer::SendOutbox() {
+    int s = FServerSocket.load();
+    if (FOutbox && FOutbox->Count() > 0 && s >= 0) FOutbox->Send(s);
+}
+
+void TUDPServer::FlushQueuedSends() {
+    if (DeliveringServer == this) SendOutbox();
+    udp::FlushSends();
+}
+
 void TUDPServer::Arrive(uint64_t Seq, const sockaddr_in* Peer, uint8_t* Buffer, int Len) {
     {
         std::lock_guard g(FOrderLock);
@@ -127,8 +159,15 @@ void TUDPServer::Arrive(uint64_t Seq, const sockaddr_in* Peer, uint8_t* Buffer, 
     while (true) {
         TArrived a;
         {
-            std::lock_guard g(FOrderLock);
+            std::unique_lock g(FOrderLock);
             if (FOrdered.empty() || !FOrdered.front().Present) {
+                // Nothing due. When no datagram is on its way either, what the deliveries
+                // queued leaves now (then look again); otherwise the next delivery sends it.
+                if (FPendingJobs.load() == 0 && FOutbox && FOutbox->Count() > 0) {
+                    g.unlock();
+                    SendOutbox();
+                    continue;
+                }
                 FDelivering = false;
                 return;
             }

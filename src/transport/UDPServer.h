@@ -1,12 +1,14 @@
 #pragma once
 // A bound UDP socket whose datagrams are read by shared listen threads and delivered, one at
 // a time per endpoint, by a shared worker pool.
+#include "transport/UDPSendBatch.h"
 #include "transport/Un_PackProtocol.h"
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -73,6 +75,12 @@ public:
     // what is due, the others leave their datagram and return.
     void Arrive(uint64_t Seq, const sockaddr_in* Peer, uint8_t* Buffer, int Len);
     TUDPListenThread* ListenThread() const { return FUDPListenThread; }
+    // Sends what the delivering thread queued in the outbox, and this thread's own batch.
+    void FlushQueuedSends();
+    // A thread's send batch holds (or no longer holds) datagrams for this endpoint; closing
+    // waits until no batch does.
+    void BatchTaken() { ++FBatchHolders; }
+    void BatchReleased() { --FBatchHolders; }
 
 private:
     std::string FBindIP;
@@ -84,6 +92,7 @@ private:
     bool FThreadedEvent = true;
     TMainLoop* FMainLoop = nullptr;
     std::atomic<int> FPendingJobs{0};
+    std::atomic<int> FBatchHolders{0};
     uint64_t FNextSeq = 0; // listen thread only
     struct TArrived {
         bool Present = false;
@@ -93,6 +102,10 @@ private:
     };
     std::mutex FOrderLock;
     std::deque<TArrived> FOrdered;
+    // Datagrams sent by whoever delivers; sent when nothing is left to deliver.
+    std::unique_ptr<udp::TDatagramBatch> FOutbox;
+    void SendOutbox();
+    bool DeliveryIdle();
     uint64_t FBase = 0;
     bool FDelivering = false;
 };

@@ -79,6 +79,12 @@ TSendResult TP2PCore::StartMessage(const TIpKey& Dest, bool Relayed, const TIpKe
     }
     machine->LoadFromStream(std::move(Data), freeOnSendFinished);
     r.Status = TSendStatus::ssStarted;
+    // The first window of packages leaves in one go.
+    OutputBatchBegin();
+    struct TEnd {
+        TP2PCore* c;
+        ~TEnd() { c->OutputBatchEnd(); }
+    } end{this};
     r.GUID = FSendManager->CreateSlideWindowProc(Dest, std::move(machine));
     return r;
 }
@@ -257,7 +263,10 @@ void TP2PCore::DoReadPack(const TIpKey& From, const uint8_t* Buffer, int Len) {
             DoRelay(From, Buffer, Len);
             return;
         case TDatagramKind::Other:
-            if (OnRecvOtherData) OnRecvOtherData(From, Buffer, Len);
+            if (OnRecvOtherData) {
+                BeforeEvent();
+                OnRecvOtherData(From, Buffer, Len);
+            }
             return;
         }
     } catch (const std::exception& e) {

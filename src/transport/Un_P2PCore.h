@@ -145,8 +145,16 @@ public:
     TSendManager* SendManager() { return FSendManager.get(); }
     TSessionManager* SessionManager() { return FSessionManager.get(); }
 
+    // Sends queued by the output batch leave before the application sees an event.
+    void BeforeEvent() { FlushOutput(); }
+
 protected:
     virtual void SendDatagram(const TIpKey& To, const uint8_t* Data, size_t Len) = 0;
+    // Datagrams sent between Begin and End on one thread may be coalesced by the endpoint;
+    // FlushOutput sends what is queued. No-ops unless the endpoint batches.
+    virtual void OutputBatchBegin() {}
+    virtual void OutputBatchEnd() {}
+    virtual void FlushOutput() {}
     // Creates the tables (handle table sized by RunType) / releases every window and request
     // without events.
     void StartCore();

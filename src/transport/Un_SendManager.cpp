@@ -68,22 +68,31 @@ void TSendManager::SendFinishedOrTimeout(TSlideWindow* w) {
     TStream* data = w->Machine()->Stream();
     switch (w->winStatus) {
     case TSlideWindowStatus::swsTimeout:
-        if (SuperP2P->OnSendTimeout) SuperP2P->OnSendTimeout(w->GUID, w->TaskID, ip, port, data);
+        if (SuperP2P->OnSendTimeout) {
+            SuperP2P->BeforeEvent();
+            SuperP2P->OnSendTimeout(w->GUID, w->TaskID, ip, port, data);
+        }
         break;
     case TSlideWindowStatus::swsFinished: {
         w->CountSendSpeed(w->GUID, w->TaskID, true);
         uint32_t lost = SuperP2P->Now() - w->SendBeginTime;
         if (w->TaskID != 0) {
-            if (SuperP2P->OnSendFinished)
+            if (SuperP2P->OnSendFinished) {
+                SuperP2P->BeforeEvent();
                 SuperP2P->OnSendFinished(w->GUID, w->TaskID, ip, port, lost);
+            }
         } else if (SuperP2P->OnSendStreamFinished) {
+            SuperP2P->BeforeEvent();
             SuperP2P->OnSendStreamFinished(w->GUID, ip, port, lost, data);
         }
         break;
     }
     case TSlideWindowStatus::swsBreak:
         WriteLog("", "用户中断，发送方释放资源...");
-        if (SuperP2P->OnSendBreak) SuperP2P->OnSendBreak(w->GUID, w->TaskID, ip, port);
+        if (SuperP2P->OnSendBreak) {
+            SuperP2P->BeforeEvent();
+            SuperP2P->OnSendBreak(w->GUID, w->TaskID, ip, port);
+        }
         break;
     default:
         break;

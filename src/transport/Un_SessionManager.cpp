@@ -37,7 +37,10 @@ TRequest* TSessionManager::NewRequest(const TIpKey& src, const TDataPackage& Pac
     r->pClientId = Pack.Header.GUID;
     r->packType = Pack.Header.packType.RealPackType;
     r->FTargetAddIn = Pack.Header.packType.TargetAddrin;
-    if (SuperP2P->OnRecvBegin) SuperP2P->OnRecvBegin(r);
+    if (SuperP2P->OnRecvBegin) {
+        SuperP2P->BeforeEvent();
+        SuperP2P->OnRecvBegin(r);
+    }
     r->mergerPack->TaskID = r->iFileID;
     TRequestType type = Pack.Header.requestType;
     if (!r->pRecvStream) {
@@ -123,6 +126,7 @@ void TSessionManager::DoRepFinished(TRequest* request) {
                        request->FTargetAddIn);
     if (SuperP2P->OnRecvFinished) {
         try {
+            SuperP2P->BeforeEvent();
             SuperP2P->OnRecvFinished(request, &response);
         } catch (...) {
         }
@@ -142,8 +146,10 @@ void TSessionManager::DoBreakSend(uint32_t AGUID, uint8_t AType, const TIpKey* F
         WriteLog("TSessionManager.DoBreakSend",
                  fmt::sprintf("发送方主动中断了, AGUID=%d, ClientID=%d, FileID=%d", AGUID,
                               r->pClientId, r->iFileID));
-        if (SuperP2P->OnRecvBreak)
+        if (SuperP2P->OnRecvBreak) {
+            SuperP2P->BeforeEvent();
             SuperP2P->OnRecvBreak(r->pClientId, r->iFileID, r->ip(), r->port());
+        }
         r->autoStream = true;
         requestList.Remove(AGUID);
         Release(r);
@@ -171,16 +177,20 @@ void TSessionManager::CleanTimeoutRequests() {
         try {
             if (r->reqStatus == TRequestStatus::reqBreak) {
                 WriteLog("", "用户中断发送，释放资源...");
-                if (SuperP2P->OnRecvBreak)
+                if (SuperP2P->OnRecvBreak) {
+                    SuperP2P->BeforeEvent();
                     SuperP2P->OnRecvBreak(r->pClientId, r->iFileID, r->ip(), r->port());
+                }
             } else {
                 uint32_t missing = r->mergerPack->FirstMissing();
                 if (missing < r->mergerPack->packageCount) {
                     WriteLog("CleanTimeoutRequests",
                              fmt::sprintf("Index=%d 没有收到, packageCount=%d", missing,
                                           int64_t(r->mergerPack->packageCount) - 1));
-                    if (SuperP2P->OnRecvTimeout)
+                    if (SuperP2P->OnRecvTimeout) {
+                        SuperP2P->BeforeEvent();
                         SuperP2P->OnRecvTimeout(r->pClientId, r->iFileID, r->ip(), r->port());
+                    }
                     WriteLog("CleanTimeoutRequests  接收超时", fmt::sprintf("ClientKey=%d", k));
                 } else {
                     WriteLog("CleanTimeoutRequests  已经接收完所有的包",

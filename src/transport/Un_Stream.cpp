@@ -1,6 +1,7 @@
 #include "transport/Un_Stream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +26,25 @@ int64_t TStream::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) {
     return Write(Buffer, Count);
 }
 
+TMemoryStream::TMemoryStream(std::string_view Bytes) {
+    if (SetSize(int64_t(Bytes.size())) && !Bytes.empty())
+        std::memcpy(FData, Bytes.data(), Bytes.size());
+}
+
+TMemoryStream::~TMemoryStream() {
+    std::free(FData);
+}
+
+bool TMemoryStream::Reserve(int64_t Needed) {
+    if (Needed <= FCapacity) return true;
+    int64_t cap = std::max<int64_t>({Needed, FCapacity + FCapacity / 2, 4096});
+    auto* p = static_cast<uint8_t*>(std::realloc(FData, size_t(cap)));
+    if (!p) return false;
+    FData = p;
+    FCapacity = cap;
+    return true;
+}
+
 int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
     int64_t n = ReadAt(FPosition, Buffer, Count);
     FPosition += n;
@@ -40,7 +60,7 @@ int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
 int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     int64_t base = Origin == TSeekOrigin::soBeginning ? 0
                    : Origin == TSeekOrigin::soCurrent ? FPosition
-                                                      : int64_t(FData.size());
+                                                      : FSize;
     if (base + Offset < 0) return -1;
     FPosition = base + Offset;
     return FPosition;
@@ -48,22 +68,38 @@ int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 
 bool TMemoryStream::SetSize(int64_t NewSize) {
     if (NewSize < 0) return false;
-    FData.resize(size_t(NewSize));
+    if (NewSize > FSize) {
+        // An exact size: a stream sized once up front keeps no spare room.
+        if (NewSize > FCapacity) {
+            auto* p = static_cast<uint8_t*>(std::realloc(FData, size_t(NewSize)));
+            if (!p) return false;
+            FData = p;
+            FCapacity = NewSize;
+        }
+        std::memset(FData + FSize, 0, size_t(NewSize - FSize));
+    }
+    FSize = NewSize;
     if (FPosition > NewSize) FPosition = NewSize;
     return true;
 }
 
 int64_t TMemoryStream::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
-    if (Offset < 0 || Count <= 0 || Offset >= int64_t(FData.size())) return 0;
-    int64_t n = std::min<int64_t>(Count, int64_t(FData.size()) - Offset);
-    std::memcpy(Buffer, FData.data() + Offset, size_t(n));
+    if (Offset < 0 || Count <= 0 || Offset >= FSize) return 0;
+    int64_t n = std::min<int64_t>(Count, FSize - Offset);
+    std::memcpy(Buffer, FData + Offset, size_t(n));
     return n;
 }
 
 int64_t TMemoryStream::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) {
     if (Offset < 0 || Count <= 0) return 0;
-    if (Offset + Count > int64_t(FData.size())) FData.resize(size_t(Offset + Count));
-    std::memcpy(FData.data() + Offset, Buffer, size_t(Count));
+    int64_t end = Offset + Count;
+    if (end > FSize) {
+        if (!Reserve(end)) return 0;
+        // Bytes skipped over read as zero.
+        if (Offset > FSize) std::memset(FData + FSize, 0, size_t(Offset - FSize));
+        FSize = end;
+    }
+    std::memcpy(FData + Offset, Buffer, size_t(Count));
     return Count;
 }
 

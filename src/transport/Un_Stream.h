@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ovx {
@@ -27,25 +28,36 @@ public:
     void SetPosition(int64_t Pos) { Seek(Pos, TSeekOrigin::soBeginning); }
 };
 
-// A growable stream in memory.
+// A growable stream in memory. The buffer grows with realloc, so large buffers are remapped
+// rather than copied as a received message fills them.
 class TMemoryStream : public TStream {
 public:
     TMemoryStream() = default;
-    explicit TMemoryStream(std::string_view Bytes) : FData(Bytes.begin(), Bytes.end()) {}
+    explicit TMemoryStream(std::string_view Bytes);
+    ~TMemoryStream() override;
+    TMemoryStream(const TMemoryStream&) = delete;
+    TMemoryStream& operator=(const TMemoryStream&) = delete;
     int64_t Read(void* Buffer, int64_t Count) override;
     int64_t Write(const void* Buffer, int64_t Count) override;
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-    int64_t Size() override { return int64_t(FData.size()); }
+    int64_t Size() override { return FSize; }
+    // False (and unchanged) when the memory cannot be had.
     bool SetSize(int64_t NewSize) override;
     int64_t ReadAt(int64_t Offset, void* Buffer, int64_t Count) override;
     int64_t WriteAt(int64_t Offset, const void* Buffer, int64_t Count) override;
 
-    uint8_t* Memory() { return FData.data(); }
-    const uint8_t* Memory() const { return FData.data(); }
-    std::string ToString() const { return std::string(FData.begin(), FData.end()); }
+    uint8_t* Memory() { return FData; }
+    const uint8_t* Memory() const { return FData; }
+    std::string ToString() const {
+        return std::string(reinterpret_cast<char*>(FData), size_t(FSize));
+    }
 
 private:
-    std::vector<uint8_t> FData;
+    // Room for at least Needed bytes.
+    bool Reserve(int64_t Needed);
+    uint8_t* FData = nullptr;
+    int64_t FSize = 0;
+    int64_t FCapacity = 0;
     int64_t FPosition = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/MainLoop.h"
 #include "platform/Trace.h"
+#include "transport/UDPSendBatch.h"
 
 #include <arpa/inet.h>
 
@@ -37,6 +38,18 @@ void TSuperP2P::SendDatagram(const TIpKey& To, const uint8_t* Data, size_t Len) 
     FUDPServer->SendBuffer(To, Data, int(Len));
 }
 
+void TSuperP2P::OutputBatchBegin() {
+    udp::OpenBatch();
+}
+
+void TSuperP2P::OutputBatchEnd() {
+    udp::CloseBatch();
+}
+
+void TSuperP2P::FlushOutput() {
+    FUDPServer->FlushQueuedSends();
+}
+
 void TSuperP2P::Start() {
     SetActive(false);
     try {
@@ -53,6 +66,7 @@ void TSuperP2P::Start() {
     }
     FSendTimer = FMainLoop->StartTimer(1000, [this] {
         std::lock_guard g(FTimerLock);
+        udp::TSendBatchScope batch; // the sweep's retransmissions leave together
         if (Active()) SendTimerSweep();
     });
     FReqWatchTimer = FMainLoop->StartTimer(FRequestWatchInterval, [this] {

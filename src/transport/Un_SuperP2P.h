@@ -38,6 +38,9 @@ public:
 
 protected:
     void SendDatagram(const TIpKey& To, const uint8_t* Data, size_t Len) override;
+    void OutputBatchBegin() override;
+    void OutputBatchEnd() override;
+    void FlushOutput() override;
 
 private:
     std::unique_ptr<TThreadMainLoop> FOwnLoop;

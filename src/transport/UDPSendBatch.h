@@ -1,0 +1,57 @@
+#pragma once
+// Coalescing of outgoing datagrams into one sendmmsg. Two users: an endpoint's outbox, filled
+// by the thread delivering its datagrams (acknowledgements, the next packages of a window)
+// and sent when no datagram of the endpoint is left to deliver; and a batch a thread opens
+// around a burst of its own (the first window of a message, a sweep's retransmissions).
+// Order on the wire is unchanged; only the system calls are coalesced.
+#include <cstdint>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace ovx {
+
+class TUDPServer;
+
+namespace udp {
+
+// Largest datagram that is queued; bigger ones leave at once (after what is queued).
+constexpr int BatchedDatagramMax = 1024;
+constexpr int BatchCapacity = 64;
+
+class TDatagramBatch {
+public:
+    int Count() const { return FCount; }
+    bool Full() const { return FCount == BatchCapacity; }
+    // Queues a copy of the datagram; false when it is too big to queue.
+    bool Add(const sockaddr_in& To, const void* Data, int Len);
+    // Sends everything queued from Socket and empties the batch.
+    void Send(int Socket);
+
+private:
+    int FCount = 0;
+    mmsghdr FMsgs[BatchCapacity];
+    iovec FIov[BatchCapacity];
+    sockaddr_in FTo[BatchCapacity];
+    uint8_t FData[BatchCapacity][BatchedDatagramMax];
+};
+
+// Queues one datagram for Server's socket when this thread has a batch open; false when it
+// has none (the caller sends directly).
+bool QueueSend(TUDPServer* Server, int Socket, const sockaddr_in& To, const void* Data, int Len);
+// Sends what this thread's batch holds.
+void FlushSends();
+// Opens a batch on this thread (nestable); every close sends what is queued, the outermost
+// also ends batching on the thread.
+void OpenBatch();
+void CloseBatch();
+
+class TSendBatchScope {
+public:
+    TSendBatchScope() { OpenBatch(); }
+    ~TSendBatchScope() { CloseBatch(); }
+    TSendBatchScope(const TSendBatchScope&) = delete;
+    TSendBatchScope& operator=(const TSendBatchScope&) = delete;
+};
+
+} // namespace udp
+} // namespace ovx
