@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -229,67 +230,115 @@ double OursMBps(double& cpuPerGB, uint64_t& resent) {
     return ok ? Bytes / 1e6 / secs : 0;
 }
 
-void ManySenders() {
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// 1-package messages from 20 components to one. Paced: every sender sends at a fixed rate
+// (0 = as fast as its window of InFlight undelivered messages allows). Prints the delivered
+// rate and the latency from the send call to the receiver's event.
+void ManySenders(double totalRate, int inFlight, int perSender, const char* title) {
+    const int senders = 20;
     TThreadMainLoop loop;
     TSuperP2P rx(&loop);
     rx.SetBindIP("127.0.0.1");
     rx.Start();
-    std::mutex m;
-    std::vector<double> latency;
-    std::atomic<size_t> delivered{0};
-    rx.OnRecvFinished = [&](TRequest* r, TResponse*) {
-        TStream* s = r->getStream();
-        int64_t sentNs = 0;
-        s->ReadAt(0, &sentNs, 8);
-        double us =
-            (std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-                 .count() -
-             sentNs) /
-            1000.0;
-        std::lock_guard g(m);
-        latency.push_back(us);
-        ++delivered;
-    };
-    const int senders = 20, perSender = 5000;
+    const uint16_t rxPort = rx.port();
     std::vector<std::unique_ptr<TSuperP2P>> tx;
+    std::vector<uint16_t> ports;
     for (int i = 0; i < senders; ++i) {
         tx.push_back(std::make_unique<TSuperP2P>(&loop));
         tx.back()->SetBindIP("127.0.0.1");
         tx.back()->Start();
+        ports.push_back(tx.back()->port());
     }
+    struct TSender {
+        std::mutex m;
+        std::condition_variable cv;
+        int delivered = 0;
+        int waitingFor = -1; // the sender sleeps until this many are delivered
+    };
+    std::vector<TSender> state(senders);
+    std::mutex m;
+    std::vector<double> latency;
+    latency.reserve(size_t(senders * perSender));
+    rx.OnRecvFinished = [&](TRequest* r, TResponse*) {
+        int64_t sentNs = 0;
+        r->getStream()->ReadAt(0, &sentNs, 8);
+        double us = (NowNs() - sentNs) / 1000.0;
+        {
+            std::lock_guard g(m);
+            latency.push_back(us);
+        }
+        auto it = std::find(ports.begin(), ports.end(), r->port());
+        if (it == ports.end()) return;
+        TSender& s = state[size_t(it - ports.begin())];
+        bool wake;
+        {
+            std::lock_guard g(s.m);
+            ++s.delivered;
+            wake = s.waitingFor >= 0 && s.delivered >= s.waitingFor;
+        }
+        if (wake) s.cv.notify_one();
+    };
     auto t = Clock::now();
     std::vector<std::thread> threads;
     for (int i = 0; i < senders; ++i)
         threads.emplace_back([&, i] {
+            TSender& s = state[size_t(i)];
+            auto next = Clock::now();
+            auto gap =
+                std::chrono::nanoseconds(totalRate > 0 ? int64_t(1e9 * senders / totalRate) : 0);
             for (int k = 0; k < perSender; ++k) {
-                // Keep a bounded number in flight per sender, as a request/answer client would.
-                while (k - int(delivered.load() / senders) > 64)
-                    std::this_thread::sleep_for(std::chrono::microseconds(100));
-                int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  Clock::now().time_since_epoch())
-                                  .count();
-                auto s = std::make_unique<TMemoryStream>(
+                {
+                    // With the window full, sleep until half of it is delivered (fewer
+                    // wake-ups of the benchmark's own threads).
+                    std::unique_lock g(s.m);
+                    if (k - s.delivered >= inFlight) {
+                        s.waitingFor = k - inFlight / 2;
+                        s.cv.wait(g, [&] { return s.delivered >= s.waitingFor; });
+                        s.waitingFor = -1;
+                    }
+                }
+                if (totalRate > 0) {
+                    next += gap;
+                    std::this_thread::sleep_until(next);
+                }
+                int64_t now = NowNs();
+                auto payload = std::make_unique<TMemoryStream>(
                     std::string(reinterpret_cast<char*>(&now), 8) + std::string(92, 'x'));
-                tx[size_t(i)]->SendStream("127.0.0.1", rx.port(), std::move(s), 0, 0,
+                tx[size_t(i)]->SendStream("127.0.0.1", rxPort, std::move(payload), 0, 0,
                                           TRequestType::rtStream, true);
             }
         });
     for (auto& th : threads)
         th.join();
-    while (delivered < size_t(senders * perSender) && Since(t) < 60)
+    const size_t total = size_t(senders * perSender);
+    auto count = [&] {
+        std::lock_guard g(m);
+        return latency.size();
+    };
+    while (count() < total && Since(t) < 60)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     double secs = Since(t);
     std::lock_guard g(m);
     std::sort(latency.begin(), latency.end());
     auto pct = [&](double p) {
-        return latency.empty() ? 0 : latency[size_t(p * (latency.size() - 1))];
+        return latency.empty() ? 0 : latency[size_t(p * double(latency.size() - 1))];
     };
-    std::printf("20 senders, 1-package messages: %zu of %d delivered, %.0f msg/s, latency p50 %.0f "
-                "us, p99 %.0f us\n",
-                latency.size(), senders * perSender, latency.size() / secs, pct(0.5), pct(0.99));
-    for (auto& s : tx)
-        s->Stop();
+    std::printf("%s: %zu of %zu delivered, %.0f msg/s, latency p50 %.0f us, p99 %.0f us\n", title,
+                latency.size(), total, double(latency.size()) / secs, pct(0.5), pct(0.99));
+    rx.OnRecvFinished = nullptr;
+    for (auto& c : tx)
+        c->Stop();
     rx.Stop();
+}
+
+void ManySenders() {
+    ManySenders(0, 16, 5000, "20 senders, 1-package messages, 16 in flight each (most)");
+    ManySenders(40000, 64, 4000, "20 senders, 1-package messages, paced at 40000/s in total");
+    ManySenders(10000, 64, 1000, "20 senders, 1-package messages, paced at 10000/s in total");
 }
 
 void SimLoss(double loss) {

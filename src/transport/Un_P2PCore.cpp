@@ -28,7 +28,7 @@ void TP2PCore::StartCore() {
     {
         std::lock_guard g(SlideWindowLock);
         std::lock_guard h(swhLock);
-        swhTable.assign(MAX_SWH_COUNT, nullptr);
+        swhTable.Reset(MAX_SWH_COUNT);
         SlideWindowList = std::make_unique<TIntHashList>(256);
     }
     FSessionManager = std::make_unique<TSessionManager>(this);
@@ -42,8 +42,7 @@ void TP2PCore::StopCore() {
     FSendManager.reset();
     SlideWindowList.reset();
     std::lock_guard h(swhLock);
-    swhTable.clear();
-    swhTable.shrink_to_fit();
+    swhTable.Reset(0);
 }
 
 int TP2PCore::WindowCount() {

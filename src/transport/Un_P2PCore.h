@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,26 @@ struct TTransportCounters {
     std::atomic<uint64_t> BacksSent{0};    // 242/243/246
     std::atomic<uint64_t> Relayed{0};      // datagrams forwarded as a relay
     std::atomic<uint64_t> RelayRefused{0}; // relay datagrams dropped because relaying is off
+};
+
+// Window handle slots, all empty after Reset. calloc hands a large table over as untouched
+// zero pages, so the 655350 slots of a server component cost memory only where used.
+class TWindowHandleTable {
+public:
+    void Reset(size_t Count) {
+        FSlots.reset(Count ? static_cast<TSlideWindow**>(std::calloc(Count, sizeof(TSlideWindow*)))
+                           : nullptr);
+        FCount = FSlots ? Count : 0;
+    }
+    size_t size() const { return FCount; }
+    TSlideWindow*& operator[](size_t i) { return FSlots.get()[i]; }
+
+private:
+    struct TFree {
+        void operator()(TSlideWindow** p) const { std::free(p); }
+    };
+    std::unique_ptr<TSlideWindow*, TFree> FSlots;
+    size_t FCount = 0;
 };
 
 class TP2PCore {
@@ -182,7 +203,7 @@ public:
     // Windows whose key was already in the table: kept here so they are still swept,
     // reported once and released.
     std::vector<TSlideWindow*> ShadowWindows;
-    std::vector<TSlideWindow*> swhTable;
+    TWindowHandleTable swhTable;
     uint32_t swhPointer = 0;
     uint32_t MAX_SWH_COUNT = 655350;
 

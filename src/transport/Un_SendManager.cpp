@@ -2,6 +2,9 @@
 #include "transport/Un_P2PCore.h"
 #include "transport/Un_SlideWindow.h"
 
+#include <memory>
+#include <vector>
+
 namespace ovx {
 
 uint32_t TSendManager::CreateSlideWindowProc(const TIpKey& IpKey,
@@ -113,6 +116,9 @@ bool TSendManager::SweepOne(TSlideWindow* w) {
 }
 
 void TSendManager::Sweep() {
+    // Ended windows leave the tables under the lock but are freed after it, so a burst of
+    // finished messages does not hold up acknowledgements.
+    std::vector<std::unique_ptr<TSlideWindow>> released;
     std::lock_guard g(SuperP2P->SlideWindowLock);
     TIntHashList& list = *SuperP2P->SlideWindowList;
     std::vector<uint32_t> drop;
@@ -125,7 +131,7 @@ void TSendManager::Sweep() {
         auto* w = static_cast<TSlideWindow*>(list.ValueOf(k));
         list.Remove(k);
         FreeHandle(w);
-        delete w;
+        released.emplace_back(w);
     }
     auto& shadows = SuperP2P->ShadowWindows;
     for (size_t i = 0; i < shadows.size();) {
@@ -133,7 +139,7 @@ void TSendManager::Sweep() {
         if (SweepOne(w)) {
             shadows.erase(shadows.begin() + long(i));
             FreeHandle(w);
-            delete w;
+            released.emplace_back(w);
         } else {
             ++i;
         }
@@ -153,7 +159,7 @@ void TSendManager::ReleaseAll() {
         delete w;
     SuperP2P->ShadowWindows.clear();
     std::lock_guard l(SuperP2P->swhLock);
-    std::fill(SuperP2P->swhTable.begin(), SuperP2P->swhTable.end(), nullptr);
+    SuperP2P->swhTable.Reset(SuperP2P->swhTable.size());
 }
 
 } // namespace ovx

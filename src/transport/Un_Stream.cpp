@@ -37,7 +37,7 @@ TMemoryStream::~TMemoryStream() {
 
 bool TMemoryStream::Reserve(int64_t Needed) {
     if (Needed <= FCapacity) return true;
-    int64_t cap = std::max<int64_t>({Needed, FCapacity + FCapacity / 2, 4096});
+    int64_t cap = std::max<int64_t>(Needed, FCapacity + FCapacity / 2);
     auto* p = static_cast<uint8_t*>(std::realloc(FData, size_t(cap)));
     if (!p) return false;
     FData = p;
