@@ -1,6 +1,7 @@
 // The UDP endpoint, listen threads and worker pool on real loopback sockets.
 #include "transport/UDPServer.h"
 #include "transport/IOCPThreadPool.h"
+#include "transport/UDPSendBatch.h"
 
 #include "platform/MainLoop.h"
 
@@ -10,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <thread>
+#include <unistd.h>
 
 using namespace ovx;
 using namespace std::chrono_literals;
@@ -87,6 +90,121 @@ TEST(UDPServer, DeliversWholeDatagramsOneAtATime) {
     ASSERT_TRUE(WaitFor([&] { return count == 201; }));
     EXPECT_EQ(overlap.load(), 0);
     tx.SendBuffer("not an address", rx.Port(), big.data(), 10); // sends nothing
+}
+
+// A plain socket on 127.0.0.1 for watching what an endpoint sends.
+struct TPlainSocket {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    uint16_t port = 0;
+    TPlainSocket() {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t l = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+        port = ntohs(a.sin_port);
+        timeval tv{3, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~TPlainSocket() { close(fd); }
+    void SendTo(int toPort, const void* data, size_t len) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(toPort));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(fd, data, len, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    // The next datagram (empty on time-out); with dontWait, empty at once if none is there.
+    std::string Next(bool dontWait = false) {
+        char buf[9000];
+        ssize_t n = recv(fd, buf, sizeof buf, dontWait ? MSG_DONTWAIT : 0);
+        return n > 0 ? std::string(buf, size_t(n)) : std::string();
+    }
+};
+
+// A reply numbered (message, part), padded to len bytes.
+std::string Reply(uint32_t message, uint32_t part, size_t len) {
+    std::string r(len, char('a' + part));
+    std::memcpy(r.data(), &message, 4);
+    std::memcpy(r.data() + 4, &part, 4);
+    return r;
+}
+
+TEST(UDPServer, RepliesFromReadEventsLeaveInOrder) {
+    // Every datagram is answered with three, the middle one too big to be queued with the
+    // others; whatever the batching does, the peer must see them all, in order.
+    TUDPServer echo;
+    echo.SetBindIP("127.0.0.1");
+    const size_t sizes[3] = {100, 3000, 27};
+    echo.OnUDPRead = [&](TUDPServer* s, const sockaddr_in& peer, const void* buf, int) {
+        uint32_t message;
+        std::memcpy(&message, buf, 4);
+        for (uint32_t part = 0; part < 3; ++part) {
+            std::string r = Reply(message, part, sizes[part]);
+            s->SendBuffer(peer, r.data(), int(r.size()));
+        }
+    };
+    echo.SetActive(true);
+    TPlainSocket peer;
+    // Groups of 20 keep the replies within the peer's receive buffer.
+    for (uint32_t group = 0; group < 300; group += 20) {
+        for (uint32_t m = group; m < group + 20; ++m)
+            peer.SendTo(echo.Port(), &m, 4);
+        for (uint32_t m = group; m < group + 20; ++m)
+            for (uint32_t part = 0; part < 3; ++part)
+                ASSERT_EQ(peer.Next(), Reply(m, part, sizes[part])) << m << "/" << part;
+    }
+}
+
+TEST(UDPServer, AReplyQueuedByAClosingReadEventStillLeaves) {
+    TUDPServer echo;
+    echo.SetBindIP("127.0.0.1");
+    echo.OnUDPRead = [&](TUDPServer* s, const sockaddr_in& peer, const void*, int) {
+        s->SendBuffer(peer, "bye", 3);
+        s->SetActive(false);
+    };
+    echo.SetActive(true);
+    TPlainSocket peer;
+    peer.SendTo(echo.Port(), "x", 1);
+    EXPECT_EQ(peer.Next(), "bye");
+    ASSERT_TRUE(WaitFor([&] { return !echo.Active(); }));
+}
+
+TEST(UDPServer, ABatchOnTheCallingThreadLeavesWhenItCloses) {
+    TUDPServer tx;
+    tx.SetBindIP("127.0.0.1");
+    tx.SetActive(true);
+    TPlainSocket peer;
+    {
+        udp::TSendBatchScope batch;
+        for (uint32_t m = 0; m < 10; ++m) {
+            std::string r = Reply(m, 0, 50);
+            tx.SendBuffer("127.0.0.1", peer.port, r.data(), int(r.size()));
+        }
+        EXPECT_EQ(peer.Next(true), ""); // still queued
+        {
+            udp::TSendBatchScope inner; // an inner scope sends what is queued when it ends
+            std::string big = Reply(10, 1, 2000);
+            tx.SendBuffer("127.0.0.1", peer.port, big.data(), int(big.size()));
+        }
+        for (uint32_t m = 0; m < 10; ++m)
+            EXPECT_EQ(peer.Next(), Reply(m, 0, 50));
+        EXPECT_EQ(peer.Next(), Reply(10, 1, 2000));
+        // More than a batch holds: the full batch leaves on its own, in order.
+        for (uint32_t m = 0; m < udp::BatchCapacity + 5; ++m) {
+            std::string r = Reply(m, 2, 30);
+            tx.SendBuffer("127.0.0.1", peer.port, r.data(), int(r.size()));
+        }
+        for (uint32_t m = 0; m < udp::BatchCapacity; ++m)
+            EXPECT_EQ(peer.Next(), Reply(m, 2, 30));
+        EXPECT_EQ(peer.Next(true), "");
+    }
+    for (uint32_t m = udp::BatchCapacity; m < udp::BatchCapacity + 5; ++m)
+        EXPECT_EQ(peer.Next(), Reply(m, 2, 30));
+    // Without a batch every send leaves at once.
+    tx.SendBuffer("127.0.0.1", peer.port, "now", 3);
+    EXPECT_EQ(peer.Next(), "now");
 }
 
 TEST(UDPServer, EventsOnTheLoopThreadWhenNotThreaded) {
@@ -215,6 +333,37 @@ TEST(WorkerPool, JobsRunFirstInFirstOut) {
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[size_t(i)], i);
     gate.unlock();
+}
+
+TEST(WorkerPool, AJobStuckBehindARunningOneIsTakenAfterAMoment) {
+    // One job at a time may run; a job that blocks must not hold the next one up for good.
+    TJobQueue queue(1);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 2; ++i)
+        workers.emplace_back([&] {
+            bool finished = false;
+            while (true) {
+                std::unique_ptr<TIOCPWorker> job;
+                TQueueMarker marker;
+                if (!queue.Wait(-1, job, marker, finished) || marker == TQueueMarker::Stop) return;
+                if (job) job->Run();
+                finished = job != nullptr;
+            }
+        });
+    std::mutex gate;
+    std::atomic<int> done{0};
+    gate.lock();
+    queue.Post(std::make_unique<TBlockJob>(gate, done), TQueueMarker::None);
+    std::mutex free;
+    queue.Post(std::make_unique<TBlockJob>(free, done), TQueueMarker::None);
+    EXPECT_TRUE(WaitFor([&] { return done == 1; }, 2000ms));
+    gate.unlock();
+    EXPECT_TRUE(WaitFor([&] { return done == 2; }));
+    for (size_t i = 0; i < workers.size(); ++i)
+        queue.Post(nullptr, TQueueMarker::Stop);
+    for (auto& w : workers)
+        w.join();
 }
 
 } // namespace
