@@ -312,7 +312,11 @@ int RunSend(const TOptions& o) {
     int result = -1; // 0 delivered, 1 timed out, 3 broken off
     const std::string dest = o.Via.empty() ? o.To : o.Via;
     TProgress progress("sending");
-    auto finish = [&](int r, const nlohmann::json& j, const std::string& plain) {
+    auto finish = [&](int r, nlohmann::json j, const std::string& plain) {
+        // Data packages put on the wire, first transmissions and retransmissions, so callers
+        // can see what a lossy path cost.
+        j["sent"] = p2p.Counters.DataSent.load();
+        j["resent"] = p2p.Counters.DataResent.load();
         Emit(o.Json, j, plain);
         std::lock_guard g(m);
         result = r;
