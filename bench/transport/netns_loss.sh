@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Transport under real random loss: moves a file (100 MB by default) from `ovxcat send` to
+# `ovxcat listen` inside a private network namespace whose nftables input hook drops UDP at
+# random, at 0 %, 1 % and 5 % each way (data packages and acknowledgements both cross loopback's
+# input). Per run it prints the elapsed time and its ratio to the loss-free run of the same
+# invocation, whether the copy is intact, the extra datagrams (data packages resent / first
+# transmissions, from the sender's counters), the datagrams dropped in each direction, and the
+# longest stretch in which no data package reached the receiver (sampled every 50 ms).
+# Usage: bench/transport/netns_loss.sh [build-dir] [megabytes]   (RUNS=n repeats each case;
+#        LOSSES="0 10 50" sets the cases in per mille; KEEP_SAMPLES=/path/prefix keeps each
+#        run's "ms-clock data-packages-arrived" samples). Needs root or user namespaces, and nft.
+# Not run by ctest. The host's network and nftables are never touched.
+set -euo pipefail
+
+if [[ -z "${OVX_NETNS_WORK:-}" ]]; then
+  build=$(realpath "${1:-build}")
+  [[ -x "$build/bin/ovxcat" ]] || { echo "no $build/bin/ovxcat (build the ovxcat target)"; exit 1; }
+  for tool in unshare ip nft bc; do
+    command -v "$tool" >/dev/null || { echo "'$tool' is not installed"; exit 1; }
+  done
+  ns=(--net --pid --fork --kill-child)
+  [[ $(id -u) -eq 0 ]] || ns=(--map-root-user "${ns[@]}")
+  work=$(mktemp -d)
+  OVX_NETNS_WORK="$work" unshare "${ns[@]}" "$0" "$build/bin/ovxcat" "${2:-100}" &
+  child=$!
+  # unshare ignores TERM while it waits; killing it takes the whole namespace down.
+  trap 'kill -KILL "$child" 2>/dev/null || true; rm -rf "$work"' EXIT
+  trap 'exit 143' TERM INT
+  rc=0
+  wait "$child" || rc=$?
+  exit "$rc"
+fi
+
+# Inside the namespaces (PID 1).
+cat_bin="$1"
+mb="$2"
+work="$OVX_NETNS_WORK"
+runs=${RUNS:-1}
+losses=${LOSSES:-0 10 50}
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+
+port=31000
+ip link set lo up
+nft add table inet lossy
+nft add chain inet lossy input '{ type filter hook input priority 0; policy accept; }'
+nft add chain inet lossy drops
+set_loss() { # per mille; fresh counters: data toward the receiver, acks back, and their drops
+  nft flush chain inet lossy input
+  nft flush chain inet lossy drops
+  nft add rule inet lossy input udp dport $port counter comment '"data in"'
+  nft add rule inet lossy input udp sport $port counter comment '"acks in"'
+  nft add rule inet lossy input meta l4proto udp numgen random mod 1000 '<' "$1" jump drops
+  nft add rule inet lossy drops udp dport $port counter drop comment '"data dropped"'
+  nft add rule inet lossy drops udp sport $port counter drop comment '"acks dropped"'
+  nft add rule inet lossy drops drop
+}
+counter() { # counter COMMENT: packets counted by that rule
+  nft list table inet lossy | sed -n "s/.*counter packets \([0-9]*\) .*comment \"$1\".*/\1/p"
+}
+field() { sed -n "s/.*\"$1\":\([0-9]*\).*/\1/p" <<<"$2"; }
+
+"$cat_bin" listen --port "$port" --bind 127.0.0.1 --out "$work/out" --json >"$work/listen.log" &
+pids+=($!)
+for _ in $(seq 50); do grep -q listening "$work/listen.log" 2>/dev/null && break; sleep 0.1; done
+
+echo "ovxcat $mb MB, $runs run(s) per case; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "targets: 1 % loss: <= 6 s and <= 3 % extra datagrams; 5 % loss: <= 30 s"
+head -c $((mb * 1000000)) /dev/urandom >"$work/data.bin"
+printf '%-7s %-4s %9s %7s %-6s %7s %7s %7s %9s %9s %8s\n' loss run seconds ratio intact sent \
+  resent extra% data-drop ack-drop stall-ms
+base=""
+task=0
+for loss in $losses; do
+  for run in $(seq "$runs"); do
+    task=$((task + 1))
+    set_loss "$loss"
+    # Sample data packages arriving at the receiver to find stalls.
+    (while :; do echo "$(date +%s%3N) $(counter 'data in')"; sleep 0.05; done) >"$work/samples" &
+    sampler=$!
+    pids+=("$sampler")
+    start=$(date +%s.%N)
+    rc=0
+    "$cat_bin" send --to 127.0.0.1:"$port" --file "$work/data.bin" --task-id "$task" --json \
+      >"$work/send.log" || rc=$?
+    end=$(date +%s.%N)
+    kill "$sampler" 2>/dev/null || true
+    wait "$sampler" 2>/dev/null || true
+    for _ in $(seq 50); do
+      grep -q "\"guid\":$task," "$work/listen.log" && break
+      sleep 0.1
+    done
+    intact=no
+    [[ $rc -eq 0 ]] && cmp -s "$work/data.bin" "$work/out/task-$task.bin" && intact=yes
+    last=$(tail -n 1 "$work/send.log")
+    sent=$(field sent "$last")
+    resent=$(field resent "$last")
+    secs=$(echo "$end - $start" | bc)
+    [[ -z "$base" ]] && base=$secs
+    stall=$(awk 'NR > 1 && $2 == prev { if (!s) s = pt } $2 != prev { if (s && pt - s > m) m = pt - s; s = 0 }
+                 { pt = $1; prev = $2 } END { if (s && pt - s > m) m = pt - s; print m + 0 }' \
+      "$work/samples")
+    printf '%-7s %-4s %9.2f %7.2f %-6s %7s %7s %7.2f %9s %9s %8s\n' \
+      "$(awk -v l="$loss" 'BEGIN { printf "%.1f %%", l / 10 }')" "$run" "$secs" "$(echo "scale=4; $secs / $base" | bc)" \
+      "$intact" "${sent:-?}" "${resent:-?}" \
+      "$(echo "scale=4; ${resent:-0} * 100 / ${sent:-1}" | bc)" \
+      "$(counter 'data dropped')" "$(counter 'acks dropped')" "$stall"
+    [[ $rc -eq 0 ]] || echo "  sender exited $rc: $last"
+    [[ -n "${KEEP_SAMPLES:-}" ]] && cp "$work/samples" "$KEEP_SAMPLES-$loss-$run.txt"
+    rm -f "$work/out/task-$task.bin"
+  done
+done
+grep -E '"event":"(recv_timeout|recv_break)"' "$work/listen.log" || true
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
