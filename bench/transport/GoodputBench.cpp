@@ -126,6 +126,77 @@ double UdpCeilingMBps() {
     return count * 935 / 1e6 / secs;
 }
 
+// The same shape with batched system calls: the receiver answers each batch it reads with one
+// sendmmsg of 27-byte answers; the sender keeps 128 unanswered and tops up with sendmmsg.
+double UdpBatchedCeilingMBps() {
+    int rs = socket(AF_INET, SOCK_DGRAM, 0), ss = socket(AF_INET, SOCK_DGRAM, 0);
+    int big = 4 << 20;
+    for (int s : {rs, ss}) {
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+        sockaddr_in a = Loopback(0);
+        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    sockaddr_in toR = Loopback(PortOf(rs)), toS = Loopback(PortOf(ss));
+    const size_t count = (Bytes + 934) / 935;
+    constexpr int Batch = 64;
+    std::thread rx([&] {
+        static char bufs[Batch][2048];
+        char ack[27] = {};
+        mmsghdr in[Batch], out[Batch];
+        iovec inIov[Batch], outIov[Batch];
+        for (int i = 0; i < Batch; ++i) {
+            inIov[i] = {bufs[i], sizeof bufs[i]};
+            in[i] = {};
+            in[i].msg_hdr.msg_iov = &inIov[i];
+            in[i].msg_hdr.msg_iovlen = 1;
+            outIov[i] = {ack, sizeof ack};
+            out[i] = {};
+            out[i].msg_hdr.msg_name = &toS;
+            out[i].msg_hdr.msg_namelen = sizeof toS;
+            out[i].msg_hdr.msg_iov = &outIov[i];
+            out[i].msg_hdr.msg_iovlen = 1;
+        }
+        for (size_t got = 0; got < count;) {
+            int n = recvmmsg(rs, in, Batch, MSG_WAITFORONE, nullptr);
+            if (n <= 0) break;
+            got += size_t(n);
+            sendmmsg(rs, out, unsigned(n), 0);
+        }
+    });
+    static char data[Batch][968];
+    char acks[Batch][64];
+    mmsghdr out[Batch], in[Batch];
+    iovec outIov[Batch], inIov[Batch];
+    for (int i = 0; i < Batch; ++i) {
+        outIov[i] = {data[i], 968};
+        out[i] = {};
+        out[i].msg_hdr.msg_name = &toR;
+        out[i].msg_hdr.msg_namelen = sizeof toR;
+        out[i].msg_hdr.msg_iov = &outIov[i];
+        out[i].msg_hdr.msg_iovlen = 1;
+        inIov[i] = {acks[i], sizeof acks[i]};
+        in[i] = {};
+        in[i].msg_hdr.msg_iov = &inIov[i];
+        in[i].msg_hdr.msg_iovlen = 1;
+    }
+    size_t sent = 0, acked = 0;
+    auto t = Clock::now();
+    while (acked < count) {
+        size_t room = std::min<size_t>({128 - (sent - acked), count - sent, size_t(Batch)});
+        if (room > 0) {
+            int n = sendmmsg(ss, out, unsigned(room), 0);
+            if (n > 0) sent += size_t(n);
+        }
+        int n = recvmmsg(ss, in, Batch, MSG_WAITFORONE, nullptr);
+        if (n > 0) acked += size_t(n);
+    }
+    double secs = Since(t);
+    rx.join();
+    close(rs);
+    close(ss);
+    return count * 935 / 1e6 / secs;
+}
+
 double EnetMBps() {
     enet_initialize();
     ENetAddress addr{};
@@ -394,6 +465,8 @@ int main(int argc, char** argv) {
     std::printf("TCP, 935-byte writes:            %8.1f MB/s\n", tcp);
     double udp = UdpCeilingMBps();
     std::printf("UDP, 27-byte answer per datagram: %8.1f MB/s\n", udp);
+    double udpBatched = UdpBatchedCeilingMBps();
+    std::printf("UDP, same shape, sendmmsg/recvmmsg: %6.1f MB/s\n", udpBatched);
     double enet = EnetMBps();
     std::printf("ENet reliable 935-byte packets:   %8.1f MB/s\n", enet);
     double cpu = 0;
@@ -402,8 +475,9 @@ int main(int argc, char** argv) {
     std::printf(
         "TSuperP2P rtStream, two processes: %7.1f MB/s, %.1f CPU-s per GB, %llu retransmissions\n",
         ours, cpu, (unsigned long long)resent);
-    std::printf("ratios: ours/UDP ceiling %.2f, ours/ENet %.2f, ours/TCP %.2f\n", ours / udp,
-                ours / enet, ours / tcp);
+    std::printf("ratios: ours/UDP ceiling %.2f, ours/ENet %.2f, ours/TCP %.2f, ours/batched UDP "
+                "%.2f\n",
+                ours / udp, ours / enet, ours / tcp, ours / udpBatched);
     ManySenders();
     SimLoss(0.01);
     SimLoss(0.05);

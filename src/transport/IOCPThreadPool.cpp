@@ -104,9 +104,11 @@ TIOCPThreadPool::~TIOCPThreadPool() {
 void TIOCPThreadPool::Start() {
     if (FStarted.exchange(true)) return;
     FMgrQueue = std::make_unique<TJobQueue>();
-    // As many jobs run at once as there are processors, as a completion port allows.
-    FWorkerQueue = std::make_unique<TJobQueue>(
-        FConcurrency > 0 ? FConcurrency : int(std::max(1u, std::thread::hardware_concurrency())));
+    // Jobs running at once: one processor is left to the listen threads, which keep
+    // reading while the workers deliver.
+    int cpus = int(std::max(1u, std::thread::hardware_concurrency()));
+    FWorkerQueue =
+        std::make_unique<TJobQueue>(FConcurrency > 0 ? FConcurrency : std::max(1, cpus - 1));
     FIOCPMgrThread = std::thread([this] { ManagerLoop(); });
     AddWorkers(FStaticThreadCount);
 }

@@ -64,7 +64,7 @@ private:
 
 class TIOCPThreadPool {
 public:
-    // Concurrency: jobs running at once (0: one per processor).
+    // Concurrency: jobs running at once (0: one fewer than the processors, at least one).
     TIOCPThreadPool(int StaticThreadCount, int MaxThreadCount, int Concurrency = 0);
     ~TIOCPThreadPool();
 

@@ -269,7 +269,7 @@ void TP2PCore::DoReadPack(const TIpKey& From, const uint8_t* Buffer, int Len) {
             return;
         }
     } catch (const std::exception& e) {
-        WriteLog("", std::string("DoUDPRead error,") + e.what());
+        if (!UpdaterFlavour()) WriteLog("", std::string("DoUDPRead error,") + e.what());
     }
 }
 

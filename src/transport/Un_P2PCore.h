@@ -104,6 +104,10 @@ public:
     // message.
     uint32_t timeout() const { return pTimeOut; }
     void SetTimeout(uint32_t v) { pTimeOut = v; }
+    // The updater's flavour: a quieter request watch (different trace lines, see
+    // TSessionManager) and datagrams that fail in handling dropped without a trace line.
+    bool UpdaterFlavour() const { return FUpdaterFlavour.load(); }
+    void SetUpdaterFlavour(bool v) { FUpdaterFlavour.store(v); }
     // Whether relay datagrams (247) from others are forwarded. Off by default.
     bool Relay() const { return FRelay.load(); }
     void SetRelay(bool v) { FRelay.store(v); }
@@ -191,6 +195,7 @@ private:
 
     std::atomic<bool> FActive{false};
     std::atomic<bool> FRelay{false};
+    std::atomic<bool> FUpdaterFlavour{false};
     TSuperP2PType pRunType = TSuperP2PType::sptServer;
     uint32_t pTimeOut = 20000;
 

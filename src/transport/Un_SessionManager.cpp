@@ -160,6 +160,7 @@ void TSessionManager::DoBreakSend(uint32_t AGUID, uint8_t AType, const TIpKey* F
 
 void TSessionManager::CleanTimeoutRequests() {
     std::lock_guard g(pReqLock);
+    const bool updater = SuperP2P->UpdaterFlavour();
     uint32_t now = SuperP2P->Now();
     std::vector<TRequest*> noted;
     uint32_t key;
@@ -181,6 +182,7 @@ void TSessionManager::CleanTimeoutRequests() {
                     SuperP2P->BeforeEvent();
                     SuperP2P->OnRecvBreak(r->pClientId, r->iFileID, r->ip(), r->port());
                 }
+                if (updater) WriteLog("CleanTimeout RecvBreak", fmt::sprintf("ClientKey=%d", k));
             } else {
                 uint32_t missing = r->mergerPack->FirstMissing();
                 if (missing < r->mergerPack->packageCount) {
@@ -191,16 +193,25 @@ void TSessionManager::CleanTimeoutRequests() {
                         SuperP2P->BeforeEvent();
                         SuperP2P->OnRecvTimeout(r->pClientId, r->iFileID, r->ip(), r->port());
                     }
-                    WriteLog("CleanTimeoutRequests  接收超时", fmt::sprintf("ClientKey=%d", k));
+                    if (!updater)
+                        WriteLog("CleanTimeoutRequests  接收超时", fmt::sprintf("ClientKey=%d", k));
                 } else {
                     WriteLog("CleanTimeoutRequests  已经接收完所有的包",
                              fmt::sprintf("ClientKey=%d", k));
                     DoRepFinished(r);
+                    if (updater)
+                        WriteLog("CleanTimeout RecvFinished", fmt::sprintf("ClientKey=%d", k));
                     continue;
                 }
             }
+        } catch (const std::exception& e) {
+            WriteLog("TSessionManager.CleanTimeoutRequests", updater ? e.what() : " Error ...");
+            r->autoStream = true;
+            if (requestList.ValueOf(k) == r) requestList.Remove(k);
+            Release(r);
+            break;
         } catch (...) {
-            WriteLog("TSessionManager.CleanTimeoutRequests", " Error ...");
+            WriteLog("TSessionManager.CleanTimeoutRequests", updater ? "" : " Error ...");
             r->autoStream = true;
             if (requestList.ValueOf(k) == r) requestList.Remove(k);
             Release(r);

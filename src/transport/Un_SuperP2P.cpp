@@ -69,11 +69,32 @@ void TSuperP2P::Start() {
         udp::TSendBatchScope batch; // the sweep's retransmissions leave together
         if (Active()) SendTimerSweep();
     });
+    StartRequestWatch();
+    SetActive(true);
+}
+
+void TSuperP2P::StartRequestWatch() {
     FReqWatchTimer = FMainLoop->StartTimer(FRequestWatchInterval, [this] {
         std::lock_guard g(FTimerLock);
-        if (Active()) CleanTimeoutRequests();
+        if (!Active()) return;
+        if (!UpdaterFlavour()) {
+            CleanTimeoutRequests();
+            return;
+        }
+        // The updater pauses its watch while a pass runs, so the next pass comes a full
+        // interval after this one ends. The timer is replaced once its tick has returned.
+        try {
+            CleanTimeoutRequests();
+        } catch (...) {
+        }
+        FMainLoop->Post([this, alive = std::weak_ptr<int>(FAlive), ran = FReqWatchTimer] {
+            if (alive.expired()) return; // the component is gone
+            std::lock_guard g(FTimerLock);
+            if (FReqWatchTimer != ran || !Active()) return;
+            FMainLoop->StopTimer(ran);
+            StartRequestWatch();
+        });
     });
-    SetActive(true);
 }
 
 void TSuperP2P::Stop() {

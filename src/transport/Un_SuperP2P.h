@@ -38,6 +38,7 @@ public:
 
 protected:
     void SendDatagram(const TIpKey& To, const uint8_t* Data, size_t Len) override;
+    void StartRequestWatch();
     void OutputBatchBegin() override;
     void OutputBatchEnd() override;
     void FlushOutput() override;
@@ -52,6 +53,7 @@ private:
     uint64_t FSendTimer = 0;
     uint64_t FReqWatchTimer = 0;
     std::recursive_mutex FTimerLock;
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0); // for calls posted to the loop
 };
 
 } // namespace ovx

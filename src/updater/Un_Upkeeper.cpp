@@ -46,6 +46,7 @@ TAutoUpgrader::TAutoUpgrader(TMainLoop* MainLoop, std::string AppDir)
     FMainLoop = MainLoop;
     FUDP = std::make_unique<TSuperUDP>(FMainLoop);
     FUDP->SuperP2P()->SetRequestWatchInterval(20000);
+    FUDP->SuperP2P()->SetUpdaterFlavour(true);
     FUDP->OnProcessStream = [this](TSuperUDP*, const TIpKey& AddrIn, const void* AData, int ASize) {
         DoProcessStream(AddrIn, AData, ASize);
     };

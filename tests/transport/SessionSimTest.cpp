@@ -248,6 +248,40 @@ TEST_F(SessionSim, QuietSenderTimesOutWithFirstMissingIndex) {
     EXPECT_TRUE(trace.Contains("CleanTimeoutRequests:Index=16 没有收到, packageCount=39"));
 }
 
+TEST_F(SessionSim, UpdaterFlavourWatchWritesItsOwnLines) {
+    // The request watch of both flavours over a quiet sender and a refused message.
+    for (bool updater : {false, true}) {
+        SCOPED_TRACE(updater ? "updater" : "browser");
+        TSimNet n;
+        TSimPeer tx{n, AKey}, rx{n, BKey};
+        tx.Start();
+        rx.Start();
+        rx.SetUpdaterFlavour(updater);
+        uint32_t refused = 0;
+        rx.OnRecvBegin = [&](TRequest* r) {
+            if (r->Header().CountDataSize == 935 * 30) refused = r->ClientID();
+        };
+        TTraceCapture trace;
+        ASSERT_TRUE(tx.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 40, 3)), 0, 0,
+                                  TRequestType::rtStream, true));
+        n.RunFor(1);
+        ASSERT_TRUE(tx.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 30, 4)), 0, 0,
+                                  TRequestType::rtStream, true));
+        n.RunFor(1);
+        ASSERT_NE(refused, 0u);
+        rx.BreakRecv(refused);
+        tx.Stop(); // the sender of the first message vanishes
+        n.RunFor(31000);
+        EXPECT_EQ(rx.RequestCount(), 0);
+        EXPECT_TRUE(trace.ContainsSubstring("CleanTimeoutRequests:Index="));
+        EXPECT_EQ(trace.ContainsSubstring("接收超时"), !updater);
+        // Keys are written as signed 32-bit numbers.
+        EXPECT_EQ(
+            trace.Contains("CleanTimeout RecvBreak:ClientKey=" + std::to_string(int32_t(refused))),
+            updater);
+    }
+}
+
 TEST_F(SessionSim, RelayForwardsBetweenTwoPeersOnlyWhenEnabled) {
     TSimPeer r{net, RKey};
     r.Start();
