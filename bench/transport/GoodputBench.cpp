@@ -293,8 +293,9 @@ double OursMBps(double& cpuPerGB, uint64_t& resent) {
     double secs = Since(t);
     double cpuSelf = CpuSeconds(RUSAGE_SELF) - cpu0;
     int status = 0;
+    double children0 = CpuSeconds(RUSAGE_CHILDREN);
     waitpid(child, &status, 0);
-    double cpuChild = CpuSeconds(RUSAGE_CHILDREN);
+    double cpuChild = CpuSeconds(RUSAGE_CHILDREN) - children0;
     cpuPerGB = (cpuSelf + cpuChild) / (Bytes / 1e9);
     resent = tx.Counters.DataResent.load();
     tx.Stop();
@@ -460,24 +461,41 @@ int main(int argc, char** argv) {
                     ours, cpu, (unsigned long long)resent);
         return 0;
     }
-    std::printf("payload %.0f MB, loopback, same run\n", Bytes / 1e6);
-    double tcp = TcpMBps();
-    std::printf("TCP, 935-byte writes:            %8.1f MB/s\n", tcp);
-    double udp = UdpCeilingMBps();
-    std::printf("UDP, 27-byte answer per datagram: %8.1f MB/s\n", udp);
-    double udpBatched = UdpBatchedCeilingMBps();
-    std::printf("UDP, same shape, sendmmsg/recvmmsg: %6.1f MB/s\n", udpBatched);
-    double enet = EnetMBps();
-    std::printf("ENet reliable 935-byte packets:   %8.1f MB/s\n", enet);
-    double cpu = 0;
-    uint64_t resent = 0;
-    double ours = OursMBps(cpu, resent);
-    std::printf(
-        "TSuperP2P rtStream, two processes: %7.1f MB/s, %.1f CPU-s per GB, %llu retransmissions\n",
-        ours, cpu, (unsigned long long)resent);
-    std::printf("ratios: ours/UDP ceiling %.2f, ours/ENet %.2f, ours/TCP %.2f, ours/batched UDP "
-                "%.2f\n",
-                ours / udp, ours / enet, ours / tcp, ours / udpBatched);
+    // Three rounds, each measuring every contender once, so a busy moment of the machine hits
+    // all of them; the medians are compared.
+    std::printf("payload %.0f MB, loopback, same run, 3 rounds (MB/s)\n", Bytes / 1e6);
+    std::printf("%-44s %9s %9s %9s %9s\n", "", "round 1", "round 2", "round 3", "median");
+    const int rounds = 3;
+    std::vector<double> tcp, udp, udpBatched, enet, ours, cpu;
+    for (int r = 0; r < rounds; ++r) {
+        tcp.push_back(TcpMBps());
+        udp.push_back(UdpCeilingMBps());
+        udpBatched.push_back(UdpBatchedCeilingMBps());
+        enet.push_back(EnetMBps());
+        double cpuPerGB = 0;
+        uint64_t resent = 0;
+        ours.push_back(OursMBps(cpuPerGB, resent));
+        cpu.push_back(cpuPerGB);
+        if (resent)
+            std::printf("(round %d: %llu retransmissions)\n", r + 1, (unsigned long long)resent);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto row = [&](const char* name, const std::vector<double>& v) {
+        std::printf("%-44s %9.1f %9.1f %9.1f %9.1f\n", name, v[0], v[1], v[2], median(v));
+    };
+    row("TCP, 935-byte writes", tcp);
+    row("UDP, 27-byte answer per datagram (ceiling)", udp);
+    row("UDP, same shape, sendmmsg/recvmmsg", udpBatched);
+    row("ENet reliable 935-byte packets", enet);
+    row("TSuperP2P rtStream, two processes", ours);
+    row("  CPU-seconds per GB, both ends", cpu);
+    double o = median(ours);
+    std::printf("ratios of medians: ours/UDP ceiling %.2f, ours/ENet %.2f, ours/TCP %.2f, "
+                "ours/batched UDP %.2f\n",
+                o / median(udp), o / median(enet), o / median(tcp), o / median(udpBatched));
     ManySenders();
     SimLoss(0.01);
     SimLoss(0.05);
