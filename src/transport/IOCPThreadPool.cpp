@@ -29,6 +29,24 @@ void TJobQueue::Post(std::unique_ptr<TIOCPWorker> Job, TQueueMarker Marker) {
     if (wake) FWake.notify_one();
 }
 
+void TJobQueue::PostJobs(std::vector<std::unique_ptr<TIOCPWorker>>& Jobs) {
+    int wakes = 0;
+    {
+        std::lock_guard g(FLock);
+        auto now = TClock::now();
+        for (auto& job : Jobs) {
+            FItems.push_back({std::move(job), TQueueMarker::None, now});
+            if (WantWake()) {
+                ++FSignaled;
+                ++wakes;
+            }
+        }
+    }
+    Jobs.clear();
+    for (int i = 0; i < wakes; ++i)
+        FWake.notify_one();
+}
+
 bool TJobQueue::MayTake(TClock::time_point now) const {
     if (FItems.empty()) return false;
     const TItem& front = FItems.front();
@@ -141,6 +159,14 @@ void TIOCPThreadPool::Stop() {
     if (FIOCPMgrThread.joinable()) FIOCPMgrThread.join();
     FWorkerQueue.reset();
     FMgrQueue.reset();
+}
+
+bool TIOCPThreadPool::ProcessJobs(std::vector<std::unique_ptr<TIOCPWorker>>& Jobs) {
+    if (!FStarted.load()) return false;
+    std::lock_guard g(FCommitLock);
+    if (!FWorkerQueue) return false;
+    FWorkerQueue->PostJobs(Jobs);
+    return true;
 }
 
 bool TIOCPThreadPool::ProcessJob(std::unique_ptr<TIOCPWorker>& Job) {

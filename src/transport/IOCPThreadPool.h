@@ -32,6 +32,9 @@ class TJobQueue {
 public:
     explicit TJobQueue(int Concurrency = 0) : FConcurrency(Concurrency) {}
     void Post(std::unique_ptr<TIOCPWorker> Job, TQueueMarker Marker);
+    // Posts every job of the list at once (one lock, the wake-ups the jobs call for); the list
+    // is left empty.
+    void PostJobs(std::vector<std::unique_ptr<TIOCPWorker>>& Jobs);
     // False on time-out (timeoutMs < 0 waits without limit). Finished: the caller comes back
     // from running a job it took here.
     bool Wait(int timeoutMs, std::unique_ptr<TIOCPWorker>& Job, TQueueMarker& Marker,
@@ -72,6 +75,9 @@ public:
     void Stop();
     // Queues the job; false (and the job comes back untouched) when the pool is not started.
     bool ProcessJob(std::unique_ptr<TIOCPWorker>& Job);
+    // Queues every job of the list, in order; false (and the jobs stay in the list) when the
+    // pool is not started.
+    bool ProcessJobs(std::vector<std::unique_ptr<TIOCPWorker>>& Jobs);
     bool Started() const { return FStarted.load(); }
 
     int ThreadCount();

@@ -233,18 +233,18 @@ void TUDPListenThread::ReadServer(TUDPServer* server) {
         }
         int n = recvmmsg(server->Socket(), msgs, MaxBatch, MSG_DONTWAIT, nullptr);
         int count = n < 0 ? 0 : n;
+        FJobs.clear();
         for (int i = 0; i < MaxBatch; ++i) {
             // Truncated datagrams (over 8192 bytes) count as failed receives.
             bool ok = i < count && msgs[i].msg_len > 0 && !(msgs[i].msg_hdr.msg_flags & MSG_TRUNC);
             if (!ok) continue;
             uint64_t seq = server->JobQueued();
-            std::unique_ptr<TIOCPWorker> job =
-                std::make_unique<TRecvWorker>(server, seq, bufs[i], int(msgs[i].msg_len));
+            FJobs.push_back(
+                std::make_unique<TRecvWorker>(server, seq, bufs[i], int(msgs[i].msg_len)));
             bufs[i] = nullptr;
-            if (!pool || !pool->ProcessJob(job)) {
-                job.reset(); // returns the buffer
-            }
         }
+        // One job per datagram, handed over together; refused jobs return their buffers.
+        if (!FJobs.empty() && (!pool || !pool->ProcessJobs(FJobs))) FJobs.clear();
         FStash.erase(std::remove(FStash.begin(), FStash.end(), nullptr), FStash.end());
         if (count < MaxBatch) return;
     }

@@ -3,6 +3,7 @@
 // sockets), the worker pool and the spare receive buffers.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@ namespace ovx {
 
 class TUDPServer;
 class TIOCPThreadPool;
+class TIOCPWorker;
 
 // 16 bytes of peer address followed by up to 8192 bytes of datagram.
 constexpr size_t RecvBufferSize = 8208;
@@ -30,6 +32,7 @@ private:
     std::mutex FLock; // the endpoint list
     std::vector<TUDPServer*> FUDPServerList;
     std::vector<uint8_t*> FStash; // receive buffers ready for the next read
+    std::vector<std::unique_ptr<TIOCPWorker>> FJobs;
     int FEpoll;
     int FWakeFd;
     std::atomic<bool> FTerminated{false};
