@@ -64,6 +64,10 @@ void TSendManager::FreeHandle(TSlideWindow* w) {
 
 void TSendManager::SendFinishedOrTimeout(TSlideWindow* w) {
     FreeHandle(w);
+    struct TDropAfter {
+        TSlideWindow* w;
+        ~TDropAfter() { w->DropInFlight(); }
+    } drop{w};
     if (w->Reported || !SuperP2P->Active()) return;
     w->Reported = true;
     std::string ip = IpToStr(w->destSockAddr.Ip);

@@ -281,6 +281,14 @@ void TSlideWindow::Break() {
     winStatus = TSlideWindowStatus::swsBreak;
 }
 
+void TSlideWindow::DropInFlight() {
+    std::lock_guard g(pSendListLock);
+    pSendList.clear();
+    std::vector<TSlideWindowPack*>().swap(FSpare);
+    std::vector<std::unique_ptr<TSlideWindowPack>>().swap(FPacks);
+    std::vector<TSendPackageIndex>().swap(sendPackStatus);
+}
+
 void TSlideWindow::SetRecv(uint32_t p) {
     sendPackStatus[p].Recv = true;
 }

@@ -89,6 +89,9 @@ public:
     void CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finished);
     void SendBreak();
     void Break();
+    // Once the end is reported nothing is sent or looked up again: the package records and
+    // the status array go at once rather than with the window at the next sweep.
+    void DropInFlight();
 
     uint32_t WindowKey() const { return TaskID != 0 ? TaskID : GUID; }
     TPackageSplitMachine* Machine() const { return pWaitSendPacks.get(); }
