@@ -170,7 +170,9 @@ public:
     TSendManager* SendManager() { return FSendManager.get(); }
     TSessionManager* SessionManager() { return FSessionManager.get(); }
 
-    // Sends queued by the output batch leave before the application sees an event.
+    // Sends queued by the output batch leave before the application sees an event (progress
+    // and window-size reports aside: their handlers only report, they must not wait for the
+    // peer).
     void BeforeEvent() { FlushOutput(); }
 
 protected:

@@ -90,7 +90,7 @@ void TPackageMergerMachine::writePackage(const TDataPackage& dataPack, const uin
         uint32_t rate = uint32_t(std::llround(double(ByteCount) / seconds));
         float progress =
             pHeader.CountDataSize ? float(double(ByteCount) / pHeader.CountDataSize) : 1.0f;
-        SuperP2P->BeforeEvent();
+        // Progress is only reported: queued sends may stay queued.
         SuperP2P->OnRecvProgress(pHeader.GUID, TaskID, progress, rate, rate, ByteCount);
     }
 }

@@ -124,10 +124,7 @@ void TSlideWindow::ResizeWindow() {
     else if (d >= 5 && double(d) / double(pSize) > 0.15)
         --pSize;
     pSize = std::clamp<uint32_t>(pSize, 4, 128);
-    if (SuperP2P->OnResizeSlideWindow) {
-        SuperP2P->BeforeEvent();
-        SuperP2P->OnResizeSlideWindow(pSize);
-    }
+    if (SuperP2P->OnResizeSlideWindow) SuperP2P->OnResizeSlideWindow(pSize);
 }
 
 void TSlideWindow::EndCycle() {
@@ -261,13 +258,11 @@ void TSlideWindow::CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finishe
     };
     uint32_t average = rate(ByteCount, now - SendBeginTime);
     if (Finished && winStatus == TSlideWindowStatus::swsFinished) {
-        SuperP2P->BeforeEvent();
         SuperP2P->OnSendProgress(AGUID, ATaskID, 1.0f, average, average, ByteCount);
         return;
     }
     uint32_t cycle = rate(int64_t(pValidPackCount) * int64_t(PackDataSize), pEndTime - pBeginTime);
     float progress = PackageCount ? float(ValidPackSumCount) / float(PackageCount) : 1.0f;
-    SuperP2P->BeforeEvent();
     SuperP2P->OnSendProgress(AGUID, ATaskID, progress, average, cycle, ByteCount);
 }
 
