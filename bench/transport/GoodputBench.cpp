@@ -410,7 +410,9 @@ void ManySenders(double totalRate, int inFlight, int perSender, const char* titl
 void ManySenders() {
     ManySenders(0, 16, 5000, "20 senders, 1-package messages, 16 in flight each (most)");
     ManySenders(40000, 64, 4000, "20 senders, 1-package messages, paced at 40000/s in total");
+    ManySenders(20000, 64, 2000, "20 senders, 1-package messages, paced at 20000/s in total");
     ManySenders(10000, 64, 1000, "20 senders, 1-package messages, paced at 10000/s in total");
+    ManySenders(1000, 64, 100, "20 senders, 1-package messages, paced at 1000/s in total");
 }
 
 void SimLoss(double loss) {
