@@ -90,16 +90,31 @@ double TcpMBps() {
     return Bytes / 1e6 / secs;
 }
 
+// Two bound UDP sockets on loopback with roomy receive buffers.
+struct TUdpPair {
+    int Receiver = socket(AF_INET, SOCK_DGRAM, 0), Sender = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in ToReceiver{}, ToSender{};
+    TUdpPair() {
+        int big = 4 << 20;
+        for (int s : {Receiver, Sender}) {
+            setsockopt(s, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+            sockaddr_in a = Loopback(0);
+            bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+        ToReceiver = Loopback(PortOf(Receiver));
+        ToSender = Loopback(PortOf(Sender));
+    }
+    ~TUdpPair() {
+        close(Receiver);
+        close(Sender);
+    }
+};
+
 // 968-byte datagrams, each answered by a 27-byte datagram; at most 128 unanswered.
 double UdpCeilingMBps() {
-    int rs = socket(AF_INET, SOCK_DGRAM, 0), ss = socket(AF_INET, SOCK_DGRAM, 0);
-    int big = 4 << 20;
-    for (int s : {rs, ss}) {
-        setsockopt(s, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-        sockaddr_in a = Loopback(0);
-        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-    sockaddr_in toR = Loopback(PortOf(rs)), toS = Loopback(PortOf(ss));
+    TUdpPair p;
+    const int rs = p.Receiver, ss = p.Sender;
+    sockaddr_in toR = p.ToReceiver, toS = p.ToSender;
     size_t count = (Bytes + 934) / 935;
     std::thread rx([&] {
         char buf[2048], ack[27] = {};
@@ -121,22 +136,15 @@ double UdpCeilingMBps() {
     }
     double secs = Since(t);
     rx.join();
-    close(rs);
-    close(ss);
     return count * 935 / 1e6 / secs;
 }
 
 // The same shape with batched system calls: the receiver answers each batch it reads with one
 // sendmmsg of 27-byte answers; the sender keeps 128 unanswered and tops up with sendmmsg.
 double UdpBatchedCeilingMBps() {
-    int rs = socket(AF_INET, SOCK_DGRAM, 0), ss = socket(AF_INET, SOCK_DGRAM, 0);
-    int big = 4 << 20;
-    for (int s : {rs, ss}) {
-        setsockopt(s, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-        sockaddr_in a = Loopback(0);
-        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-    sockaddr_in toR = Loopback(PortOf(rs)), toS = Loopback(PortOf(ss));
+    TUdpPair p;
+    const int rs = p.Receiver, ss = p.Sender;
+    sockaddr_in toR = p.ToReceiver, toS = p.ToSender;
     const size_t count = (Bytes + 934) / 935;
     constexpr int Batch = 64;
     std::thread rx([&] {
@@ -192,8 +200,6 @@ double UdpBatchedCeilingMBps() {
     }
     double secs = Since(t);
     rx.join();
-    close(rs);
-    close(ss);
     return count * 935 / 1e6 / secs;
 }
 
