@@ -70,7 +70,10 @@ void TSessionManager::writePackage(const TIpKey& srcSockAddr, const TDataPackage
             // Packages of a message come from the address its first package came from.
             if (!(r->mergerPack->srcSockAddr == srcSockAddr)) return;
             if (r->Header().swHandle != Pack.Header.swHandle) {
-                // A new message under an old GUID replaces the old one.
+                // A new message under an old GUID replaces the old one. The old one never
+                // completed (delivered ones leave the table), so it ends as a timed-out one
+                // does: an application's file stream is released with it, not left open.
+                r->autoStream = true;
                 Release(r);
                 r = nullptr;
                 TRequest* fresh = NewRequest(srcSockAddr, Pack, data);

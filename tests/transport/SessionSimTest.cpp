@@ -198,6 +198,38 @@ TEST_F(SessionSim, FileStreamResumesIntoTheApplicationStream) {
     EXPECT_EQ(b.RequestCount(), 0); // released; the stream stays the application's
 }
 
+TEST_F(SessionSim, AnUnfinishedFileReplacedByANewMessageReleasesItsStream) {
+    // A sender restarts and sends the same task again while the receiver still holds the
+    // first, unfinished attempt: that attempt's file must be closed, not left open.
+    struct TTrackedStream : TMemoryStream {
+        int& released;
+        explicit TTrackedStream(int& r) : released(r) {}
+        ~TTrackedStream() override { ++released; }
+    };
+    int released = 0, supplied = 0;
+    b.OnRecvBegin = [&](TRequest* r) {
+        ++supplied;
+        r->SetFileID(r->ClientID());
+        r->setStream(new TTrackedStream(released), 0);
+    };
+    std::string data = Payload(935 * 200, 9);
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(data), 0, 77, TRequestType::rtFile, true));
+    net.RunFor(5);
+    ASSERT_EQ(b.RequestCount(), 1);
+    a.Stop();
+    a.Start();
+    // Another message first, so the new attempt gets another window handle.
+    ASSERT_TRUE(a.SendString(IpToStr(RKey.Ip), RKey.Port, "elsewhere"));
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(data), 0, 77, TRequestType::rtFile, true));
+    net.RunFor(5);
+    EXPECT_EQ(supplied, 2);
+    EXPECT_EQ(released, 1); // the first attempt's stream
+    EXPECT_EQ(b.RequestCount(), 1);
+    a.Stop(); // the second attempt times out: its stream goes too
+    net.RunFor(31000);
+    EXPECT_EQ(released, 2);
+}
+
 TEST_F(SessionSim, SenderBreakReachesReceiver) {
     net.Link.Delay = 50;
     ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 100, 6)), 0, 12,
