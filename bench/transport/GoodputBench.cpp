@@ -3,7 +3,7 @@
 // ceiling of this protocol's shape), ENet reliable 935-byte packets; then one rtStream message
 // between two processes (with CPU time per GB), 1-package messages from 20 senders to one
 // receiver, and the simulated link at 1 % and 5 % loss.
-// Usage: bench_transport_goodput [megabytes=100] [ours|many|sim]   (only that part)
+// Usage: bench_transport_goodput [megabytes=100] [ours [times]|many|sim]   (only that part)
 #include "sim/SimNet.h"
 #include "transport/Un_SuperP2P.h"
 
@@ -461,12 +461,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (only == "ours") {
-        double cpu = 0;
-        uint64_t resent = 0;
-        double ours = OursMBps(cpu, resent);
-        std::printf("TSuperP2P rtStream, two processes: %7.1f MB/s, %.1f CPU-s per GB, %llu "
-                    "retransmissions\n",
-                    ours, cpu, (unsigned long long)resent);
+        int times = argc > 3 ? std::atoi(argv[3]) : 1;
+        for (int i = 0; i < times; ++i) {
+            double cpu = 0;
+            uint64_t resent = 0;
+            double ours = OursMBps(cpu, resent);
+            std::printf("TSuperP2P rtStream, two processes: %7.1f MB/s, %.1f CPU-s per GB, %llu "
+                        "retransmissions\n",
+                        ours, cpu, (unsigned long long)resent);
+        }
         return 0;
     }
     // Three rounds, each measuring every contender once, so a busy moment of the machine hits

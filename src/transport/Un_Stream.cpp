@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,21 @@ TMemoryStream::TMemoryStream(std::string_view Bytes) {
 TMemoryStream::~TMemoryStream() {
     std::free(FData);
 }
+
+namespace {
+// A message of many megabytes fills fresh memory page by page; taking each 4 KB page on first
+// touch costs a fault apiece. Ahead of the writes, a few megabytes at a time are faulted in
+// with one call instead. Best effort: without support the pages come on first touch.
+constexpr int64_t PopulateAhead = 4 << 20;
+constexpr int64_t PopulateFrom = 1 << 20; // smaller buffers are not worth it
+
+void Populate(uint8_t* base, int64_t from, int64_t to) {
+    constexpr uintptr_t Page = 4096;
+    auto begin = (reinterpret_cast<uintptr_t>(base + from) + Page - 1) & ~(Page - 1);
+    auto end = reinterpret_cast<uintptr_t>(base + to) & ~(Page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+} // namespace
 
 bool TMemoryStream::Reserve(int64_t Needed) {
     if (Needed <= FCapacity) return true;
@@ -95,6 +111,11 @@ int64_t TMemoryStream::WriteAt(int64_t Offset, const void* Buffer, int64_t Count
     int64_t end = Offset + Count;
     if (end > FSize) {
         if (!Reserve(end)) return 0;
+        if (end > FPopulated && FCapacity >= PopulateFrom) {
+            int64_t to = std::min(FCapacity, end + PopulateAhead);
+            Populate(FData, std::max(FPopulated, FSize), to);
+            FPopulated = to;
+        }
         // Bytes skipped over read as zero.
         if (Offset > FSize) std::memset(FData + FSize, 0, size_t(Offset - FSize));
         FSize = end;

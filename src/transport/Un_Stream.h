@@ -59,6 +59,7 @@ private:
     int64_t FSize = 0;
     int64_t FCapacity = 0;
     int64_t FPosition = 0;
+    int64_t FPopulated = 0; // pages below this offset have been faulted in ahead of writes
 };
 
 // A file on disk.
