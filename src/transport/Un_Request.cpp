@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fmt/printf.h>
+#include <stdexcept>
 
 namespace ovx {
 
@@ -75,8 +76,11 @@ void TPackageMergerMachine::writePackage(const TDataPackage& dataPack, const uin
     if (!pStructBuffer[P - 1]) {
         pStructBuffer[P - 1] = true;
         ++validPackCount;
-        if (dataStream)
-            dataStream->WriteAt(int64_t(P - 1) * int64_t(PackDataSize), data, dataPack.DataSize);
+        // A stream that cannot take the bytes (disk full, no memory) must not let the message
+        // complete with a hole in it: the request is dropped as on any handling error.
+        if (dataStream && dataStream->WriteAt(int64_t(P - 1) * int64_t(PackDataSize), data,
+                                              dataPack.DataSize) != dataPack.DataSize)
+            throw std::runtime_error("stream write failed");
         if (validPackCount >= packageCount) {
             pFinished = true;
             recvLostTime = SuperP2P->Now() - recvBeginTime;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,8 +29,8 @@ int64_t TStream::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) {
 }
 
 TMemoryStream::TMemoryStream(std::string_view Bytes) {
-    if (SetSize(int64_t(Bytes.size())) && !Bytes.empty())
-        std::memcpy(FData, Bytes.data(), Bytes.size());
+    if (!SetSize(int64_t(Bytes.size()))) throw std::bad_alloc();
+    if (!Bytes.empty()) std::memcpy(FData, Bytes.data(), Bytes.size());
 }
 
 TMemoryStream::~TMemoryStream() {

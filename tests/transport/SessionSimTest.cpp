@@ -230,6 +230,26 @@ TEST_F(SessionSim, AnUnfinishedFileReplacedByANewMessageReleasesItsStream) {
     EXPECT_EQ(released, 2);
 }
 
+TEST_F(SessionSim, AStreamThatCannotTakeThePayloadDropsTheMessage) {
+    // A full disk: the file stream takes the first 3 packages, then writes come back short.
+    struct TFullStream : TMemoryStream {
+        int64_t WriteAt(int64_t Offset, const void* Buffer, int64_t Count) override {
+            return Offset < 935 * 3 ? TMemoryStream::WriteAt(Offset, Buffer, Count) : 0;
+        }
+    };
+    TTraceCapture trace;
+    b.OnRecvBegin = [&](TRequest* r) {
+        r->SetFileID(r->ClientID());
+        r->setStream(new TFullStream(), 0);
+        r->SetFreeStream(true);
+    };
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 10, 3)), 0, 31,
+                             TRequestType::rtFile, true));
+    net.RunFor(50);
+    EXPECT_TRUE(rb.streams.empty()); // never delivered with a hole in it
+    EXPECT_TRUE(trace.Contains("writeDataPackage Error:stream write failed"));
+}
+
 TEST_F(SessionSim, SenderBreakReachesReceiver) {
     net.Link.Delay = 50;
     ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 100, 6)), 0, 12,
