@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <pthread.h>
 #include <thread>
 
 namespace ovx {
@@ -127,7 +128,10 @@ void TIOCPThreadPool::Start() {
     int cpus = int(std::max(1u, std::thread::hardware_concurrency()));
     FWorkerQueue =
         std::make_unique<TJobQueue>(FConcurrency > 0 ? FConcurrency : std::max(1, cpus - 1));
-    FIOCPMgrThread = std::thread([this] { ManagerLoop(); });
+    FIOCPMgrThread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "ovx-pool-mgr");
+        ManagerLoop();
+    });
     AddWorkers(FStaticThreadCount);
 }
 
@@ -136,7 +140,10 @@ void TIOCPThreadPool::AddWorkers(int n) {
     for (int i = 0; i < n; ++i) {
         auto w = std::make_shared<TWorkerThread>();
         FList.push_back(w);
-        w->Thread = std::thread([this, w] { WorkerLoop(w); });
+        w->Thread = std::thread([this, w] {
+            pthread_setname_np(pthread_self(), "ovx-worker");
+            WorkerLoop(w);
+        });
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -177,7 +178,10 @@ TUDPListenThread::TUDPListenThread() {
     ev.events = EPOLLIN;
     ev.data.ptr = nullptr;
     epoll_ctl(FEpoll, EPOLL_CTL_ADD, FWakeFd, &ev);
-    FThread = std::thread([this] { Execute(); });
+    FThread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "ovx-listen");
+        Execute();
+    });
 }
 
 TUDPListenThread::~TUDPListenThread() {
