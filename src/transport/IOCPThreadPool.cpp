@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 namespace ovx {
@@ -123,9 +124,12 @@ TIOCPThreadPool::~TIOCPThreadPool() {
 void TIOCPThreadPool::Start() {
     if (FStarted.exchange(true)) return;
     FMgrQueue = std::make_unique<TJobQueue>();
-    // Jobs running at once: one processor is left to the listen threads, which keep
-    // reading while the workers deliver.
+    // Jobs running at once: one of the processors this process may use is left to the
+    // listen threads, which keep reading while the workers deliver.
     int cpus = int(std::max(1u, std::thread::hardware_concurrency()));
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cpus = std::max(1, CPU_COUNT(&allowed));
     FWorkerQueue =
         std::make_unique<TJobQueue>(FConcurrency > 0 ? FConcurrency : std::max(1, cpus - 1));
     FIOCPMgrThread = std::thread([this] {
