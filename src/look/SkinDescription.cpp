@@ -1,5 +1,6 @@
 #include "look/SkinDescription.h"
 
+#include "platform/CodePage.h"
 #include "platform/ProfileFile.h"
 
 #include <filesystem>
@@ -11,13 +12,24 @@ std::optional<TSkinDescription> ReadSkinDescription(const std::string& skinFileN
                                                     const std::string& section) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(skinFileName, ec)) return std::nullopt;
-    const TProfileFile ini(skinFileName);
+    // One read of the section instead of one read of the file per key.
+    const auto values = TProfileFile(skinFileName).ReadSectionValues(section);
+    auto find = [&](std::string_view key) -> const std::string* {
+        for (const auto& [name, value] : values)
+            if (SameText(name, key)) return &value;
+        return nullptr;
+    };
+    auto text = [&](const char* key) {
+        const std::string* value = find(key);
+        return value ? *value : std::string();
+    };
     auto integer = [&](const char* key, int def) {
-        return static_cast<int>(ini.ReadInteger(section, key, def));
+        const std::string* value = find(key);
+        return value ? static_cast<int>(ParseIntegerText(*value).value_or(def)) : def;
     };
     TSkinDescription skin;
     skin.Folder = std::filesystem::path(skinFileName).parent_path().string() + "/";
-    skin.FileName = ini.ReadString(section, "FileName");
+    skin.FileName = text("FileName");
     skin.LayoutBottom = integer("Layout.Bottom", 0);
     skin.LayoutRight = integer("Layout.Right", 0);
     skin.LayoutTop = integer("Layout.Top", 0);
@@ -35,13 +47,13 @@ std::optional<TSkinDescription> ReadSkinDescription(const std::string& skinFileN
     skin.CloseVisible = integer("btnClose.Visible", 1) != 0;
     skin.MaxVisible = integer("btnMax.Visible", 1) != 0;
     skin.MinVisible = integer("btnMin.Visible", 1) != 0;
-    skin.Icon = ini.ReadString(section, "Icon");
+    skin.Icon = text("Icon");
     skin.IconTop = integer("Icon.Top", 0);
     skin.IconLeft = integer("Icon.Left", 0);
-    skin.TopRightFileName = ini.ReadString(section, "TopRightFileName");
+    skin.TopRightFileName = text("TopRightFileName");
     skin.TopRightTop = integer("TopRightImg.Top", 0);
     skin.TopRightRight = integer("TopRightImg.Right", 0);
-    skin.BottomRightFileName = ini.ReadString(section, "BottomRightFileName");
+    skin.BottomRightFileName = text("BottomRightFileName");
     skin.BottomRightBottom = integer("BottomRightImg.Bottom", 0);
     skin.BottomRightRight = integer("BottomRightImg.Right", 0);
     return skin;
