@@ -30,8 +30,7 @@ namespace ovx {
 TfrmMain::TfrmMain(TShellContext context, QWidget* parent)
     : TBaseForm(parent), FContext(std::move(context)) {
     setWindowTitle(QStringLiteral("岚溪科学浏览器"));
-    FConfigIni = std::make_unique<TConfigIni>(FContext.Folders.ConfigIni());
-    FDeployment = TDeployment::Load(FConfigIni->Ini());
+    FDeployment = TDeployment::Load(TProfileFile(FContext.Folders.ConfigIni()));
     FConfigIni = std::make_unique<TConfigIni>(FContext.Folders.ConfigIni(), FDeployment);
     FEngineMemory = std::make_unique<TEngineMemory>(FConfigIni->Ini());
     BuildWidgets();

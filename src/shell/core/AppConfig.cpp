@@ -1,19 +1,12 @@
 #include "shell/core/AppConfig.h"
 
+#include "shell/core/ProfileSection.h"
 #include "shell/core/TextRules.h"
 
 namespace ovx {
 namespace {
 
 constexpr std::string_view kSetting = "Setting";
-
-bool ReadTextFlag(const TProfileFile& ini, std::string_view key, const char* defaultText) {
-    return TextToBool(ini.ReadString(kSetting, key, defaultText));
-}
-
-bool ReadNumberFlag(const TProfileFile& ini, std::string_view key, bool defaultValue) {
-    return ini.ReadInteger(kSetting, key, defaultValue ? 1 : 0) != 0;
-}
 
 } // namespace
 
@@ -24,29 +17,33 @@ TConfigIni::TConfigIni(std::string fileName, TDeployment deployment)
 }
 
 TAppConfig TConfigIni::Load() const {
+    // Three reads of the file instead of one per key.
+    const TProfileSection setting(FIni, kSetting);
+    const TProfileSection config(FIni, "Config");
+    const TProfileSection update(FIni, "UpdateConfig");
     TAppConfig c;
-    c.NoImage = ReadTextFlag(FIni, "NoImage", "0");
-    c.NoActivex = ReadTextFlag(FIni, "NoActivex", "0");
-    c.NoVideo = ReadTextFlag(FIni, "NoVideo", "0");
-    c.NoBgsound = ReadTextFlag(FIni, "NoBgsound", "0");
-    c.NoJava = ReadTextFlag(FIni, "NoJava", "0");
-    c.NoScript = ReadTextFlag(FIni, "NoScript", "0");
-    c.GoToNewPage = ReadTextFlag(FIni, "GoToNewPage", "1");
-    c.KillPopupAD = ReadTextFlag(FIni, "KillPopupAD", "0");
-    c.DirCloseForm = ReadNumberFlag(FIni, "DirCloseForm", true);
-    c.AutoLogin = ReadNumberFlag(FIni, "AutoLogin", false);
-    c.ShowFav = ReadNumberFlag(FIni, "ShowFav", true);
-    c.DefaultUser = FIni.ReadString(kSetting, "DefaultUser");
-    c.FormTop = int(FIni.ReadInteger(kSetting, "FormTop", 0));
-    c.FormLeft = int(FIni.ReadInteger(kSetting, "FormLeft", 0));
-    c.FormHeight = int(FIni.ReadInteger(kSetting, "FormHeight", 600));
-    c.FormWidth = int(FIni.ReadInteger(kSetting, "FormWidth", 900));
-    c.CertIP = FIni.ReadString("Config", "CertIP", FDeployment.ServerHost);
-    c.CertPort = int(FIni.ReadInteger("Config", "CertPort", 9007));
-    c.UpdateIP = FIni.ReadString("UpdateConfig", "IP", FDeployment.ServerHost);
-    c.UpdatePort = uint16_t(FIni.ReadInteger("UpdateConfig", "Port", 9002));
-    c.Version = int(FIni.ReadInteger("UpdateConfig", "Version", 0));
-    c.AppName = FIni.ReadString("UpdateConfig", "AppName", "Test");
+    c.NoImage = setting.TextFlag("NoImage", "0");
+    c.NoActivex = setting.TextFlag("NoActivex", "0");
+    c.NoVideo = setting.TextFlag("NoVideo", "0");
+    c.NoBgsound = setting.TextFlag("NoBgsound", "0");
+    c.NoJava = setting.TextFlag("NoJava", "0");
+    c.NoScript = setting.TextFlag("NoScript", "0");
+    c.GoToNewPage = setting.TextFlag("GoToNewPage", "1");
+    c.KillPopupAD = setting.TextFlag("KillPopupAD", "0");
+    c.DirCloseForm = setting.NumberFlag("DirCloseForm", true);
+    c.AutoLogin = setting.NumberFlag("AutoLogin", false);
+    c.ShowFav = setting.NumberFlag("ShowFav", true);
+    c.DefaultUser = setting.String("DefaultUser");
+    c.FormTop = int(setting.Integer("FormTop", 0));
+    c.FormLeft = int(setting.Integer("FormLeft", 0));
+    c.FormHeight = int(setting.Integer("FormHeight", 600));
+    c.FormWidth = int(setting.Integer("FormWidth", 900));
+    c.CertIP = config.String("CertIP", FDeployment.ServerHost);
+    c.CertPort = int(config.Integer("CertPort", 9007));
+    c.UpdateIP = update.String("IP", FDeployment.ServerHost);
+    c.UpdatePort = uint16_t(update.Integer("Port", 9002));
+    c.Version = int(update.Integer("Version", 0));
+    c.AppName = update.String("AppName", "Test");
     return c;
 }
 

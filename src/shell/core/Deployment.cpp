@@ -1,18 +1,19 @@
 #include "shell/core/Deployment.h"
 
-#include "platform/ProfileFile.h"
+#include "shell/core/ProfileSection.h"
 
 #include <sstream>
 
 namespace ovx {
 
 TDeployment TDeployment::Load(const TProfileFile& configIni) {
+    const TProfileSection section(configIni, "Deployment");
     TDeployment d;
-    std::string site = configIni.ReadString("Deployment", "SiteURL");
+    std::string site = section.String("SiteURL");
     while (!site.empty() && site.back() == '/')
         site.pop_back();
     if (!site.empty()) d.SiteURL = site;
-    const std::string domains = configIni.ReadString("Deployment", "Domains");
+    const std::string domains = section.String("Domains");
     if (!domains.empty()) {
         d.Domains.clear();
         std::stringstream list(domains);
@@ -22,7 +23,7 @@ TDeployment TDeployment::Load(const TProfileFile& configIni) {
             if (b != std::string::npos) d.Domains.push_back(domain.substr(b, e - b + 1));
         }
     }
-    const std::string host = configIni.ReadString("Deployment", "ServerHost");
+    const std::string host = section.String("ServerHost");
     if (!host.empty()) d.ServerHost = host;
     return d;
 }
