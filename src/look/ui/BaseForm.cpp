@@ -1,5 +1,6 @@
 #include "look/ui/BaseForm.h"
 
+#include "look/ui/HitAreaQt.h"
 #include "look/ui/PngButton.h"
 #include "look/ui/QtBitmap.h"
 #include "look/ui/WindowMessage.h"
@@ -12,52 +13,6 @@
 #include <QWindow>
 
 namespace ovx {
-
-namespace {
-
-Qt::CursorShape CursorFor(THitArea area) {
-    switch (area) {
-    case THitArea::Left:
-    case THitArea::Right:
-        return Qt::SizeHorCursor;
-    case THitArea::Top:
-    case THitArea::Bottom:
-        return Qt::SizeVerCursor;
-    case THitArea::TopLeft:
-    case THitArea::BottomRight:
-        return Qt::SizeFDiagCursor;
-    case THitArea::TopRight:
-    case THitArea::BottomLeft:
-        return Qt::SizeBDiagCursor;
-    default:
-        return Qt::ArrowCursor;
-    }
-}
-
-Qt::Edges EdgesFor(THitArea area) {
-    switch (area) {
-    case THitArea::Left:
-        return Qt::LeftEdge;
-    case THitArea::Right:
-        return Qt::RightEdge;
-    case THitArea::Top:
-        return Qt::TopEdge;
-    case THitArea::Bottom:
-        return Qt::BottomEdge;
-    case THitArea::TopLeft:
-        return Qt::TopEdge | Qt::LeftEdge;
-    case THitArea::TopRight:
-        return Qt::TopEdge | Qt::RightEdge;
-    case THitArea::BottomLeft:
-        return Qt::BottomEdge | Qt::LeftEdge;
-    case THitArea::BottomRight:
-        return Qt::BottomEdge | Qt::RightEdge;
-    default:
-        return {};
-    }
-}
-
-} // namespace
 
 TBaseForm::TBaseForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -256,16 +211,12 @@ void TBaseForm::ToggleMaximize() {
     if (FFormMaxWidth > 0) return;
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     const QRect work = WorkArea();
-    const QString base = SkinFolder();
+    const bool skinned = !SkinFolder().isEmpty();
     if (isMaximized() || (width() >= work.width() && height() >= work.height())) {
-        if (!base.isEmpty())
-            btnMax->LoadPictures(base + "Max_Normal.png", base + "Max_Hover.png",
-                                 base + "Max_Down.png");
+        if (skinned) LoadCaptionPictures(btnMax, QStringLiteral("Max"));
         showNormal();
     } else {
-        if (!base.isEmpty())
-            btnMax->LoadPictures(base + "Restore_Normal.png", base + "Restore_Hover.png",
-                                 base + "Restore_Down.png");
+        if (skinned) LoadCaptionPictures(btnMax, QStringLiteral("Restore"));
         showMaximized();
     }
 }
@@ -284,7 +235,7 @@ bool TBaseForm::StartSizing(THitArea area, QPoint globalPos) {
         StartMove(globalPos);
         return true;
     }
-    if (QWindow* w = windowHandle(); w && w->startSystemResize(EdgesFor(area))) return true;
+    if (QWindow* w = windowHandle(); w && w->startSystemResize(EdgesForHitArea(area))) return true;
     FDragArea = area;
     FDragStart = globalPos;
     FDragGeometry = geometry();
@@ -351,7 +302,7 @@ void TBaseForm::mouseMoveEvent(QMouseEvent* event) {
             g.moveTopLeft(g.topLeft() + d);
             break;
         default: {
-            const Qt::Edges edges = EdgesFor(FDragArea);
+            const Qt::Edges edges = EdgesForHitArea(FDragArea);
             const QSize min = minimumSize(), max = maximumSize();
             if (edges & Qt::LeftEdge)
                 g.setLeft(std::clamp(g.left() + d.x(), g.right() - max.width() + 1,
@@ -371,7 +322,7 @@ void TBaseForm::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (event->buttons() == Qt::NoButton)
-        setCursor(CursorFor(HitTest(event->position().toPoint())));
+        setCursor(CursorForHitArea(HitTest(event->position().toPoint())));
     QWidget::mouseMoveEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #include "look/ui/BmpPanel.h"
 
+#include "look/ui/HitAreaQt.h"
 #include "look/ui/QtBitmap.h"
 
 #include <QMouseEvent>
@@ -105,21 +106,10 @@ void TBmpPanel::mousePressEvent(QMouseEvent* event) {
     QWindow* handle = window()->windowHandle();
     if (event->button() == Qt::LeftButton && area != THitArea::Default && handle) {
         // The panel's frame moves and sizes the window it lies in.
-        static const std::pair<THitArea, Qt::Edges> edges[] = {
-            {THitArea::Left, Qt::LeftEdge},
-            {THitArea::Right, Qt::RightEdge},
-            {THitArea::Top, Qt::TopEdge},
-            {THitArea::Bottom, Qt::BottomEdge},
-            {THitArea::TopLeft, Qt::TopEdge | Qt::LeftEdge},
-            {THitArea::TopRight, Qt::TopEdge | Qt::RightEdge},
-            {THitArea::BottomLeft, Qt::BottomEdge | Qt::LeftEdge},
-            {THitArea::BottomRight, Qt::BottomEdge | Qt::RightEdge}};
-        if (area == THitArea::Caption) {
+        if (area == THitArea::Caption)
             handle->startSystemMove();
-        } else {
-            for (auto [a, e] : edges)
-                if (a == area) handle->startSystemResize(e);
-        }
+        else
+            handle->startSystemResize(EdgesForHitArea(area));
         event->accept();
         return;
     }
@@ -128,26 +118,11 @@ void TBmpPanel::mousePressEvent(QMouseEvent* event) {
 
 void TBmpPanel::mouseMoveEvent(QMouseEvent* event) {
     if (FCanDragSize && event->buttons() == Qt::NoButton) {
-        switch (HitTest(event->position().toPoint())) {
-        case THitArea::Left:
-        case THitArea::Right:
-            setCursor(Qt::SizeHorCursor);
-            break;
-        case THitArea::Top:
-        case THitArea::Bottom:
-            setCursor(Qt::SizeVerCursor);
-            break;
-        case THitArea::TopLeft:
-        case THitArea::BottomRight:
-            setCursor(Qt::SizeFDiagCursor);
-            break;
-        case THitArea::TopRight:
-        case THitArea::BottomLeft:
-            setCursor(Qt::SizeBDiagCursor);
-            break;
-        default:
+        const Qt::CursorShape shape = CursorForHitArea(HitTest(event->position().toPoint()));
+        if (shape == Qt::ArrowCursor)
             unsetCursor();
-        }
+        else
+            setCursor(shape);
     }
     QWidget::mouseMoveEvent(event);
 }
