@@ -45,39 +45,34 @@ QActionGroup* TLookMenuBinder::Rebuild(QMenu* menu, QActionGroup*& group) {
     return group;
 }
 
-void TLookMenuBinder::BuildLanguageMenu(QMenu* miLanguage) {
-    QActionGroup* group = Rebuild(miLanguage, FLanguages);
-    const auto languages = ListLanguages(FController.ProgramDir());
-    for (size_t i = 0; i < languages.size(); ++i) {
-        const QString name = QString::fromStdString(languages[i]);
-        QAction* item = miLanguage->addAction(name);
-        item->setObjectName(QString::fromStdString(LanguageItemName(static_cast<int>(i))));
+void TLookMenuBinder::BuildNameMenu(QMenu* menu, QActionGroup*& group,
+                                    const std::vector<std::string>& names,
+                                    std::string (*itemName)(int), const std::string& current,
+                                    void (TLookController::*choose)(const std::string&)) {
+    Rebuild(menu, group);
+    for (size_t i = 0; i < names.size(); ++i) {
+        QAction* item = menu->addAction(QString::fromStdString(names[i]));
+        item->setObjectName(QString::fromStdString(itemName(static_cast<int>(i))));
         item->setData(static_cast<int>(i));
         item->setCheckable(true);
         item->setActionGroup(group);
-        item->setChecked(languages[i] == FController.State().Language);
-        connect(item, &QAction::triggered, this, [this, item] {
+        item->setChecked(names[i] == current);
+        connect(item, &QAction::triggered, this, [this, item, choose] {
             item->setChecked(true);
-            FController.ChooseLanguage(item->text().toStdString());
+            (FController.*choose)(item->text().toStdString());
         });
     }
 }
 
+void TLookMenuBinder::BuildLanguageMenu(QMenu* miLanguage) {
+    BuildNameMenu(miLanguage, FLanguages, ListLanguages(FController.ProgramDir()),
+                  &LanguageItemName, FController.State().Language,
+                  &TLookController::ChooseLanguage);
+}
+
 void TLookMenuBinder::BuildSkinMenu(QMenu* miSkin) {
-    QActionGroup* group = Rebuild(miSkin, FSkins);
-    const auto skins = ListSkins(FController.ProgramDir());
-    for (size_t i = 0; i < skins.size(); ++i) {
-        QAction* item = miSkin->addAction(QString::fromStdString(skins[i]));
-        item->setObjectName(QString::fromStdString(SkinItemName(static_cast<int>(i))));
-        item->setData(static_cast<int>(i));
-        item->setCheckable(true);
-        item->setActionGroup(group);
-        item->setChecked(skins[i] == FController.State().SkinName);
-        connect(item, &QAction::triggered, this, [this, item] {
-            item->setChecked(true);
-            FController.ChooseSkin(item->text().toStdString());
-        });
-    }
+    BuildNameMenu(miSkin, FSkins, ListSkins(FController.ProgramDir()), &SkinItemName,
+                  FController.State().SkinName, &TLookController::ChooseSkin);
 }
 
 void TLookMenuBinder::BuildColorMenu(QMenu* miColor) {

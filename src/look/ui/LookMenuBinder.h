@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace ovx {
 
@@ -40,6 +42,10 @@ public:
 
 private:
     QActionGroup* Rebuild(QMenu* menu, QActionGroup*& group);
+    // One radio item per name, named by itemName(index); choosing one calls choose.
+    void BuildNameMenu(QMenu* menu, QActionGroup*& group, const std::vector<std::string>& names,
+                       std::string (*itemName)(int), const std::string& current,
+                       void (TLookController::*choose)(const std::string&));
 
     TLookController& FController;
     QActionGroup* FLanguages = nullptr;
