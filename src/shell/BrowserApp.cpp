@@ -10,6 +10,7 @@
 #include "shell/AccountWiring.h"
 #include "shell/LookWiring.h"
 #include "shell/ShellTexts.h"
+#include "shell/core/ProfileSection.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
@@ -49,11 +50,11 @@ void RestrictToFirstProcessor() {
 
 int RunOrbivex(int argc, char** argv) {
     const std::string programDir = ProgramDir();
-    TProfileFile ini(programDir + "Config.ini");
+    const TProfileSection setting(TProfileFile(programDir + "Config.ini"), "Setting");
     TChromiumRuntimeSettings runtime;
-    runtime.RemoteDebugging = ini.ReadInteger("Setting", "RemoteDebugging", 0) != 0;
-    runtime.RemoteDebuggingPort = int(ini.ReadInteger("Setting", "RemoteDebuggingPort", 9000));
-    if (ini.ReadInteger("Setting", "SingleProcessor", 1) != 0) RestrictToFirstProcessor();
+    runtime.RemoteDebugging = setting.Integer("RemoteDebugging", 0) != 0;
+    runtime.RemoteDebuggingPort = int(setting.Integer("RemoteDebuggingPort", 9000));
+    if (setting.Integer("SingleProcessor", 1) != 0) RestrictToFirstProcessor();
     // The engine's sandbox cannot start as root; only then is it switched off.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     PrepareChromiumRuntime(runtime);
