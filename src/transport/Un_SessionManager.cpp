@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <fmt/printf.h>
+#include <memory>
 #include <vector>
 
 namespace ovx {
@@ -30,10 +31,17 @@ void TSessionManager::Release(TRequest* r) {
     delete r;
 }
 
+void TSessionManager::Drop(TRequest* r, bool freeStream) {
+    if (freeStream) r->autoStream = true;
+    if (requestList.ValueOf(r->pClientId) == r) requestList.Remove(r->pClientId);
+    Release(r);
+}
+
 // Builds the request for the first package of a message; nullptr when it gets no stream.
 TRequest* TSessionManager::NewRequest(const TIpKey& src, const TDataPackage& Pack,
                                       const uint8_t* data) {
-    auto* r = new TRequest(SuperP2P, src, Pack.Header);
+    auto owned = std::make_unique<TRequest>(SuperP2P, src, Pack.Header);
+    TRequest* r = owned.get();
     r->pClientId = Pack.Header.GUID;
     r->packType = Pack.Header.packType.RealPackType;
     r->FTargetAddIn = Pack.Header.packType.TargetAddrin;
@@ -51,13 +59,11 @@ TRequest* TSessionManager::NewRequest(const TIpKey& src, const TDataPackage& Pac
     } else {
         r->autoStream = type != TRequestType::rtFile;
     }
-    if (!r->pRecvStream) {
-        delete r;
-        return nullptr;
-    }
+    if (!r->pRecvStream) return nullptr;
     r->reqStatus = TRequestStatus::reqRecvHead;
+    // A first package that cannot be stored takes its request with it.
     r->writePackage(Pack, data);
-    return r;
+    return owned.release();
 }
 
 void TSessionManager::writePackage(const TIpKey& srcSockAddr, const TDataPackage& Pack,
@@ -76,7 +82,13 @@ void TSessionManager::writePackage(const TIpKey& srcSockAddr, const TDataPackage
                 r->autoStream = true;
                 Release(r);
                 r = nullptr;
-                TRequest* fresh = NewRequest(srcSockAddr, Pack, data);
+                TRequest* fresh = nullptr;
+                try {
+                    fresh = NewRequest(srcSockAddr, Pack, data);
+                } catch (...) {
+                    requestList.Remove(K); // the released request must not stay listed
+                    throw;
+                }
                 if (!fresh) {
                     requestList.Remove(K);
                     return;
@@ -115,10 +127,7 @@ void TSessionManager::writePackage(const TIpKey& srcSockAddr, const TDataPackage
             r->reqStatus = TRequestStatus::reqRecing;
     } catch (const std::exception& e) {
         WriteLog("writeDataPackage Error", e.what());
-        if (r && requestList.ValueOf(K) == r) {
-            requestList.Remove(K);
-            Release(r);
-        }
+        if (r && requestList.ValueOf(K) == r) Drop(r, false);
     }
 }
 
@@ -135,8 +144,7 @@ void TSessionManager::DoRepFinished(TRequest* request) {
         }
     }
     request->reqStatus = TRequestStatus::reqRespFin;
-    if (requestList.ValueOf(request->pClientId) == request) requestList.Remove(request->pClientId);
-    Release(request);
+    Drop(request, false);
 }
 
 void TSessionManager::DoBreakSend(uint32_t AGUID, uint8_t AType, const TIpKey* From) {
@@ -153,9 +161,7 @@ void TSessionManager::DoBreakSend(uint32_t AGUID, uint8_t AType, const TIpKey* F
             SuperP2P->BeforeEvent();
             SuperP2P->OnRecvBreak(r->pClientId, r->iFileID, r->ip(), r->port());
         }
-        r->autoStream = true;
-        requestList.Remove(AGUID);
-        Release(r);
+        Drop(r, true);
     } else if (AType == CMD_RECVBREAK) {
         r->reqStatus = TRequestStatus::reqBreak;
     }
@@ -209,20 +215,14 @@ void TSessionManager::CleanTimeoutRequests() {
             }
         } catch (const std::exception& e) {
             WriteLog("TSessionManager.CleanTimeoutRequests", updater ? e.what() : " Error ...");
-            r->autoStream = true;
-            if (requestList.ValueOf(k) == r) requestList.Remove(k);
-            Release(r);
+            Drop(r, true);
             break;
         } catch (...) {
             WriteLog("TSessionManager.CleanTimeoutRequests", updater ? "" : " Error ...");
-            r->autoStream = true;
-            if (requestList.ValueOf(k) == r) requestList.Remove(k);
-            Release(r);
+            Drop(r, true);
             break;
         }
-        r->autoStream = true;
-        if (requestList.ValueOf(k) == r) requestList.Remove(k);
-        Release(r);
+        Drop(r, true);
     }
 }
 

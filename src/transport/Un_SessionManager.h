@@ -30,6 +30,9 @@ public:
 private:
     TRequest* NewRequest(const TIpKey& src, const TDataPackage& Pack, const uint8_t* data);
     void Release(TRequest* r);
+    // Takes r out of the table (when listed under its key) and releases it; freeStream makes
+    // it release its stream too.
+    void Drop(TRequest* r, bool freeStream);
 
     TIntHashList requestList{256};
     TP2PCore* SuperP2P;

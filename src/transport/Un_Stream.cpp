@@ -52,9 +52,9 @@ void Populate(uint8_t* base, int64_t from, int64_t to) {
 }
 } // namespace
 
-bool TMemoryStream::Reserve(int64_t Needed) {
+bool TMemoryStream::Reserve(int64_t Needed, bool Exact) {
     if (Needed <= FCapacity) return true;
-    int64_t cap = std::max<int64_t>(Needed, FCapacity + FCapacity / 2);
+    int64_t cap = Exact ? Needed : std::max<int64_t>(Needed, FCapacity + FCapacity / 2);
     auto* p = static_cast<uint8_t*>(std::realloc(FData, size_t(cap)));
     if (!p) return false;
     FData = p;
@@ -87,12 +87,7 @@ bool TMemoryStream::SetSize(int64_t NewSize) {
     if (NewSize < 0) return false;
     if (NewSize > FSize) {
         // An exact size: a stream sized once up front keeps no spare room.
-        if (NewSize > FCapacity) {
-            auto* p = static_cast<uint8_t*>(std::realloc(FData, size_t(NewSize)));
-            if (!p) return false;
-            FData = p;
-            FCapacity = NewSize;
-        }
+        if (!Reserve(NewSize, true)) return false;
         std::memset(FData + FSize, 0, size_t(NewSize - FSize));
     }
     FSize = NewSize;

@@ -53,8 +53,8 @@ public:
     }
 
 private:
-    // Room for at least Needed bytes.
-    bool Reserve(int64_t Needed);
+    // Room for at least Needed bytes; growing by half again unless Exact.
+    bool Reserve(int64_t Needed, bool Exact = false);
     uint8_t* FData = nullptr;
     int64_t FSize = 0;
     int64_t FCapacity = 0;

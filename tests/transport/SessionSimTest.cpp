@@ -250,6 +250,29 @@ TEST_F(SessionSim, AStreamThatCannotTakeThePayloadDropsTheMessage) {
     EXPECT_TRUE(trace.Contains("writeDataPackage Error:stream write failed"));
 }
 
+TEST_F(SessionSim, AFirstPackageThatCannotBeStoredTakesItsRequestWithIt) {
+    // The stream refuses every write: the request made for the first package goes at once,
+    // with the stream it owns, rather than leaking outside the table.
+    struct TRefusingStream : TMemoryStream {
+        int& released;
+        explicit TRefusingStream(int& r) : released(r) {}
+        ~TRefusingStream() override { ++released; }
+        int64_t WriteAt(int64_t, const void*, int64_t) override { return 0; }
+    };
+    int released = 0, supplied = 0;
+    b.OnRecvBegin = [&](TRequest* r) {
+        ++supplied;
+        r->setStream(new TRefusingStream(released), 0);
+    };
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 3, 4)), 0, 0,
+                             TRequestType::rtStream, true));
+    net.RunFor(50);
+    EXPECT_GT(supplied, 0);
+    EXPECT_EQ(released, supplied);
+    EXPECT_EQ(b.RequestCount(), 0);
+    EXPECT_TRUE(rb.streams.empty());
+}
+
 TEST_F(SessionSim, SenderBreakReachesReceiver) {
     net.Link.Delay = 50;
     ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 100, 6)), 0, 12,
