@@ -11,6 +11,7 @@
 #        run's "ms-clock data-packages-arrived" samples). Needs root or user namespaces, and nft.
 # Not run by ctest. The host's network and nftables are never touched.
 set -euo pipefail
+source "$(dirname "$0")/../../tests/transport/netns_common.sh"
 
 if [[ -z "${OVX_NETNS_WORK:-}" ]]; then
   build=$(realpath "${1:-build}")
@@ -18,17 +19,7 @@ if [[ -z "${OVX_NETNS_WORK:-}" ]]; then
   for tool in unshare ip nft bc; do
     command -v "$tool" >/dev/null || { echo "'$tool' is not installed"; exit 1; }
   done
-  ns=(--net --pid --fork --kill-child)
-  [[ $(id -u) -eq 0 ]] || ns=(--map-root-user "${ns[@]}")
-  work=$(mktemp -d)
-  OVX_NETNS_WORK="$work" unshare "${ns[@]}" "$0" "$build/bin/ovxcat" "${2:-100}" &
-  child=$!
-  # unshare ignores TERM while it waits; killing it takes the whole namespace down.
-  trap 'kill -KILL "$child" 2>/dev/null || true; rm -rf "$work"' EXIT
-  trap 'exit 143' TERM INT
-  rc=0
-  wait "$child" || rc=$?
-  exit "$rc"
+  netns_run_inside "$0" "$build/bin/ovxcat" "${2:-100}"
 fi
 
 # Inside the namespaces (PID 1).
@@ -58,11 +49,8 @@ set_loss() { # per mille; fresh counters: data toward the receiver, acks back, a
 counter() { # counter COMMENT: packets counted by that rule
   nft list table inet lossy | sed -n "s/.*counter packets \([0-9]*\) .*comment \"$1\".*/\1/p"
 }
-field() { sed -n "s/.*\"$1\":\([0-9]*\).*/\1/p" <<<"$2"; }
 
-"$cat_bin" listen --port "$port" --bind 127.0.0.1 --out "$work/out" --json >"$work/listen.log" &
-pids+=($!)
-for _ in $(seq 50); do grep -q listening "$work/listen.log" 2>/dev/null && break; sleep 0.1; done
+start_listener "$cat_bin" "$port" "$work" || { echo "listener did not start"; exit 1; }
 
 echo "ovxcat $mb MB, $runs run(s) per case; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "targets: 1 % loss: <= 6 s and <= 3 % extra datagrams; 5 % loss: <= 30 s"
@@ -93,8 +81,8 @@ for loss in $losses; do
     intact=no
     [[ $rc -eq 0 ]] && cmp -s "$work/data.bin" "$work/out/task-$task.bin" && intact=yes
     last=$(tail -n 1 "$work/send.log")
-    sent=$(field sent "$last")
-    resent=$(field resent "$last")
+    sent=$(json_field sent "$last")
+    resent=$(json_field resent "$last")
     secs=$(echo "$end - $start" | bc)
     [[ -z "$base" ]] && base=$secs
     stall=$(awk 'NR > 1 && $2 == prev { if (!s) s = pt } $2 != prev { if (s && pt - s > m) m = pt - s; s = 0 }

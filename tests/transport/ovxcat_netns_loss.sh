@@ -8,6 +8,7 @@
 # namespace with nftables can be made here.
 set -euo pipefail
 cat_bin="$1"
+source "$(dirname "$0")/netns_common.sh"
 
 if [[ -z "${OVX_NETNS_WORK:-}" ]]; then
   skip() {
@@ -17,22 +18,11 @@ if [[ -z "${OVX_NETNS_WORK:-}" ]]; then
   for tool in unshare ip nft; do
     command -v "$tool" >/dev/null || skip "'$tool' is not installed"
   done
-  ns=(--net --pid --fork --kill-child)
-  # Not root: a user namespace may still grant the rights inside.
-  [[ $(id -u) -eq 0 ]] || ns=(--map-root-user "${ns[@]}")
+  # Probe first: where no namespace with nftables can be made, the test is skipped.
   probe='ip link set lo up && nft add table inet probe'
-  unshare "${ns[@]}" sh -c "$probe" >/dev/null 2>&1 ||
-    skip "cannot make a network namespace with nftables (unshare ${ns[*]} failed; root needed?)"
-  work=$(mktemp -d)
-  OVX_NETNS_WORK="$work" unshare "${ns[@]}" "$0" "$@" &
-  child=$!
-  # unshare ignores TERM while it waits; killing it kills the namespace's first process, and
-  # with it every other process in there.
-  trap 'kill -KILL "$child" 2>/dev/null || true; rm -rf "$work"' EXIT
-  trap 'exit 143' TERM INT
-  rc=0
-  wait "$child" || rc=$?
-  exit "$rc"
+  unshare "${netns_args[@]}" sh -c "$probe" >/dev/null 2>&1 ||
+    skip "cannot make a network namespace with nftables (unshare ${netns_args[*]} failed; root needed?)"
+  netns_run_inside "$0" "$@"
 fi
 
 # From here on: PID 1 of the private namespaces.
@@ -62,15 +52,9 @@ set_loss() { # per mille of UDP datagrams dropped on input
 dropped() {
   nft list chain inet lossy input | sed -n 's/.*counter packets \([0-9]*\).*/\1/p'
 }
-field() { # field NAME LINE: a number from a JSON line
-  sed -n "s/.*\"$1\":\([0-9]*\).*/\1/p" <<<"$2"
-}
 
 port=31000
-"$cat_bin" listen --port "$port" --bind 127.0.0.1 --out "$work/out" --json >"$work/listen.log" &
-pids+=($!)
-for _ in $(seq 50); do grep -q listening "$work/listen.log" 2>/dev/null && break; sleep 0.1; done
-grep -q listening "$work/listen.log" || fail "listener did not start"
+start_listener "$cat_bin" "$port" "$work" || fail "listener did not start"
 
 run_case() { # run_case TASK PER_MILLE MEGABYTES
   local task=$1 loss=$2 mb=$3
@@ -94,8 +78,8 @@ run_case() { # run_case TASK PER_MILLE MEGABYTES
   grep -q "\"event\":\"file\".*\"guid\":$task,.*\"size\":$((mb * 1000000))" "$work/listen.log" ||
     fail "listener did not report the file at $loss per mille"
   local sent resent drops
-  sent=$(field sent "$last")
-  resent=$(field resent "$last")
+  sent=$(json_field sent "$last")
+  resent=$(json_field resent "$last")
   drops=$(dropped)
   # The rule really dropped datagrams, and the sender really had to repeat data packages.
   [[ -n "$sent" && -n "$resent" ]] || fail "sent/resent missing from: $last"
