@@ -69,13 +69,21 @@ bool TRegistry::KeyExists(std::string_view key) const {
 }
 
 std::optional<TRegValue> TRegistry::ReadValue(std::string_view key, std::string_view name) const {
+    return ReadValues(key, {std::string(name)}).front();
+}
+
+std::vector<std::optional<TRegValue>>
+TRegistry::ReadValues(std::string_view key, const std::vector<std::string>& names) const {
+    std::vector<std::optional<TRegValue>> found(names.size());
     const json doc = LoadHive(FileName());
     const auto k = doc.find(NormaliseRegistryKey(key));
-    if (k == doc.end() || !k->contains("values")) return std::nullopt;
+    if (k == doc.end() || !k->contains("values")) return found;
     const json& values = (*k)["values"];
-    const auto v = values.find(LowerAscii(name));
-    if (v == values.end()) return std::nullopt;
-    return ToValue(*v);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto v = values.find(LowerAscii(names[i]));
+        if (v != values.end()) found[i] = ToValue(*v);
+    }
+    return found;
 }
 
 std::optional<std::string> TRegistry::ReadString(std::string_view key, std::string_view name,
@@ -105,37 +113,46 @@ std::vector<std::string> TRegistry::ValueNames(std::string_view key) const {
     return names;
 }
 
-bool TRegistry::Write(std::string_view key, std::string_view name, const TRegValue& value) {
+bool TRegistry::WriteValues(std::string_view key, const std::vector<TRegChange>& changes) {
     json doc = LoadHive(FileName());
-    json& k = doc[NormaliseRegistryKey(key)];
-    if (!k.is_object()) k = json::object();
-    if (!k.contains("name")) k["name"] = std::string(key);
-    json entry = {{"name", std::string(name)}};
-    if (auto* text = std::get_if<std::string>(&value)) {
-        entry["type"] = "sz";
-        entry["data"] = *text;
-    } else {
-        entry["type"] = "dword";
-        entry["data"] = std::get<uint32_t>(value);
+    const std::string path = NormaliseRegistryKey(key);
+    bool changed = false;
+    for (const TRegChange& c : changes) {
+        if (!c.Value) {
+            // Deleting from a key that is not there creates nothing.
+            const auto k = doc.find(path);
+            if (k == doc.end() || !k->contains("values")) continue;
+            (*k)["values"].erase(LowerAscii(c.Name));
+            changed = true;
+            continue;
+        }
+        json& k = doc[path];
+        if (!k.is_object()) k = json::object();
+        if (!k.contains("name")) k["name"] = std::string(key);
+        json entry = {{"name", c.Name}};
+        if (auto* text = std::get_if<std::string>(&*c.Value)) {
+            entry["type"] = "sz";
+            entry["data"] = *text;
+        } else {
+            entry["type"] = "dword";
+            entry["data"] = std::get<uint32_t>(*c.Value);
+        }
+        k["values"][LowerAscii(c.Name)] = entry;
+        changed = true;
     }
-    k["values"][LowerAscii(name)] = entry;
-    return WriteFileAtomic(FileName(), doc.dump(1));
+    return !changed || WriteFileAtomic(FileName(), doc.dump(1));
 }
 
 bool TRegistry::WriteString(std::string_view key, std::string_view name, std::string_view value) {
-    return Write(key, name, TRegValue(std::string(value)));
+    return WriteValues(key, {{std::string(name), TRegValue(std::string(value))}});
 }
 
 bool TRegistry::WriteDword(std::string_view key, std::string_view name, uint32_t value) {
-    return Write(key, name, TRegValue(value));
+    return WriteValues(key, {{std::string(name), TRegValue(value)}});
 }
 
 bool TRegistry::DeleteValue(std::string_view key, std::string_view name) {
-    json doc = LoadHive(FileName());
-    const auto k = doc.find(NormaliseRegistryKey(key));
-    if (k == doc.end() || !k->contains("values")) return true;
-    (*k)["values"].erase(LowerAscii(name));
-    return WriteFileAtomic(FileName(), doc.dump(1));
+    return WriteValues(key, {{std::string(name), std::nullopt}});
 }
 
 bool TRegistry::DeleteKey(std::string_view key) {

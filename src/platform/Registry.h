@@ -14,6 +14,12 @@ enum class THive { HKCU, HKLM, HKCR };
 // REG_SZ as text, REG_DWORD as number.
 using TRegValue = std::variant<std::string, uint32_t>;
 
+// One change to a key's values: Value to store under Name, or none to delete Name.
+struct TRegChange {
+    std::string Name;
+    std::optional<TRegValue> Value;
+};
+
 class TRegistry {
 public:
     explicit TRegistry(THive hive);
@@ -26,15 +32,20 @@ public:
                                           bool* wrongType = nullptr) const;
     std::optional<uint32_t> ReadDword(std::string_view key, std::string_view name) const;
     std::vector<std::string> ValueNames(std::string_view key) const;
+    // Several values of one key with one read of the hive file (none where missing).
+    std::vector<std::optional<TRegValue>> ReadValues(std::string_view key,
+                                                     const std::vector<std::string>& names) const;
 
     // Writes create the key path; false when the hive file cannot be written.
     bool WriteString(std::string_view key, std::string_view name, std::string_view value);
     bool WriteDword(std::string_view key, std::string_view name, uint32_t value);
     bool DeleteValue(std::string_view key, std::string_view name);
     bool DeleteKey(std::string_view key);
+    // Applies the changes in order with one read and (when anything changed) one write of the
+    // hive file.
+    bool WriteValues(std::string_view key, const std::vector<TRegChange>& changes);
 
 private:
-    bool Write(std::string_view key, std::string_view name, const TRegValue& value);
     THive FHive;
 };
 

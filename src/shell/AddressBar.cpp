@@ -43,9 +43,12 @@ void TAddressBar::SelectAll() {
 
 void TAddressBar::LoadTyped() {
     if (!FHistory) return;
-    for (int i = 1; i <= kMaxTyped; ++i) {
-        auto value = FHistory->ReadString(kTypedKey, "url" + std::to_string(i));
-        if (value && !value->empty()) addItem(QString::fromStdString(*value));
+    std::vector<std::string> names;
+    for (int i = 1; i <= kMaxTyped; ++i)
+        names.push_back("url" + std::to_string(i));
+    for (const auto& value : FHistory->ReadValues(kTypedKey, names)) {
+        const auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
+        if (text && !text->empty()) addItem(QString::fromStdString(*text));
     }
 }
 
@@ -67,13 +70,14 @@ void TAddressBar::RememberTyped(const std::string& address) {
         removeItem(count() - 1);
     setEditText(shown); // changing the list must not change what the user sees
     if (!FHistory) return;
+    // The whole list in one write of the store.
+    std::vector<TRegChange> changes;
     for (int i = 0; i < kMaxTyped; ++i) {
-        const std::string name = "url" + std::to_string(i + 1);
-        if (i < count())
-            FHistory->WriteString(kTypedKey, name, itemText(i).toStdString());
-        else
-            FHistory->DeleteValue(kTypedKey, name);
+        TRegChange c{"url" + std::to_string(i + 1), std::nullopt};
+        if (i < count()) c.Value = TRegValue(itemText(i).toStdString());
+        changes.push_back(std::move(c));
     }
+    FHistory->WriteValues(kTypedKey, changes);
 }
 
 void TAddressBar::keyPressEvent(QKeyEvent* e) {
