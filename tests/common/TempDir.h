@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
 namespace ovx::test {
@@ -11,7 +13,8 @@ class TTempDir {
 public:
     TTempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "ovx-test-XXXXXX").string();
-        FPath = mkdtemp(tmpl.data());
+        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        FPath = tmpl;
     }
     ~TTempDir() {
         std::error_code ec;

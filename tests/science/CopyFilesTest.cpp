@@ -176,26 +176,26 @@ TEST(CopyFiles, SaveToStreamAndFileOnlyForExistingEntries) {
     EXPECT_EQ(out, std::string("x\0bin\xff", 6));
     EXPECT_FALSE(pack.SaveToStream(2, out));
     EXPECT_FALSE(pack.SaveToStream(-1, out));
-    EXPECT_TRUE(pack.SaveToFile(0, dir.File("a.out")));
-    EXPECT_EQ(test::ReadFile(dir.File("a.out")), "first");
-    EXPECT_FALSE(pack.SaveToFile(5, dir.File("none.out")));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("none.out")));
+    EXPECT_TRUE(pack.SaveToFile(0, dir / "a.out"));
+    EXPECT_EQ(test::ReadFile(dir / "a.out"), "first");
+    EXPECT_FALSE(pack.SaveToFile(5, dir / "none.out"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.out"));
 }
 
 TEST(CopyFiles, CopyFromFileAddsExistingFilesOnly) {
     test::TTempDir dir;
-    test::WriteFile(dir.File("src.txt"), "payload");
+    test::WriteFile(dir / "src.txt", "payload");
     TCopy2Files pack;
-    EXPECT_FALSE(pack.CopyFromFile(dir.File("missing.txt"), "", "", 0));
+    EXPECT_FALSE(pack.CopyFromFile(dir / "missing.txt", "", "", 0));
     EXPECT_EQ(pack.GetFileCount(), 0);
-    EXPECT_TRUE(pack.CopyFromFile(dir.File("src.txt"), "", "", 4));
-    EXPECT_TRUE(pack.CopyFromFile(dir.File("src.txt"), "", "given/name.js", 0));
+    EXPECT_TRUE(pack.CopyFromFile(dir / "src.txt", "", "", 4));
+    EXPECT_TRUE(pack.CopyFromFile(dir / "src.txt", "", "given/name.js", 0));
     EXPECT_EQ(pack.GetFileName(0), "src.txt");
     EXPECT_EQ(pack.GetGroup(0), 4);
     EXPECT_EQ(pack.GetFileName(1), "name.js");
-    pack.WriteToFile(dir.File("pack.dat"));
+    pack.WriteToFile(dir / "pack.dat");
     TCopy2Files loaded;
-    loaded.LoadFromFile(dir.File("pack.dat"));
+    loaded.LoadFromFile(dir / "pack.dat");
     EXPECT_EQ(loaded.GetFileText("name.js"), "payload");
 }
 
@@ -261,16 +261,16 @@ TEST(CopyFiles, GetCodeFromDatReadsTheProgramFolderOnEveryCall) {
     EXPECT_THROW(GetCodeFromDat("RenderCode.dat"), EContainerError);
     TCopy2Files pack;
     pack.CopyFromStream("RenderCode.dat", "", "version 1", 0);
-    pack.WriteToFile(dir.File("Tessary.dat"));
+    pack.WriteToFile(dir / "Tessary.dat");
     EXPECT_EQ(GetCodeFromDat("rendercode.dat"), "version 1");
     EXPECT_EQ(GetCodeFromDat("LXCanvas.dat"), "");
 
     TCopy2Files changed;
     changed.CopyFromStream("RenderCode.dat", "", "version 2", 0);
-    changed.WriteToFile(dir.File("Tessary.dat"));
+    changed.WriteToFile(dir / "Tessary.dat");
     EXPECT_EQ(GetCodeFromDat("RenderCode.dat"), "version 2");
 
-    test::WriteFile(dir.File("Tessary.dat"), "short");
+    test::WriteFile(dir / "Tessary.dat", "short");
     EXPECT_THROW(GetCodeFromDat("RenderCode.dat"), EContainerError);
     unsetenv("ORBIVEX_PROGRAM_DIR");
 }

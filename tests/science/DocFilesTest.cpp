@@ -77,17 +77,17 @@ TEST(DocFiles, EmptyPaperWritesEmptyContentAndKeepsItsHeaderUntouched) {
 TEST(DocFiles, FileRoundTripAndDamagedFilesAreErrors) {
     test::TTempDir dir;
     TDoc2Files paper = ThreeEntryPaper();
-    paper.WriteToFile(dir.File("p.sep"), 1, 42, 1, false, "", "Rule.txt");
+    paper.WriteToFile(dir / "p.sep", 1, 42, 1, false, "", "Rule.txt");
     TDoc2Files loaded;
-    loaded.LoadFromFile(dir.File("p.sep"));
+    loaded.LoadFromFile(dir / "p.sep");
     EXPECT_EQ(loaded.GetFileCount(), 3);
     EXPECT_EQ(loaded.GetFileText("Body.txt"), "line one\r\nline two\r\n");
 
-    std::string packed = test::ReadFile(dir.File("p.sep"));
-    test::WriteFile(dir.File("cut.sep"), packed.substr(0, packed.size() - 10));
-    EXPECT_THROW(loaded.LoadFromFile(dir.File("cut.sep")), EContainerError);
+    std::string packed = test::ReadFile(dir / "p.sep");
+    test::WriteFile(dir / "cut.sep", packed.substr(0, packed.size() - 10));
+    EXPECT_THROW(loaded.LoadFromFile(dir / "cut.sep"), EContainerError);
     EXPECT_EQ(loaded.GetFileCount(), 3);
-    EXPECT_THROW(loaded.LoadFromFile(dir.File("missing.sep")), EContainerError);
+    EXPECT_THROW(loaded.LoadFromFile(dir / "missing.sep"), EContainerError);
 
     // A resource pack is not a paper: its header length does not fit a paper header.
     TCopy2Files pack;

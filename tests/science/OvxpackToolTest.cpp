@@ -32,18 +32,18 @@ TRun Ovxpack(const test::TTempDir& dir, const std::vector<std::string>& args) {
     std::string command = Quote(std::string(tools != nullptr ? tools : "build/bin") + "/ovxpack");
     for (const std::string& arg : args)
         command += " " + Quote(arg);
-    command += " >" + Quote(dir.File(".out")) + " 2>" + Quote(dir.File(".err"));
+    command += " >" + Quote(dir / ".out") + " 2>" + Quote(dir / ".err");
     const int raw = std::system(command.c_str());
     TRun run;
     run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.Out = test::ReadFile(dir.File(".out"));
-    run.Err = test::ReadFile(dir.File(".err"));
+    run.Out = test::ReadFile(dir / ".out");
+    run.Err = test::ReadFile(dir / ".err");
     return run;
 }
 
 TEST(OvxpackTool, FolderRoundTripsThroughAPackByteForByte) {
     test::TTempDir dir;
-    fs::create_directory(dir.Path() / "in");
+    fs::create_directory(dir / "in");
     std::map<std::string, std::string> files = {
         {"binary.bin", std::string("\0\x01\xff\xfe zero\0", 11)},
         {"empty.txt", ""},
@@ -55,10 +55,10 @@ TEST(OvxpackTool, FolderRoundTripsThroughAPackByteForByte) {
         big += char(i % 253);
     files["big.dat"] = big;
     for (const auto& [name, bytes] : files)
-        test::WriteFile(dir.File("in/" + name), bytes);
+        test::WriteFile(dir / ("in/" + name), bytes);
 
-    const std::string pack = dir.File("out.dat");
-    ASSERT_EQ(Ovxpack(dir, {"create", pack, "--kind", "resource", dir.File("in")}).Status, 0);
+    const std::string pack = dir / "out.dat";
+    ASSERT_EQ(Ovxpack(dir, {"create", pack, "--kind", "resource", dir / "in"}).Status, 0);
     const TRun list = Ovxpack(dir, {"list", pack, "--json"});
     ASSERT_EQ(list.Status, 0) << list.Err;
     const auto json = nlohmann::json::parse(list.Out);
@@ -73,31 +73,30 @@ TEST(OvxpackTool, FolderRoundTripsThroughAPackByteForByte) {
         position += int64_t(files[name].size());
     }
 
-    ASSERT_EQ(Ovxpack(dir, {"extract", pack, dir.File("back")}).Status, 0);
+    ASSERT_EQ(Ovxpack(dir, {"extract", pack, dir / "back"}).Status, 0);
     for (const auto& [name, bytes] : files)
-        EXPECT_EQ(test::ReadFile(dir.File("back/" + name)), bytes) << name;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() / "back"), fs::directory_iterator()),
+        EXPECT_EQ(test::ReadFile(dir / ("back/" + name)), bytes) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "back"), fs::directory_iterator()),
               long(files.size()));
 
     // Only the named entries, found ignoring letter case.
-    ASSERT_EQ(Ovxpack(dir, {"extract", pack, dir.File("one"), "SCRIPT.JS"}).Status, 0);
-    EXPECT_EQ(test::ReadFile(dir.File("one/script.js")), files["script.js"]);
-    EXPECT_FALSE(fs::exists(dir.File("one/big.dat")));
+    ASSERT_EQ(Ovxpack(dir, {"extract", pack, dir / "one", "SCRIPT.JS"}).Status, 0);
+    EXPECT_EQ(test::ReadFile(dir / "one/script.js"), files["script.js"]);
+    EXPECT_FALSE(fs::exists(dir / "one/big.dat"));
 }
 
 TEST(OvxpackTool, PaperHeaderAddAndDelete) {
     test::TTempDir dir;
-    test::WriteFile(dir.File("Body.txt"), "text\r\n");
-    test::WriteFile(dir.File("Rule.txt"), "7\r\n");
-    test::WriteFile(dir.File("a.mp3"), "sound");
-    const std::string paper = dir.File("p.sep");
+    test::WriteFile(dir / "Body.txt", "text\r\n");
+    test::WriteFile(dir / "Rule.txt", "7\r\n");
+    test::WriteFile(dir / "a.mp3", "sound");
+    const std::string paper = dir / "p.sep";
     ASSERT_EQ(Ovxpack(dir, {"create", paper, "--kind", "paper", "--owner", "4242", "--read-only",
-                            dir.File("Body.txt"), dir.File("Rule.txt")})
+                            dir / "Body.txt", dir / "Rule.txt"})
                   .Status,
               0);
-    ASSERT_EQ(
-        Ovxpack(dir, {"add", paper, "--group", "1", "--name", "9.mp3", dir.File("a.mp3")}).Status,
-        0);
+    ASSERT_EQ(Ovxpack(dir, {"add", paper, "--group", "1", "--name", "9.mp3", dir / "a.mp3"}).Status,
+              0);
     const TRun info = Ovxpack(dir, {"info", paper, "--json"});
     ASSERT_EQ(info.Status, 0) << info.Err;
     const auto head = nlohmann::json::parse(info.Out);
@@ -110,8 +109,8 @@ TEST(OvxpackTool, PaperHeaderAddAndDelete) {
     EXPECT_EQ(head["CreateWay"], 1);
     EXPECT_EQ(head["Version"], 1);
 
-    EXPECT_EQ(Ovxpack(dir, {"add", paper, dir.File("a.mp3")}).Status, 0);
-    EXPECT_EQ(Ovxpack(dir, {"add", paper, dir.File("a.mp3")}).Status, 1); // same name again
+    EXPECT_EQ(Ovxpack(dir, {"add", paper, dir / "a.mp3"}).Status, 0);
+    EXPECT_EQ(Ovxpack(dir, {"add", paper, dir / "a.mp3"}).Status, 1); // same name again
     EXPECT_EQ(Ovxpack(dir, {"delete", paper, "Body.txt"}).Status, 0);
     EXPECT_EQ(Ovxpack(dir, {"delete", paper, "Body.txt"}).Status, 1);
     const auto after = nlohmann::json::parse(Ovxpack(dir, {"list", paper, "--json"}).Out);
@@ -123,8 +122,8 @@ TEST(OvxpackTool, PaperHeaderAddAndDelete) {
     for (const char* name : {"Rule.txt", "9.mp3", "a.mp3"})
         EXPECT_EQ(Ovxpack(dir, {"delete", paper, name}).Status, 0);
     EXPECT_EQ(test::ReadFile(paper).substr(0, 8), std::string(8, '\0'));
-    EXPECT_EQ(Ovxpack(dir, {"add", paper, dir.File("a.mp3")}).Status, 2);
-    EXPECT_EQ(Ovxpack(dir, {"add", paper, "--kind", "paper", dir.File("a.mp3")}).Status, 0);
+    EXPECT_EQ(Ovxpack(dir, {"add", paper, dir / "a.mp3"}).Status, 2);
+    EXPECT_EQ(Ovxpack(dir, {"add", paper, "--kind", "paper", dir / "a.mp3"}).Status, 0);
 }
 
 TEST(OvxpackTool, ExtractKeepsHostileNamesInsideTheFolder) {
@@ -134,36 +133,35 @@ TEST(OvxpackTool, ExtractKeepsHostileNamesInsideTheFolder) {
     pack.CopyFromStream("x", "/tmp/absolute.txt", "bad", 0);
     pack.CopyFromStream("x", "..", "bad", 0);
     pack.CopyFromStream("x", "fine.txt", "good", 0);
-    pack.WriteToFile(dir.File("hostile.dat"));
-    fs::create_directory(dir.Path() / "jail");
-    const TRun run = Ovxpack(dir, {"extract", dir.File("hostile.dat"), dir.File("jail/out")});
+    pack.WriteToFile(dir / "hostile.dat");
+    fs::create_directory(dir / "jail");
+    const TRun run = Ovxpack(dir, {"extract", dir / "hostile.dat", dir / "jail/out"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_NE(run.Err.find("would leave the folder"), std::string::npos) << run.Err;
-    EXPECT_FALSE(fs::exists(dir.File("jail/escaped.txt")));
-    EXPECT_EQ(test::ReadFile(dir.File("jail/out/fine.txt")), "good");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() / "jail"), fs::directory_iterator()),
-              1);
+    EXPECT_FALSE(fs::exists(dir / "jail/escaped.txt"));
+    EXPECT_EQ(test::ReadFile(dir / "jail/out/fine.txt"), "good");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "jail"), fs::directory_iterator()), 1);
 }
 
 TEST(OvxpackTool, ScriptsEncodeAndDecode) {
     test::TTempDir dir;
-    test::WriteFile(dir.File("a.js"), "var a = \"<b>\";\r\nalert(a);\n");
-    ASSERT_EQ(Ovxpack(dir, {"encode", dir.File("a.js"), dir.File("a.dat")}).Status, 0);
-    EXPECT_TRUE(IsEncodedScript(test::ReadFile(dir.File("a.dat"))));
-    ASSERT_EQ(Ovxpack(dir, {"decode", dir.File("a.dat"), dir.File("b.js")}).Status, 0);
-    EXPECT_EQ(test::ReadFile(dir.File("b.js")), test::ReadFile(dir.File("a.js")));
-    std::string damaged = test::ReadFile(dir.File("a.dat"));
+    test::WriteFile(dir / "a.js", "var a = \"<b>\";\r\nalert(a);\n");
+    ASSERT_EQ(Ovxpack(dir, {"encode", dir / "a.js", dir / "a.dat"}).Status, 0);
+    EXPECT_TRUE(IsEncodedScript(test::ReadFile(dir / "a.dat")));
+    ASSERT_EQ(Ovxpack(dir, {"decode", dir / "a.dat", dir / "b.js"}).Status, 0);
+    EXPECT_EQ(test::ReadFile(dir / "b.js"), test::ReadFile(dir / "a.js"));
+    std::string damaged = test::ReadFile(dir / "a.dat");
     damaged[15] = damaged[15] == 'A' ? 'B' : 'A';
-    test::WriteFile(dir.File("bad.dat"), damaged);
-    const TRun run = Ovxpack(dir, {"decode", dir.File("bad.dat"), dir.File("c.js")});
+    test::WriteFile(dir / "bad.dat", damaged);
+    const TRun run = Ovxpack(dir, {"decode", dir / "bad.dat", dir / "c.js"});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_FALSE(fs::exists(dir.File("c.js")));
+    EXPECT_FALSE(fs::exists(dir / "c.js"));
 }
 
 TEST(OvxpackTool, BadInputGivesAMessageAndANonZeroStatus) {
     test::TTempDir dir;
-    test::WriteFile(dir.File("junk.dat"), "definitely not a container");
-    test::WriteFile(dir.File("f.txt"), "x");
+    test::WriteFile(dir / "junk.dat", "definitely not a container");
+    test::WriteFile(dir / "f.txt", "x");
     const struct {
         std::vector<std::string> args;
         int status;
@@ -171,17 +169,16 @@ TEST(OvxpackTool, BadInputGivesAMessageAndANonZeroStatus) {
         {{}, 2},
         {{"frobnicate"}, 2},
         {{"list"}, 2},
-        {{"list", dir.File("missing.dat")}, 1},
-        {{"list", dir.File("junk.dat")}, 1},
-        {{"info", dir.File("junk.dat"), "--bogus"}, 2},
-        {{"create", dir.File("n.dat"), dir.File("f.txt")}, 2},
-        {{"create", dir.File("n.dat"), "--kind", "zip", dir.File("f.txt")}, 2},
-        {{"create", dir.File("n.dat"), "--kind", "resource", "--group", "x1", dir.File("f.txt")},
-         2},
-        {{"create", dir.File("n.dat"), "--kind", "resource", "--owner", "1", dir.File("f.txt")}, 2},
-        {{"create", dir.File("n.dat"), "--kind", "resource", dir.File("nothing-here")}, 1},
-        {{"extract", dir.File("junk.dat")}, 2},
-        {{"decode", dir.File("missing.js"), dir.File("o.js")}, 1},
+        {{"list", dir / "missing.dat"}, 1},
+        {{"list", dir / "junk.dat"}, 1},
+        {{"info", dir / "junk.dat", "--bogus"}, 2},
+        {{"create", dir / "n.dat", dir / "f.txt"}, 2},
+        {{"create", dir / "n.dat", "--kind", "zip", dir / "f.txt"}, 2},
+        {{"create", dir / "n.dat", "--kind", "resource", "--group", "x1", dir / "f.txt"}, 2},
+        {{"create", dir / "n.dat", "--kind", "resource", "--owner", "1", dir / "f.txt"}, 2},
+        {{"create", dir / "n.dat", "--kind", "resource", dir / "nothing-here"}, 1},
+        {{"extract", dir / "junk.dat"}, 2},
+        {{"decode", dir / "missing.js", dir / "o.js"}, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::PrintToString(row.args));
@@ -189,7 +186,7 @@ TEST(OvxpackTool, BadInputGivesAMessageAndANonZeroStatus) {
         EXPECT_EQ(run.Status, row.status);
         EXPECT_NE(run.Err.find("ovxpack"), std::string::npos) << run.Err;
     }
-    EXPECT_FALSE(fs::exists(dir.File("n.dat")));
+    EXPECT_FALSE(fs::exists(dir / "n.dat"));
     const TRun help = Ovxpack(dir, {"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("extract FILE DIR"), std::string::npos);
