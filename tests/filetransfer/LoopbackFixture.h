@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 
 #include "common/TempDir.h"
+#include "common/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,6 @@
 #include <vector>
 
 namespace ovx::test {
-
-template <class F> bool WaitUntil(F done, int ms = 10000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 inline std::string RandomBytes(size_t n, unsigned seed) {
     std::mt19937 rng(seed);

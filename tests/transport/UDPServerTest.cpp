@@ -5,6 +5,8 @@
 
 #include "platform/MainLoop.h"
 
+#include "common/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -16,18 +18,10 @@
 #include <unistd.h>
 
 using namespace ovx;
+using ovx::test::WaitUntil;
 using namespace std::chrono_literals;
 
 namespace {
-
-template <class F> bool WaitFor(F done, std::chrono::milliseconds limit = 3000ms) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 TEST(UDPServer, BindRulesAndPorts) {
     TUDPServer a;
@@ -82,12 +76,12 @@ TEST(UDPServer, DeliversWholeDatagramsOneAtATime) {
     tx.SetActive(true);
     std::vector<uint8_t> big(8192, 0x5A);
     tx.SendBuffer("127.0.0.1", rx.Port(), big.data(), 8192);
-    ASSERT_TRUE(WaitFor([&] { return count == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return count == 1; }));
     EXPECT_EQ(lastLen.load(), 8192);
     EXPECT_EQ(peerIp, "127.0.0.1");
     for (int i = 0; i < 200; ++i)
         tx.SendBuffer(MakeIpKey(0x7F000001, uint16_t(rx.Port())), big.data(), 100);
-    ASSERT_TRUE(WaitFor([&] { return count == 201; }));
+    ASSERT_TRUE(WaitUntil([&] { return count == 201; }));
     EXPECT_EQ(overlap.load(), 0);
     tx.SendBuffer("not an address", rx.Port(), big.data(), 10); // sends nothing
 }
@@ -168,7 +162,7 @@ TEST(UDPServer, AReplyQueuedByAClosingReadEventStillLeaves) {
     TPlainSocket peer;
     peer.SendTo(echo.Port(), "x", 1);
     EXPECT_EQ(peer.Next(), "bye");
-    ASSERT_TRUE(WaitFor([&] { return !echo.Active(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !echo.Active(); }));
 }
 
 TEST(UDPServer, ABatchOnTheCallingThreadLeavesWhenItCloses) {
@@ -223,7 +217,7 @@ TEST(UDPServer, EventsOnTheLoopThreadWhenNotThreaded) {
     tx.SetActive(true);
     uint8_t b[4] = {1, 2, 3, 4};
     tx.SendBuffer("127.0.0.1", rx.Port(), b, 4);
-    ASSERT_TRUE(WaitFor([&] { return count == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return count == 1; }));
     EXPECT_TRUE(onLoop.load());
 }
 
@@ -281,14 +275,14 @@ TEST(WorkerPool, GrowAndShrinkDecisions) {
         std::unique_ptr<TIOCPWorker> j = std::make_unique<TBlockJob>(gate, done);
         ASSERT_TRUE(pool.ProcessJob(j));
     }
-    ASSERT_TRUE(WaitFor([&] { return pool.BusyCount() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return pool.BusyCount() == 3; }));
     pool.ManagerCheck();
     EXPECT_EQ(pool.ThreadCount(), 5);
     gate.unlock();
-    ASSERT_TRUE(WaitFor([&] { return done == 3 && pool.BusyCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return done == 3 && pool.BusyCount() == 0; }));
     // None busy of five: shrink back towards the static count.
     pool.ManagerCheck();
-    ASSERT_TRUE(WaitFor([&] { return pool.ThreadCount() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return pool.ThreadCount() == 3; }));
     pool.Stop();
     std::unique_ptr<TIOCPWorker> j = std::make_unique<TBlockJob>(gate, done);
     EXPECT_FALSE(pool.ProcessJob(j));
@@ -324,12 +318,12 @@ TEST(WorkerPool, JobsRunFirstInFirstOut) {
         std::unique_ptr<TIOCPWorker> j = std::make_unique<TBlockJob>(gate, parked);
         pool.ProcessJob(j);
     }
-    ASSERT_TRUE(WaitFor([&] { return pool.BusyCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return pool.BusyCount() == 2; }));
     for (int i = 0; i < 50; ++i) {
         std::unique_ptr<TIOCPWorker> j = std::make_unique<TOrdered>(i, m, order, done);
         pool.ProcessJob(j);
     }
-    ASSERT_TRUE(WaitFor([&] { return done == 50; }));
+    ASSERT_TRUE(WaitUntil([&] { return done == 50; }));
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[size_t(i)], i);
     gate.unlock();
@@ -357,9 +351,9 @@ TEST(WorkerPool, AJobStuckBehindARunningOneIsTakenAfterAMoment) {
     queue.Post(std::make_unique<TBlockJob>(gate, done), TQueueMarker::None);
     std::mutex free;
     queue.Post(std::make_unique<TBlockJob>(free, done), TQueueMarker::None);
-    EXPECT_TRUE(WaitFor([&] { return done == 1; }, 2000ms));
+    EXPECT_TRUE(WaitUntil([&] { return done == 1; }, 2000ms));
     gate.unlock();
-    EXPECT_TRUE(WaitFor([&] { return done == 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return done == 2; }));
     for (size_t i = 0; i < workers.size(); ++i)
         queue.Post(nullptr, TQueueMarker::Stop);
     for (auto& w : workers)
