@@ -15,12 +15,7 @@ namespace {
 class EngineEdgeTest : public TUpdateFixture {
 protected:
     void Run(uint32_t transportTimeout = 20000) {
-        Engine = std::make_unique<TAutoUpgrader>(nullptr, App);
-        Events.Attach(*Engine);
-        Engine->SetServerIP("127.0.0.1");
-        Engine->SetServerPort(Port);
-        Engine->SetAppName("Orbivex");
-        Engine->SetVersionAsNumber(5);
+        Engine = MakeEngine(App, Port, 5, Events);
         Engine->UDP()->SuperP2P()->SetTimeout(transportTimeout);
         Engine->UDP()->SuperP2P()->SetRequestWatchInterval(300);
         Engine->Start();
@@ -80,10 +75,7 @@ TEST_F(EngineEdgeTest, AFileBrokenOffIsReportedAndNothingIsInstalled) {
     auto server = StartServer();
     Run(1500);
     ASSERT_TRUE(server->WaitForLine("file=data.bin", 20s));
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!std::filesystem::exists(App + "Update/lib/data.bin") &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
+    WaitForFile(App + "Update/lib/data.bin", 10s);
     server->Signal(SIGKILL);
     ASSERT_TRUE(Events.WaitEnd(20s));
     ASSERT_EQ(Events.Errors.size(), 1u);

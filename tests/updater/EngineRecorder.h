@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,5 +50,17 @@ struct TRecorder {
         return false;
     }
 };
+
+// An engine for the installation in `app`, reporting to `events`, aimed at the local server.
+inline std::unique_ptr<TAutoUpgrader> MakeEngine(const std::string& app, uint16_t port,
+                                                 int installed, TRecorder& events) {
+    auto engine = std::make_unique<TAutoUpgrader>(nullptr, app);
+    events.Attach(*engine);
+    engine->SetServerIP("127.0.0.1");
+    engine->SetServerPort(port);
+    engine->SetAppName("Orbivex");
+    engine->SetVersionAsNumber(installed);
+    return engine;
+}
 
 } // namespace ovx::test

@@ -18,12 +18,7 @@ namespace {
 class EngineTest : public TUpdateFixture {
 protected:
     void Run(int installed = 5) {
-        Engine = std::make_unique<TAutoUpgrader>(nullptr, App);
-        Events.Attach(*Engine);
-        Engine->SetServerIP("127.0.0.1");
-        Engine->SetServerPort(Port);
-        Engine->SetAppName("Orbivex");
-        Engine->SetVersionAsNumber(installed);
+        Engine = MakeEngine(App, Port, installed, Events);
         Engine->SetPublicKey(PublicKey);
         Engine->Start();
     }
@@ -131,9 +126,7 @@ TEST_F(EngineTest, NoUpdateAndNotNewerDownloadNothing) {
     }
     auto server = StartServer();
     Run(6);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!Events.HasMessage("最新版本") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    WaitUntil([&] { return Events.HasMessage("最新版本"); }, 20s, 20ms);
     EXPECT_TRUE(Events.HasMessage("最新版本"));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(RequestsSeen(*server, 1), std::vector<std::string>{"Upkeeper.ini"});

@@ -4,6 +4,7 @@
 // of them in a subfolder, and the new browser, a script that leaves "ran.txt" when it runs.
 #include "ChildProcess.h"
 #include "common/TempDir.h"
+#include "common/WaitUntil.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,11 @@ protected:
     static std::vector<std::string> RequestsSeen(const TChildProcess& server, size_t expected) {
         server.WaitForLine("206 ", std::chrono::seconds(5), int(expected));
         return Requests(server);
+    }
+
+    static bool WaitForFile(const std::string& path, std::chrono::milliseconds timeout) {
+        return WaitUntil([&] { return std::filesystem::exists(path); }, timeout,
+                         std::chrono::milliseconds(20));
     }
 
     bool InstalledUnchanged() {

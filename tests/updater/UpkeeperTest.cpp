@@ -26,14 +26,6 @@ protected:
     int ConfiguredVersion() {
         return int(TProfileFile(App + "Config.ini").ReadInteger("UpdateConfig", "Version", -1));
     }
-    static bool WaitForFile(const std::string& path, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!std::filesystem::exists(path)) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    }
 };
 
 } // namespace
