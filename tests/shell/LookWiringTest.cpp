@@ -2,8 +2,8 @@
 #include "look/LookController.h"
 #include "look/MessageList.h"
 #include "look/ui/LookMenuBinder.h"
+#include "pageengine/PageTestEnv.h"
 #include "platform/Registry.h"
-#include "shell/ShellTestEnv.h"
 #include "shell/core/ConfigXml.h"
 #include "shell/frmMain.h"
 

@@ -3,12 +3,12 @@
 #include "pageengine/BrowserPage.h"
 #include "pageengine/DcefBrowser.h"
 #include "pageengine/IECompatBrowser.h"
+#include "pageengine/PageTestEnv.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "shell/AddressBar.h"
 #include "shell/ChromeTabs.h"
 #include "shell/PictureButton.h"
-#include "shell/ShellTestEnv.h"
 #include "shell/frmCloseConfirm.h"
 #include "shell/frmMain.h"
 

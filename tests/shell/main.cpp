@@ -1,12 +1,7 @@
-// One application and one pair of engine profiles for the whole binary.
-#include "pageengine/EngineRuntime.h"
-#include "shell/ShellTestEnv.h"
+#include "common/EngineTestMain.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace ovx::test {
 TEngineProfiles* GProfiles = nullptr;
@@ -28,16 +23,5 @@ int main(int argc, char** argv) {
         f.close();
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
     }
-    ovx::PrepareChromiumRuntime({});
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    int rc = 0;
-    {
-        ovx::TEngineProfiles profiles(QString{});
-        ovx::test::GProfiles = &profiles;
-        rc = RUN_ALL_TESTS();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ovx::test::GProfiles = nullptr;
-    }
-    return rc;
+    return ovx::test::RunEngineTests(argc, argv);
 }
