@@ -1,14 +1,10 @@
 // A file stream that stops half-way, sent by a hand-made peer so the break is exact.
 #include "LoopbackFixture.h"
+#include "common/LoopbackUdp.h"
 
 #include "filetransfer/TransferFile.h"
 #include "platform/CodePage.h"
 #include "transport/Un_PackProtocol.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace ovx;
 using namespace ovx::test;
@@ -16,21 +12,8 @@ using namespace ovx::test;
 namespace {
 
 // A bare UDP socket speaking just enough of the transport to start messages.
-class TRawPeer {
+class TRawPeer : public TLoopbackUdp {
 public:
-    TRawPeer() {
-        FFd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FFd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        socklen_t len = sizeof(a);
-        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&a), &len);
-        FPort = ntohs(a.sin_port);
-    }
-    ~TRawPeer() { ::close(FFd); }
-    uint16_t Port() const { return FPort; }
-
     // Package `position` (from 1) of a message of `total` bytes.
     void SendPackage(uint16_t to, uint32_t guid, TRequestType type, const std::string& total,
                      uint32_t position) {
@@ -46,7 +29,7 @@ public:
         std::memcpy(d.Data.data(), total.data() + (position - 1) * PackDataSize, d.DataSize);
         d.Header.packType.CRC = uint16_t(d.WireSize());
         uint8_t buf[MaxDataPackSize];
-        Send(to, buf, d.Encode(buf));
+        SendTo(to, buf, d.Encode(buf));
     }
     void SendBreak(uint16_t to, uint32_t guid) {
         TBreakPackage b;
@@ -55,19 +38,8 @@ public:
         b.GUID = guid;
         uint8_t buf[BreakPackSize];
         b.Encode(buf);
-        Send(to, buf, BreakPackSize);
+        SendTo(to, buf, BreakPackSize);
     }
-
-private:
-    void Send(uint16_t to, const uint8_t* buf, size_t len) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(to);
-        ::sendto(FFd, buf, len, 0, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    }
-    int FFd;
-    uint16_t FPort = 0;
 };
 
 using TBrokenStream = TLoopback;

@@ -5,6 +5,7 @@
 
 #include "platform/MainLoop.h"
 
+#include "common/LoopbackUdp.h"
 #include "common/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -87,32 +88,15 @@ TEST(UDPServer, DeliversWholeDatagramsOneAtATime) {
 }
 
 // A plain socket on 127.0.0.1 for watching what an endpoint sends.
-struct TPlainSocket {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    uint16_t port = 0;
+struct TPlainSocket : test::TLoopbackUdp {
     TPlainSocket() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t l = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
-        port = ntohs(a.sin_port);
         timeval tv{3, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-    ~TPlainSocket() { close(fd); }
-    void SendTo(int toPort, const void* data, size_t len) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(toPort));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sendto(fd, data, len, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        setsockopt(Fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     }
     // The next datagram (empty on time-out); with dontWait, empty at once if none is there.
     std::string Next(bool dontWait = false) {
         char buf[9000];
-        ssize_t n = recv(fd, buf, sizeof buf, dontWait ? MSG_DONTWAIT : 0);
+        ssize_t n = recv(Fd(), buf, sizeof buf, dontWait ? MSG_DONTWAIT : 0);
         return n > 0 ? std::string(buf, size_t(n)) : std::string();
     }
 };
@@ -174,13 +158,13 @@ TEST(UDPServer, ABatchOnTheCallingThreadLeavesWhenItCloses) {
         udp::TSendBatchScope batch;
         for (uint32_t m = 0; m < 10; ++m) {
             std::string r = Reply(m, 0, 50);
-            tx.SendBuffer("127.0.0.1", peer.port, r.data(), int(r.size()));
+            tx.SendBuffer("127.0.0.1", peer.Port(), r.data(), int(r.size()));
         }
         EXPECT_EQ(peer.Next(true), ""); // still queued
         {
             udp::TSendBatchScope inner; // an inner scope sends what is queued when it ends
             std::string big = Reply(10, 1, 2000);
-            tx.SendBuffer("127.0.0.1", peer.port, big.data(), int(big.size()));
+            tx.SendBuffer("127.0.0.1", peer.Port(), big.data(), int(big.size()));
         }
         for (uint32_t m = 0; m < 10; ++m)
             EXPECT_EQ(peer.Next(), Reply(m, 0, 50));
@@ -188,7 +172,7 @@ TEST(UDPServer, ABatchOnTheCallingThreadLeavesWhenItCloses) {
         // More than a batch holds: the full batch leaves on its own, in order.
         for (uint32_t m = 0; m < udp::BatchCapacity + 5; ++m) {
             std::string r = Reply(m, 2, 30);
-            tx.SendBuffer("127.0.0.1", peer.port, r.data(), int(r.size()));
+            tx.SendBuffer("127.0.0.1", peer.Port(), r.data(), int(r.size()));
         }
         for (uint32_t m = 0; m < udp::BatchCapacity; ++m)
             EXPECT_EQ(peer.Next(), Reply(m, 2, 30));
@@ -197,7 +181,7 @@ TEST(UDPServer, ABatchOnTheCallingThreadLeavesWhenItCloses) {
     for (uint32_t m = udp::BatchCapacity; m < udp::BatchCapacity + 5; ++m)
         EXPECT_EQ(peer.Next(), Reply(m, 2, 30));
     // Without a batch every send leaves at once.
-    tx.SendBuffer("127.0.0.1", peer.port, "now", 3);
+    tx.SendBuffer("127.0.0.1", peer.Port(), "now", 3);
     EXPECT_EQ(peer.Next(), "now");
 }
 

@@ -44,7 +44,4 @@ private:
     std::thread FReader;
 };
 
-// A UDP port on 127.0.0.1 that nobody is bound to right now.
-uint16_t FreeUdpPort();
-
 } // namespace ovx::test

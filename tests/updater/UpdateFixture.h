@@ -3,6 +3,7 @@
 // stand-in browser) and a server folder with version 6: Upkeeper.ini listing three files, one
 // of them in a subfolder, and the new browser, a script that leaves "ran.txt" when it runs.
 #include "ChildProcess.h"
+#include "common/LoopbackUdp.h"
 #include "common/TempDir.h"
 #include "common/WaitUntil.h"
 
