@@ -47,7 +47,9 @@ TEST(NavigationRules, EnterNormalisation) {
         const TNormalisedEntry entry = NormaliseAddressEntry(row.typed, tpl);
         EXPECT_EQ(entry.Address, row.address) << row.typed;
         EXPECT_EQ(entry.PendingAnswer.has_value(), row.pending != nullptr) << row.typed;
-        if (row.pending && entry.PendingAnswer) EXPECT_EQ(*entry.PendingAnswer, row.pending);
+        if (row.pending && entry.PendingAnswer) {
+            EXPECT_EQ(*entry.PendingAnswer, row.pending);
+        }
     }
 }
 
