@@ -5,6 +5,7 @@
 #include "platform/MainLoop.h"
 #include "platform/Paths.h"
 
+#include "common/RandomBytes.h"
 #include "common/TempDir.h"
 #include "common/WaitUntil.h"
 
@@ -19,14 +20,6 @@
 #include <vector>
 
 namespace ovx::test {
-
-inline std::string RandomBytes(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = char(rng());
-    return s;
-}
 
 // Everything one service reported.
 struct TRecorder {

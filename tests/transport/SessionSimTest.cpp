@@ -4,6 +4,8 @@
 
 #include "platform/Trace.h"
 
+#include "common/RandomBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,16 +18,6 @@ namespace {
 const TIpKey AKey = MakeIpKey(0x0A000001, 1000);
 const TIpKey BKey = MakeIpKey(0x0A000002, 2000);
 const TIpKey RKey = MakeIpKey(0x0A000003, 3000);
-
-std::string Payload(size_t n, uint32_t seed) {
-    std::string b(n, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 16);
-    }
-    return b;
-}
 
 std::unique_ptr<TStream> StreamOf(const std::string& b) {
     return std::make_unique<TMemoryStream>(b);
@@ -78,7 +70,7 @@ protected:
 
 TEST_F(SessionSim, TextAndStreamArriveWhole) {
     ASSERT_TRUE(a.SendString(bIp, BKey.Port, "数学 ∑ science"));
-    std::string big = Payload(935 * 300 + 17, 1);
+    std::string big = test::RandomBytes(935 * 300 + 17, 1);
     ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(big), 0, 0, TRequestType::rtStream, true));
     ASSERT_TRUE(net.RunUntil([&] { return aFinished == 2; }, 5000));
     ASSERT_EQ(rb.texts.size(), 1u);
@@ -94,7 +86,7 @@ TEST_F(SessionSim, TextAndStreamArriveWhole) {
 TEST_F(SessionSim, WindowGrowsToAtMost128OnACleanLink) {
     uint32_t top = 0;
     a.OnResizeSlideWindow = [&](uint32_t n) { top = std::max(top, n); };
-    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 20000, 2)), 0, 0,
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(935 * 20000, 2)), 0, 0,
                              TRequestType::rtStream, true));
     ASSERT_TRUE(net.RunUntil([&] { return aFinished == 1; }, 60000));
     EXPECT_EQ(top, 128u);
@@ -111,7 +103,7 @@ TEST_F(SessionSim, IntegrityUnderLossDuplicationAndReordering) {
         net.Link.Reorder = c.reorder;
         rb.streams.clear();
         aFinished = 0;
-        std::string big = Payload(935 * 2000 + 3, uint32_t(c.loss * 1000));
+        std::string big = test::RandomBytes(935 * 2000 + 3, uint32_t(c.loss * 1000));
         ASSERT_TRUE(
             a.SendStream(bIp, BKey.Port, StreamOf(big), 0, 0, TRequestType::rtStream, true));
         ASSERT_TRUE(net.RunUntil([&] { return aFinished == 1; }, 120000)) << c.loss;
@@ -128,7 +120,7 @@ TEST_F(SessionSim, DuplicatePackageIsAcknowledgedTwiceAndStoredOnce) {
     TSimPeer c{net, MakeIpKey(0x0A000004, 4000)};
     c.Start();
     net.Detach(&b); // make b's address silent so c's packages are captured
-    ASSERT_TRUE(c.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 3, 3)), 0, 0,
+    ASSERT_TRUE(c.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(935 * 3, 3)), 0, 0,
                              TRequestType::rtStream, true));
     std::vector<TCaptured> pk = net.Captured;
     ASSERT_EQ(pk.size(), 3u);
@@ -172,8 +164,8 @@ TEST_F(SessionSim, PositionBeyondTheMessageIsLoggedAndDropped) {
 
 TEST_F(SessionSim, FileStreamWithoutReceiverStreamIsNeverAcknowledged) {
     // No stream for rtFile in OnRecvBegin: nothing stored, nothing answered, sender times out.
-    ASSERT_TRUE(
-        a.SendStream(bIp, BKey.Port, StreamOf(Payload(100, 4)), 0, 9, TRequestType::rtFile, true));
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(100, 4)), 0, 9,
+                             TRequestType::rtFile, true));
     net.RunFor(23000);
     EXPECT_GE(rb.begins, 2); // every package tries again
     EXPECT_EQ(aTimeouts, 1);
@@ -182,7 +174,7 @@ TEST_F(SessionSim, FileStreamWithoutReceiverStreamIsNeverAcknowledged) {
 
 TEST_F(SessionSim, FileStreamResumesIntoTheApplicationStream) {
     TMemoryStream target; // kept by the application (rtFile)
-    std::string data = Payload(935 * 6 + 5, 5);
+    std::string data = test::RandomBytes(935 * 6 + 5, 5);
     target.WriteAt(0, data.data(), 935 * 2); // what an earlier attempt stored
     b.OnRecvBegin = [&](TRequest* r) {
         r->SetFileID(r->ClientID());
@@ -212,7 +204,7 @@ TEST_F(SessionSim, AnUnfinishedFileReplacedByANewMessageReleasesItsStream) {
         r->SetFileID(r->ClientID());
         r->setStream(new TTrackedStream(released), 0);
     };
-    std::string data = Payload(935 * 200, 9);
+    std::string data = test::RandomBytes(935 * 200, 9);
     ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(data), 0, 77, TRequestType::rtFile, true));
     net.RunFor(5);
     ASSERT_EQ(b.RequestCount(), 1);
@@ -243,7 +235,7 @@ TEST_F(SessionSim, AStreamThatCannotTakeThePayloadDropsTheMessage) {
         r->setStream(new TFullStream(), 0);
         r->SetFreeStream(true);
     };
-    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 10, 3)), 0, 31,
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(935 * 10, 3)), 0, 31,
                              TRequestType::rtFile, true));
     net.RunFor(50);
     EXPECT_TRUE(rb.streams.empty()); // never delivered with a hole in it
@@ -275,7 +267,7 @@ TEST_F(SessionSim, AFirstPackageThatCannotBeStoredTakesItsRequestWithIt) {
 
 TEST_F(SessionSim, SenderBreakReachesReceiver) {
     net.Link.Delay = 50;
-    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 100, 6)), 0, 12,
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(935 * 100, 6)), 0, 12,
                              TRequestType::rtFile, true));
     b.OnRecvBegin = [&](TRequest* r) {
         r->SetFileID(12);
@@ -295,7 +287,7 @@ TEST_F(SessionSim, SenderBreakReachesReceiver) {
 
 TEST_F(SessionSim, ReceiverBreakAnswersWith246AndEndsBothSides) {
     net.Link.Delay = 20;
-    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 300, 7)), 0, 0,
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(935 * 300, 7)), 0, 0,
                              TRequestType::rtStream, true));
     uint32_t guid = 0;
     b.OnRecvBegin = [&](TRequest* r) { guid = r->ClientID(); };
@@ -313,7 +305,7 @@ TEST_F(SessionSim, ReceiverBreakAnswersWith246AndEndsBothSides) {
 
 TEST_F(SessionSim, QuietSenderTimesOutWithFirstMissingIndex) {
     TTraceCapture trace;
-    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 40, 8)), 0, 0,
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(935 * 40, 8)), 0, 0,
                              TRequestType::rtStream, true));
     net.RunFor(1); // the first window (packages 1..16) is on its way
     a.Stop();      // and the sender vanishes
@@ -337,10 +329,10 @@ TEST_F(SessionSim, UpdaterFlavourWatchWritesItsOwnLines) {
             if (r->Header().CountDataSize == 935 * 30) refused = r->ClientID();
         };
         TTraceCapture trace;
-        ASSERT_TRUE(tx.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 40, 3)), 0, 0,
+        ASSERT_TRUE(tx.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(935 * 40, 3)), 0, 0,
                                   TRequestType::rtStream, true));
         n.RunFor(1);
-        ASSERT_TRUE(tx.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 30, 4)), 0, 0,
+        ASSERT_TRUE(tx.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(935 * 30, 4)), 0, 0,
                                   TRequestType::rtStream, true));
         n.RunFor(1);
         ASSERT_NE(refused, 0u);

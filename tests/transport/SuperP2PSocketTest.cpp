@@ -3,6 +3,8 @@
 
 #include "platform/MainLoop.h"
 
+#include "common/RandomBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,16 +16,6 @@ using namespace ovx;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string Payload(size_t n) {
-    std::string b(n, '\0');
-    uint32_t x = 7;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 16);
-    }
-    return b;
-}
 
 TEST(SuperP2PSocket, StartFailsCleanlyOnATakenPort) {
     TThreadMainLoop loop;
@@ -48,7 +40,7 @@ TEST(SuperP2PSocket, TwentyMegabytesBetweenTwoComponents) {
     b.Start();
     ASSERT_TRUE(a.Active() && b.Active());
 
-    std::string data = Payload(20 * 1024 * 1024 + 123);
+    std::string data = test::RandomBytes(20 * 1024 * 1024 + 123, 7);
     std::promise<std::string> received;
     b.OnRecvFinished = [&](TRequest* r, TResponse* resp) {
         TStream* s = r->getStream();
