@@ -2,12 +2,11 @@
 // A real account service on the Qt main loop, with the transport and host replaced by
 // recorders, and a real "Config.ini" in a temporary folder.
 #include "account/AccountService.h"
+#include "common/QtWait.h"
 #include "common/TempDir.h"
 #include "platform/qt/QtMainLoop.h"
 #include "shell/core/AppConfig.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <memory>
 
 namespace ovx::test {
@@ -47,17 +46,6 @@ inline TAccountSettings TestSettings(const std::string& dir) {
     s.MachineId = kMachine;
     s.ProgramDir = dir + "/";
     return s;
-}
-
-// Runs the Qt event loop until done() or the time limit.
-template <class F> bool ProcessUntil(F done, int limitMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 } // namespace ovx::test

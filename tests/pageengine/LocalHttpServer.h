@@ -1,8 +1,9 @@
 #pragma once
 // A small HTTP/1.0 server on 127.0.0.1 for page tests: serves registered paths, 404 otherwise.
+#include "common/QtWait.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -66,23 +67,9 @@ private:
     QHash<QTcpSocket*, QByteArray> FBuffers;
 };
 
-// Runs the event loop until cond holds or the time is up; returns cond's last value.
+// Page loads get longer than other waits on the main loop.
 inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!cond()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// Runs the event loop for a while (to show that something does NOT happen).
-inline void Pump(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return ProcessUntil(cond, timeoutMs);
 }
 
 } // namespace ovx::test
