@@ -1,5 +1,6 @@
 // Profile files and "Config.XML" come from disk and may be damaged or hostile: reading them
 // must never crash, and a write must leave a file that reads back the written value.
+#include "common/TempDir.h"
 #include "platform/ProfileFile.h"
 #include "shell/core/ConfigError.h"
 #include "shell/core/ConfigXml.h"
@@ -8,23 +9,17 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-std::string TempFolder() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/ovx-fuzz-XXXXXX";
-        return std::string(mkdtemp(tmpl));
-    }();
-    return dir;
-}
+// Removed with everything in it when the fuzzer exits.
+const ovx::test::TTempDir Folder;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::string ini = TempFolder() + "/fuzz.ini";
+    const std::string ini = Folder / "fuzz.ini";
     std::ofstream(ini, std::ios::binary | std::ios::trunc) << bytes;
     ovx::TProfileFile file(ini);
     for (const auto& section : file.ReadSections())
@@ -33,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.WriteString("Fuzz", "Key", "Value") && file.ReadString("Fuzz", "Key") != "Value")
         __builtin_trap();
 
-    std::ofstream(TempFolder() + "/Config.XML", std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream(Folder / "Config.XML", std::ios::binary | std::ios::trunc) << bytes;
     try {
-        (void)ovx::TConfigXml(TempFolder(), TempFolder()).Load();
+        (void)ovx::TConfigXml(Folder.Path(), Folder.Path()).Load();
     } catch (const ovx::TConfigError&) {
     }
     return 0;

@@ -1,5 +1,6 @@
 // The update description and the server's messages come from the network: parsing them must
 // never crash, and a name judged safe must never reach outside the program folder.
+#include "common/TempDir.h"
 #include "updater/Un_DownloadInfo.h"
 #include "updater/UpdateMessages.h"
 #include "updater/UpdatePaths.h"
@@ -9,17 +10,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-std::string TempFolder() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/ovx-fuzz-XXXXXX";
-        return std::string(mkdtemp(tmpl));
-    }();
-    return dir;
-}
+// Removed with everything in it when the fuzzer exits.
+const ovx::test::TTempDir Folder;
 
 void CheckName(const std::string& name) {
     if (!ovx::IsSafeRelativeName(name)) return;
@@ -40,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ovx::ParseVersionReply(data, size);
     ovx::ParseFileRequest(data, size);
     CheckName(bytes);
-    const std::string path = TempFolder() + "/Upkeeper.ini";
+    const std::string path = Folder / "Upkeeper.ini";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     const ovx::TDescriptionSeal seal = ovx::ReadDescriptionSeal(path);
     std::string error;
