@@ -8,6 +8,7 @@
 #include "account/ui/AccountWindows.h"
 #include "account/ui/LoginForm.h"
 #include "account/ui/MsgHintForm.h"
+#include "common/LoopbackUdp.h"
 #include "filetransfer/Un_SuperUDP.h"
 
 #include <QImage>
@@ -24,15 +25,6 @@
 
 namespace ovx {
 namespace {
-
-uint16_t FreeUdpPort() {
-    TSuperUDP probe;
-    probe.SetBindIP("127.0.0.1");
-    probe.SetActive(true);
-    const uint16_t port = probe.port();
-    probe.SetActive(false);
-    return port;
-}
 
 // The test server as a child process; its printed lines are collected.
 class TServerProcess {
@@ -82,7 +74,7 @@ private:
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        Port = FreeUdpPort();
+        Port = test::FreeUdpPort();
         ASSERT_NE(Port, 0);
         // The skin background of the notice and a stand-in updater that leaves a mark.
         QImage background(210, 120, QImage::Format_RGB32);
