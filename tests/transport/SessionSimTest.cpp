@@ -256,7 +256,7 @@ TEST_F(SessionSim, AFirstPackageThatCannotBeStoredTakesItsRequestWithIt) {
         ++supplied;
         r->setStream(new TRefusingStream(released), 0);
     };
-    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(Payload(935 * 3, 4)), 0, 0,
+    ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(935 * 3, 4)), 0, 0,
                              TRequestType::rtStream, true));
     net.RunFor(50);
     EXPECT_GT(supplied, 0);
