@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QUdpSocket>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -96,10 +95,7 @@ TEST(BrowserEndToEnd, StoredCredentialsLogInAndTheHiddenPageSignsIn) {
     EXPECT_TRUE(login.contains(QString::fromStdString("hash=" + hash))) << login.toStdString();
 
     // 214: the hidden page asks the site for the sign-in with the scrambled number and hash.
-    auto signInLog = [&] {
-        std::ifstream in(dir / "signin.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    auto signInLog = [&] { return dir.Read("signin.log"); };
     ASSERT_TRUE(test::ProcessUntil([&] { return !signInLog().empty(); }, 30000));
     std::string target = signInLog();
     target = target.substr(0, target.find('\n'));

@@ -19,7 +19,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -136,10 +135,7 @@ protected:
         UDP.reset();
     }
 
-    std::string SignInLog() {
-        std::ifstream in(Dir / "signin.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string SignInLog() { return Dir.Read("signin.log"); }
 
     test::TTempDir Dir;
     TConfigIni Config{Dir / "Config.ini"};
