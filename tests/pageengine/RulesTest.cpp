@@ -1,4 +1,5 @@
 // Rules of the page engine that need no page: zoom tables, script texts, options.
+#include "common/TempDir.h"
 #include "pageengine/BrowserOptions.h"
 #include "pageengine/IECompatBrowser.h"
 #include "pageengine/IECompatScript.h"
@@ -117,8 +118,8 @@ TEST(IECompatDownloadControl, BuiltFromTheSixFilters) {
 
 TEST(BrowserOptions, DownLoadPathRule) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("ovx_dl_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const test::TTempDir temp;
+    const fs::path dir = temp.Path();
     TDcefBrowserOptions o("/opt/orbivex");
     EXPECT_EQ(o.DefaultDownLoadPath, "/opt/orbivex/Download/");
     EXPECT_EQ(o.DownLoadPath(), o.DefaultDownLoadPath);
@@ -128,7 +129,6 @@ TEST(BrowserOptions, DownLoadPathRule) {
     EXPECT_EQ(o.DownLoadPath(), dir.string() + "/");
     o.SetDownLoadPath((dir / "missing").string());
     EXPECT_EQ(o.DownLoadPath(), "/opt/orbivex/Download/");
-    fs::remove_all(dir);
 }
 
 } // namespace
