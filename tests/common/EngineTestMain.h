@@ -6,10 +6,13 @@
 
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace ovx::test {
 
 inline int RunEngineTests(int& argc, char** argv) {
+    // The engine's sandbox cannot start as root (a container's CI user).
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     PrepareChromiumRuntime({});
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
