@@ -46,13 +46,17 @@ void TContainerCore::InitEntries() {
         record = TFileRecord{};
 }
 
+void TContainerCore::Init() {
+    InitEntries();
+    ResetHeader();
+    FBuffer.clear();
+}
+
 void TContainerCore::Parse(std::string_view content) {
     const size_t headerSize = HeaderSize();
     // What this program writes for a container without entries.
     if (content.empty()) {
-        ResetHeader();
-        InitEntries();
-        FBuffer.clear();
+        Init();
         return;
     }
     if (content.size() < headerSize)
@@ -62,9 +66,7 @@ void TContainerCore::Parse(std::string_view content) {
     const int32_t fileCount = ReadInt32Le(content, 8);
     const int32_t headLen = ReadInt32Le(content, 12);
     if (fileCount < 0) {
-        ResetHeader();
-        InitEntries();
-        FBuffer.clear();
+        Init();
         return;
     }
     if (fileCount > kMaxEntries)
@@ -103,6 +105,10 @@ void TContainerCore::Parse(std::string_view content) {
     Data = std::move(records);
     // Bytes after the last entry belong to no entry; keeping them would misplace the next add.
     FBuffer.assign(dataArea.substr(0, size_t(expected)));
+}
+
+void TContainerCore::LoadFromFile(const std::string& MyFileName) {
+    Parse(UnpackContent(ReadPackedFile(MyFileName)));
 }
 
 std::string TContainerCore::BuildContent() const {

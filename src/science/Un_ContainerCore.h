@@ -26,6 +26,14 @@ class TContainerCore {
 public:
     virtual ~TContainerCore() = default;
 
+    // Empties the container: no entries, a fresh header, no data.
+    void Init();
+    // Parses content that is already unpacked. Throws EContainerError; the container is
+    // unchanged then.
+    void LoadFromContent(std::string_view Content) { Parse(Content); }
+    // Reads, unpacks and parses a whole file. Throws EContainerError.
+    void LoadFromFile(const std::string& MyFileName);
+
     // Nothing happens and false comes back when SourceFile does not exist. An empty cFileName
     // becomes SourceFile. Throws EContainerError when the file cannot be read or the add is
     // refused.

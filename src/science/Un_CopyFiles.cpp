@@ -5,14 +5,7 @@
 #include "science/Un_ContainerBytes.h"
 #include "science/Un_PackedForm.h"
 
-#include <filesystem>
-
 namespace ovx {
-
-void TCopy2Files::Init() {
-    InitEntries();
-    ResetHeader();
-}
 
 void TCopy2Files::ResetHeader() {
     Head = TFileHead{};
@@ -49,14 +42,6 @@ void TCopy2Files::WriteHeader(std::string& out) const {
 
 void TCopy2Files::LoadFromStream(std::string_view Buffer) {
     Parse(Buffer);
-}
-
-void TCopy2Files::LoadFromFile(const std::string& MyFileName) {
-    std::error_code ec;
-    std::string packed;
-    if (!std::filesystem::is_regular_file(MyFileName, ec) || !ReadWholeFile(MyFileName, packed))
-        throw EContainerError("cannot read \"" + MyFileName + "\"");
-    Parse(UnpackContent(packed));
 }
 
 std::string TCopy2Files::WriteToStream() const {

@@ -23,12 +23,9 @@ public:
 
     TCopy2Files() { Init(); }
 
-    void Init();
     // Parses content that is already unpacked. Throws EContainerError; the pack is unchanged
     // then.
     void LoadFromStream(std::string_view Buffer);
-    // Reads, unpacks and parses a whole file. Throws EContainerError.
-    void LoadFromFile(const std::string& MyFileName);
     // The packed file content.
     std::string WriteToStream() const;
     // Writes the packed content through a temporary file; throws EContainerError on failure.

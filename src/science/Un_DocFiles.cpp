@@ -5,14 +5,7 @@
 #include "science/Un_ContainerBytes.h"
 #include "science/Un_PackedForm.h"
 
-#include <filesystem>
-
 namespace ovx {
-
-void TDoc2Files::Init() {
-    InitEntries();
-    ResetHeader();
-}
 
 void TDoc2Files::ResetHeader() {
     Head = TFileHead{};
@@ -50,14 +43,6 @@ void TDoc2Files::WriteHeader(std::string& out) const {
 
 void TDoc2Files::LoadFromStream(std::string_view Buffer) {
     Parse(UnpackContent(Buffer));
-}
-
-void TDoc2Files::LoadFromFile(const std::string& MyFileName) {
-    std::error_code ec;
-    std::string packed;
-    if (!std::filesystem::is_regular_file(MyFileName, ec) || !ReadWholeFile(MyFileName, packed))
-        throw EContainerError("cannot read \"" + MyFileName + "\"");
-    LoadFromStream(packed);
 }
 
 std::string TDoc2Files::WriteToStream(uint8_t iWay, uint32_t OwnerID, int32_t Version,

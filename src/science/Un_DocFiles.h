@@ -25,10 +25,8 @@ public:
 
     TDoc2Files() { Init(); }
 
-    void Init();
     // Unpacks Buffer, then parses it. Throws EContainerError; the container is unchanged then.
     void LoadFromStream(std::string_view Buffer);
-    void LoadFromFile(const std::string& MyFileName);
     // Stores the given header values (when there are entries) and returns the packed content.
     std::string WriteToStream(uint8_t iWay, uint32_t OwnerID, int32_t Version, bool ReadOnly,
                               std::string_view Password, std::string_view RuleFile);

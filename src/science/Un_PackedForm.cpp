@@ -1,10 +1,12 @@
 #include "science/Un_PackedForm.h"
 
+#include "platform/Paths.h"
 #include "science/ContainerError.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace ovx {
 
@@ -66,6 +68,14 @@ std::string UnpackContent(std::string_view packed) {
                               " bytes, fewer than the " + std::to_string(length) + " announced");
     out.resize(length);
     return out;
+}
+
+std::string ReadPackedFile(const std::string& fileName) {
+    std::error_code ec;
+    std::string packed;
+    if (!std::filesystem::is_regular_file(fileName, ec) || !ReadWholeFile(fileName, packed))
+        throw EContainerError("cannot read \"" + fileName + "\"");
+    return packed;
 }
 
 } // namespace ovx

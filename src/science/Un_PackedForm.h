@@ -18,4 +18,8 @@ std::string PackContent(std::string_view content);
 // stream is damaged, or it inflates to fewer bytes than the prefix announces.
 std::string UnpackContent(std::string_view packed);
 
+// The bytes of a packed file, still packed. Throws EContainerError when it is not a readable
+// regular file.
+std::string ReadPackedFile(const std::string& fileName);
+
 } // namespace ovx

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -45,10 +46,7 @@ TContainerKind KindFromName(const std::string& name) {
 
 // Opens FILE. An empty container carries no header, so its kind must come from fallback.
 std::unique_ptr<TOpened> Open(const std::string& file, TContainerKind fallback) {
-    std::string packed;
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec) || !ReadWholeFile(file, packed))
-        throw EContainerError("cannot read \"" + file + "\"");
+    const std::string packed = ReadPackedFile(file);
     const std::string content = UnpackContent(packed);
     auto opened = std::make_unique<TOpened>();
     opened->PackedSize = packed.size();
@@ -58,10 +56,9 @@ std::unique_ptr<TOpened> Open(const std::string& file, TContainerKind fallback) 
         opened->Kind = fallback;
     switch (opened->Kind) {
     case TContainerKind::ResourcePack:
-        opened->Pack.LoadFromStream(content);
-        break;
     case TContainerKind::Paper:
-        opened->Paper.LoadFromStream(packed);
+        // Parsed from the content unpacked above, so the file is inflated once.
+        opened->Core().LoadFromContent(content);
         break;
     case TContainerKind::Empty:
         break;
@@ -273,24 +270,29 @@ int CmdDelete(const TPackArgs& args) {
     return 0;
 }
 
-int CmdEncode(const TPackArgs& args) {
+namespace {
+
+// IN read whole, converted, and written to OUT through a temporary file.
+int ConvertFile(const TPackArgs& args, const char* usage,
+                const std::function<std::string(const std::string&)>& convert) {
     const auto& words = args.Positional();
-    if (words.size() != 2) return Usage("encode needs IN and OUT");
+    if (words.size() != 2) return Usage(usage);
     std::string text;
     if (!ReadWholeFile(words[0], text)) return Fail("cannot read \"" + words[0] + "\"");
-    if (!WriteFileAtomic(words[1], Utf8ToAnsi(EncodeScript(text))))
-        return Fail("cannot write \"" + words[1] + "\"");
+    if (!WriteFileAtomic(words[1], convert(text))) return Fail("cannot write \"" + words[1] + "\"");
     return 0;
 }
 
+} // namespace
+
+int CmdEncode(const TPackArgs& args) {
+    return ConvertFile(args, "encode needs IN and OUT",
+                       [](const std::string& text) { return Utf8ToAnsi(EncodeScript(text)); });
+}
+
 int CmdDecode(const TPackArgs& args) {
-    const auto& words = args.Positional();
-    if (words.size() != 2) return Usage("decode needs IN and OUT");
-    std::string text;
-    if (!ReadWholeFile(words[0], text)) return Fail("cannot read \"" + words[0] + "\"");
-    if (!WriteFileAtomic(words[1], DecodeScript(AnsiToUtf8(text))))
-        return Fail("cannot write \"" + words[1] + "\"");
-    return 0;
+    return ConvertFile(args, "decode needs IN and OUT",
+                       [](const std::string& text) { return DecodeScript(AnsiToUtf8(text)); });
 }
 
 } // namespace ovx
