@@ -1,23 +1,12 @@
 #include "account/AccountMessages.h"
 
-#include "platform/CodePage.h"
+#include "filetransfer/Utf16Field.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <unistd.h>
 
 namespace ovx {
-namespace {
-
-std::string ReadUtf16Field(const uint8_t* p, size_t bytes) {
-    size_t n = 0;
-    while (n + 1 < bytes && (p[n] | p[n + 1]) != 0)
-        n += 2;
-    return Utf16LeBytesToUtf8(p, n);
-}
-
-} // namespace
-
 std::vector<uint8_t> BuildVersionQuery(uint32_t installedVersion) {
     std::vector<uint8_t> b(VersionQuerySize, 0);
     b[0] = CMD_VERSIONQUERY;

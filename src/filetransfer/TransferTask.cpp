@@ -1,6 +1,6 @@
 #include "filetransfer/TransferTask.h"
 
-#include "platform/CodePage.h"
+#include "filetransfer/Utf16Field.h"
 #include "transport/Un_PackProtocol.h"
 
 #include <charconv>
@@ -12,10 +12,7 @@ void TTransferTask::SetFileName(std::string_view Utf8) {
 }
 
 std::string TTransferTask::GetFileName() const {
-    size_t units = 0;
-    while (units < sizeof(FileName) / 2 && (FileName[2 * units] | FileName[2 * units + 1]) != 0)
-        ++units;
-    return Utf16LeBytesToUtf8(FileName, units * 2);
+    return ReadUtf16Field(FileName, sizeof(FileName));
 }
 
 uint32_t PeerKeyOf(uint32_t Ip, uint16_t Port) {
