@@ -1,19 +1,8 @@
 #include "AccountTestService.h"
 
 #include "account/AccountMessages.h"
-#include "platform/ProfileFile.h"
 
 namespace ovx {
-namespace {
-
-std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
-    const auto value = ParseIntegerText(text);
-    if (!value || *value < 0 || uint64_t(*value) > max) return std::nullopt;
-    return uint32_t(*value);
-}
-
-} // namespace
-
 std::vector<TOptionHelp> TAccountTestService::Options() const {
     return {
         {"--account-number N", "account number a successful login gets in 214 (default 10001)"},
@@ -25,12 +14,9 @@ std::vector<TOptionHelp> TAccountTestService::Options() const {
 }
 
 bool TAccountTestService::Configure(const TServerOptions& options, std::string& error) {
-    auto get = [&](const char* name) -> const std::string* {
-        auto it = options.find(name);
-        return it == options.end() ? nullptr : &it->second;
-    };
+    auto get = [&](const char* name) { return FindOption(options, name); };
     if (const std::string* v = get("--account-number")) {
-        const auto n = ParseNumber(*v, 0xFFFFFFFFu);
+        const auto n = ParseOptionNumber(*v, 0xFFFFFFFFu);
         if (!n) {
             error = "--account-number: not a number: " + *v;
             return false;
@@ -39,7 +25,7 @@ bool TAccountTestService::Configure(const TServerOptions& options, std::string& 
     }
     if (const std::string* v = get("--password-hash")) FOptions.PasswordHash = *v;
     if (const std::string* v = get("--refuse-reason")) {
-        const auto n = ParseNumber(*v, 0xFFFF);
+        const auto n = ParseOptionNumber(*v, 0xFFFF);
         if (!n) {
             error = "--refuse-reason: not a 16-bit number: " + *v;
             return false;
@@ -47,7 +33,7 @@ bool TAccountTestService::Configure(const TServerOptions& options, std::string& 
         FOptions.RefuseReason = uint16_t(*n);
     }
     if (const std::string* v = get("--signin-port")) {
-        const auto n = ParseNumber(*v, 0xFFFF);
+        const auto n = ParseOptionNumber(*v, 0xFFFF);
         if (!n) {
             error = "--signin-port: not a port: " + *v;
             return false;

@@ -1,11 +1,23 @@
 #include "TestServer.h"
 
+#include "platform/ProfileFile.h"
 #include "transport/Un_PackProtocol.h"
 
 #include <chrono>
 #include <cstdio>
 
 namespace ovx {
+
+const std::string* FindOption(const TServerOptions& Options, const char* Name) {
+    const auto it = Options.find(Name);
+    return it == Options.end() ? nullptr : &it->second;
+}
+
+std::optional<uint32_t> ParseOptionNumber(const std::string& Text, uint32_t Max) {
+    const auto value = ParseIntegerText(Text);
+    if (!value || *value < 0 || uint64_t(*value) > Max) return std::nullopt;
+    return uint32_t(*value);
+}
 
 TTestServer::TTestServer()
     : FUDP(std::make_unique<TSuperUDP>()),

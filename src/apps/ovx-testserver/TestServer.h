@@ -10,12 +10,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ovx {
 
 using TServerOptions = std::map<std::string, std::string>; // "--name" -> value
+
+// The value given for the option Name ("--files"), or nullptr when it was not given.
+const std::string* FindOption(const TServerOptions& Options, const char* Name);
+// An option value from 0 to Max; nullopt when it is not such a number.
+std::optional<uint32_t> ParseOptionNumber(const std::string& Text, uint32_t Max);
 
 struct TOptionHelp {
     std::string Form; // "--files DIR"

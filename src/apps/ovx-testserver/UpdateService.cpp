@@ -1,5 +1,6 @@
 #include "UpdateService.h"
 
+#include "account/AccountMessages.h"
 #include "platform/CodePage.h"
 #include "platform/ProfileFile.h"
 #include "updater/UpdateMessages.h"
@@ -11,24 +12,6 @@
 
 namespace ovx {
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr uint8_t kVersionQueryCmd = 212;
-constexpr size_t kVersionQuerySize = 623;
-constexpr const char* kDescriptionName = "Upkeeper.ini";
-
-uint32_t GetU32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-std::optional<uint32_t> ParseUnsigned(const std::string& text) {
-    auto value = ParseIntegerText(text);
-    if (!value || *value < 0) return std::nullopt;
-    return uint32_t(*value);
-}
-
-} // namespace
 
 TUpdateService::~TUpdateService() {
     std::error_code ec;
@@ -46,10 +29,7 @@ std::vector<TOptionHelp> TUpdateService::Options() const {
 }
 
 bool TUpdateService::Configure(const TServerOptions& options, std::string& error) {
-    auto get = [&](const char* name) -> const std::string* {
-        auto it = options.find(name);
-        return it == options.end() ? nullptr : &it->second;
-    };
+    auto get = [&](const char* name) { return FindOption(options, name); };
     if (const std::string* dir = get("--files")) {
         FFilesDir = *dir;
         std::error_code ec;
@@ -57,11 +37,11 @@ bool TUpdateService::Configure(const TServerOptions& options, std::string& error
             error = "--files: no such folder: " + FFilesDir;
             return false;
         }
-        const TProfileFile description(FFilesDir + "/" + kDescriptionName);
+        const TProfileFile description(FFilesDir + "/" + UpdateInfoFileName);
         FVersion = uint32_t(description.ReadInteger("Config", "Version", 1));
     }
     if (const std::string* v = get("--version")) {
-        auto n = ParseUnsigned(*v);
+        auto n = ParseOptionNumber(*v, 0xFFFFFFFFu);
         if (!n) {
             error = "--version: not a number: " + *v;
             return false;
@@ -69,8 +49,8 @@ bool TUpdateService::Configure(const TServerOptions& options, std::string& error
         FVersion = *n;
     }
     if (const std::string* v = get("--update-flag")) {
-        auto n = ParseUnsigned(*v);
-        if (!n || *n > 255) {
+        auto n = ParseOptionNumber(*v, 255);
+        if (!n) {
             error = "--update-flag: not a byte: " + *v;
             return false;
         }
@@ -90,7 +70,7 @@ bool TUpdateService::Configure(const TServerOptions& options, std::string& error
 
 void TUpdateService::Attach(TTestServer& server) {
     FServer = &server;
-    server.AddHandler(kVersionQueryCmd, [this](const TIpKey& From, const uint8_t* Data,
+    server.AddHandler(CMD_VERSIONQUERY, [this](const TIpKey& From, const uint8_t* Data,
                                                size_t Size) { OnVersionQuery(From, Data, Size); });
     server.AddHandler(kFileRequestCmd, [this](const TIpKey& From, const uint8_t* Data,
                                               size_t Size) { OnFileRequest(From, Data, Size); });
@@ -103,19 +83,19 @@ void TUpdateService::SendReply(const TIpKey& From) {
 }
 
 void TUpdateService::OnVersionQuery(const TIpKey& From, const uint8_t* Data, size_t Size) {
-    if (Size != kVersionQuerySize) {
+    if (Size != VersionQuerySize) {
         FServer->Print("ignored 212 of " + std::to_string(Size) + " bytes from " +
                        TTestServer::AddressText(From));
         return;
     }
     FServer->Print("212 version query from " + TTestServer::AddressText(From) +
-                   " version=" + std::to_string(GetU32(Data + 8)) +
+                   " version=" + std::to_string(GetLe32(Data + 8)) +
                    " product=" + Utf16LeBytesToUtf8(Data + 12, 6));
     SendReply(From);
 }
 
 std::optional<std::string> TUpdateService::DescriptionToServe(std::string& error) {
-    const std::string original = FFilesDir + "/" + kDescriptionName;
+    const std::string original = FFilesDir + "/" + UpdateInfoFileName;
     std::error_code ec;
     if (!fs::is_regular_file(original, ec)) {
         error = "no " + original;
@@ -130,7 +110,7 @@ std::optional<std::string> TUpdateService::DescriptionToServe(std::string& error
         }
         FWorkDir = tmpl;
     }
-    const std::string copy = FWorkDir + "/" + kDescriptionName;
+    const std::string copy = FWorkDir + "/" + UpdateInfoFileName;
     fs::copy_file(original, copy, fs::copy_options::overwrite_existing, ec);
     if (ec || !SignDescription(copy, FFilesDir, FSignKey, error)) {
         if (ec) error = ec.message();
@@ -155,7 +135,7 @@ void TUpdateService::OnFileRequest(const TIpKey& From, const uint8_t* Data, size
     }
     std::string path;
     std::string error;
-    if (SameText(request->FileName, kDescriptionName)) {
+    if (SameText(request->FileName, UpdateInfoFileName)) {
         SendReply(From);
         if (FUpdateFlag == 0) return;
         auto description = DescriptionToServe(error);
