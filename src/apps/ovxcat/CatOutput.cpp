@@ -2,10 +2,25 @@
 
 #include "transport/Un_PackProtocol.h"
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace ovx::cat {
+
+namespace {
+
+std::atomic<bool> StopRequested{false};
+void OnSignal(int) {
+    StopRequested = true;
+}
+
+} // namespace
+
 std::mutex& OutputLock() {
     static std::mutex lock;
     return lock;
@@ -36,6 +51,41 @@ bool SplitAddr(const std::string& text, std::string& ip, uint16_t& port) {
     if (v < 1 || v > 65535) return false;
     port = uint16_t(v);
     return true;
+}
+
+TProgress::TProgress(const char* what, std::chrono::milliseconds showAfter)
+    : FWhat(what), FShowAfter(showAfter), FStart(std::chrono::steady_clock::now()) {}
+
+void TProgress::Update(double fraction, int64_t bytes) {
+    if (!isatty(2)) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FStart < FShowAfter || now - FLast < std::chrono::milliseconds(100)) return;
+    FLast = now;
+    const double secs = std::max(1e-3, std::chrono::duration<double>(now - FStart).count());
+    const int filled = int(fraction * 30);
+    std::lock_guard g(OutputLock());
+    std::fprintf(stderr, "\r%s [%-30s] %5.1f%% %8.1f MB/s", FWhat,
+                 std::string(size_t(filled), '#').c_str(), fraction * 100,
+                 double(bytes) / 1e6 / secs);
+    FShown = true;
+}
+
+void TProgress::Done() {
+    if (FShown) {
+        std::lock_guard g(OutputLock());
+        std::fputc('\n', stderr);
+    }
+    FShown = false;
+}
+
+void CatchStopSignals() {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+}
+
+void WaitForStop() {
+    while (!StopRequested)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 } // namespace ovx::cat

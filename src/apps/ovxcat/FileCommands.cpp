@@ -7,15 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
-#include <thread>
-#include <unistd.h>
 
 namespace ovx::cat {
 
@@ -27,20 +23,6 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t& out) {
         return false;
     out = std::stoull(text);
     return out <= max;
-}
-
-// Progress on stderr, only on a terminal, at most ten times a second.
-void ShowProgress(float fraction, int64_t bytes, std::chrono::steady_clock::time_point start) {
-    static std::chrono::steady_clock::time_point last;
-    if (!isatty(2)) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last < std::chrono::milliseconds(100)) return;
-    last = now;
-    const double secs = std::max(1e-3, std::chrono::duration<double>(now - start).count());
-    std::lock_guard g(OutputLock());
-    std::fprintf(stderr, "\rsending [%-30s] %5.1f%% %8.1f MB/s",
-                 std::string(size_t(fraction * 30), '#').c_str(), fraction * 100.0,
-                 double(bytes) / 1e6 / secs);
 }
 
 struct TOfferOptions {
@@ -97,11 +79,6 @@ bool ParseOfferOptions(const std::vector<std::string>& args, TOfferOptions& o, s
     return true;
 }
 
-std::atomic<bool> StopRequested{false};
-void OnSignal(int) {
-    StopRequested = true;
-}
-
 } // namespace
 
 const char* FileUsageText() {
@@ -144,17 +121,15 @@ int RunOfferCommand(const std::vector<std::string>& args) {
     std::condition_variable cv;
     int result = -1;
     bool accepted = false;
+    // Shown from the start: an offer waits for the peer before any byte moves.
+    TProgress progress("sending", std::chrono::milliseconds(0));
     auto finish = [&](int r, const nlohmann::json& j, const std::string& plain) {
-        {
-            std::lock_guard g(OutputLock());
-            if (isatty(2)) std::fputc('\n', stderr);
-        }
+        progress.Done();
         Emit(o.Json, j, plain);
         std::lock_guard g(m);
         if (result < 0) result = r;
         cv.notify_all();
     };
-    const auto start = std::chrono::steady_clock::now();
     udp.OnSendFileBegin = [&](uint32_t, uint32_t id, TSendFileType, uint32_t, uint32_t,
                               const std::string&, uint32_t startPos) {
         Emit(o.Json, {{"event", "accepted"}, {"file_id", id}, {"start_pos", startPos}},
@@ -164,7 +139,7 @@ int RunOfferCommand(const std::vector<std::string>& args) {
         cv.notify_all();
     };
     udp.OnSendProcess = [&](uint32_t, uint32_t, float f, uint32_t, uint32_t, int64_t bytes) {
-        ShowProgress(f, bytes, start);
+        progress.Update(f, bytes);
     };
     udp.OnSendFileFinish = [&](uint32_t, uint32_t id, const std::string&, uint16_t, uint32_t ms) {
         finish(0, {{"event", "delivered"}, {"file_id", id}, {"to", o.To}, {"ms", ms}},
@@ -217,8 +192,7 @@ int RunOfferCommand(const std::vector<std::string>& args) {
 }
 
 int RunFileListen(const TOptions& o) {
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    CatchStopSignals();
     std::string trustIp;
     uint16_t trustPort = 0;
     if (!o.Trust.empty() && !SplitAddr(o.Trust, trustIp, trustPort)) {
@@ -285,8 +259,7 @@ int RunFileListen(const TOptions& o) {
     }
     Emit(o.Json, {{"event", "listening"}, {"port", udp.port()}},
          "listening on port " + std::to_string(udp.port()));
-    while (!StopRequested)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitForStop();
     udp.SetActive(false);
     return 0;
 }

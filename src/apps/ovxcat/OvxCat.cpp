@@ -9,59 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
-#include <thread>
-#include <unistd.h>
 
 namespace ovx::cat {
-
-namespace {
-
-// A one-line progress bar on stderr, only on a terminal and only after the first second.
-class TProgress {
-public:
-    explicit TProgress(const char* what) : FWhat(what), FStart(std::chrono::steady_clock::now()) {}
-    ~TProgress() { Done(); }
-    void Update(double fraction, int64_t bytes) {
-        if (!isatty(2)) return;
-        auto now = std::chrono::steady_clock::now();
-        if (now - FStart < std::chrono::seconds(1) || now - FLast < std::chrono::milliseconds(100))
-            return;
-        FLast = now;
-        double secs = std::chrono::duration<double>(now - FStart).count();
-        int filled = int(fraction * 30);
-        std::lock_guard g(OutputLock());
-        std::fprintf(stderr, "\r%s [%-30s] %5.1f%% %8.1f MB/s", FWhat,
-                     std::string(size_t(filled), '#').c_str(), fraction * 100,
-                     double(bytes) / 1e6 / secs);
-        FShown = true;
-    }
-    void Done() {
-        if (FShown) {
-            std::lock_guard g(OutputLock());
-            std::fputc('\n', stderr);
-        }
-        FShown = false;
-    }
-
-private:
-    const char* FWhat;
-    std::chrono::steady_clock::time_point FStart, FLast;
-    bool FShown = false;
-};
-
-std::atomic<bool> StopRequested{false};
-void OnSignal(int) {
-    StopRequested = true;
-}
-
-} // namespace
 
 const char* UsageText() {
     return "Usage:\n"
@@ -175,8 +128,7 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& o, std::string
 
 int RunListen(const TOptions& o) {
     if (!o.Trust.empty() || !o.RecvDir.empty()) return RunFileListen(o);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    CatchStopSignals();
     TThreadMainLoop loop;
     TSuperP2P p2p(&loop);
     p2p.SetBindIP(o.Bind);
@@ -272,8 +224,7 @@ int RunListen(const TOptions& o) {
                  "receive broken off by " + Addr(ip, port));
         };
     }
-    while (!StopRequested)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitForStop();
     p2p.Stop();
     return 0;
 }
