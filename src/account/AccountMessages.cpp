@@ -46,12 +46,8 @@ std::optional<TLoginRecord> ParseLoginRecord(const uint8_t* data, size_t size) {
 }
 
 std::vector<uint8_t> BuildVersionReply(uint32_t version, bool newer, const std::string& text) {
-    std::vector<uint8_t> b(VersionReplySize, 0);
-    b[0] = CMD_VERSIONREPLY;
-    PutLe32(&b[12], version);
-    StrToBuf(text, &b[16], 510);
-    b[526] = newer ? 1 : 0;
-    return b;
+    const std::string reply = BuildVersionReply(TVersionReply{version, text, uint8_t(newer)});
+    return std::vector<uint8_t>(reply.begin(), reply.end());
 }
 
 std::vector<uint8_t> BuildLoginSuccess(uint32_t accountNumber) {
@@ -73,10 +69,11 @@ TAccountAnswer ClassifyAnswer(const TIpKey& from, const uint8_t* data, size_t si
     TAccountAnswer a;
     if (size == 0 || data == nullptr) return a;
     if (data[0] == CMD_VERSIONREPLY) {
-        if (size != VersionReplySize || from != updateServer) return a;
+        const auto reply = ParseVersionReply(data, size);
+        if (!reply || from != updateServer) return a;
         a.Kind = TAccountAnswer::VersionReply;
-        a.Version = GetLe32(data + 12);
-        a.UpdateAvailable = data[526] == 1;
+        a.Version = reply->Version;
+        a.UpdateAvailable = reply->UpdateFlag == 1;
         return a;
     }
     if (size < MinAccountAnswerSize || from != accountServer) return a;

@@ -2,6 +2,7 @@
 // The server messages of the account services: the version query (212) and the login (213)
 // the browser sends, and the answers it reads (211, 214, 215). Byte-exact layouts, integers
 // little-endian, texts UTF-16LE in fixed zero-filled fields.
+#include "filetransfer/VersionReply.h"
 #include "transport/Un_PackProtocol.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 namespace ovx {
 
-constexpr uint8_t CMD_VERSIONREPLY = 211;
+constexpr uint8_t CMD_VERSIONREPLY = kVersionReplyCmd;
 constexpr uint8_t CMD_VERSIONQUERY = 212;
 constexpr uint8_t CMD_LOGIN = 213;
 constexpr uint8_t CMD_LOGINOK = 214;
@@ -19,7 +20,7 @@ constexpr uint8_t CMD_LOGINREFUSED = 215;
 
 constexpr size_t VersionQuerySize = 623;
 constexpr size_t LoginRecordSize = 298;
-constexpr size_t VersionReplySize = 527;
+constexpr size_t VersionReplySize = kVersionReplySize;
 constexpr size_t MinAccountAnswerSize = 8;
 
 constexpr const char* ProductCode = "OVX";

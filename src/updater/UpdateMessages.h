@@ -1,7 +1,10 @@
 #pragma once
 // The two update-server messages of the updater: the file request (206, updater → server)
-// and the version reply (211, server → updater or browser). Integers are little-endian, texts
-// UTF-16LE in fixed zero-filled fields.
+// and the version reply (211, server → updater or browser; shared with the browser in
+// filetransfer/VersionReply.h). Integers are little-endian, texts UTF-16LE in fixed
+// zero-filled fields.
+#include "filetransfer/VersionReply.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,9 +12,7 @@
 namespace ovx {
 
 constexpr uint8_t kFileRequestCmd = 206;
-constexpr uint8_t kVersionReplyCmd = 211;
 constexpr size_t kFileRequestSize = 646;
-constexpr size_t kVersionReplySize = 527;
 constexpr uint32_t kUpkeeperFileKind = 11;
 
 struct TFileRequest {
@@ -26,15 +27,5 @@ std::string BuildFileRequest(const std::string& appName, const std::string& file
                              uint32_t version);
 // nullopt unless the data is a 206 message of the right length.
 std::optional<TFileRequest> ParseFileRequest(const void* data, size_t size);
-
-struct TVersionReply {
-    uint32_t Version = 0;
-    std::string Text;       // 255 UTF-16 units, zero-terminated when shorter
-    uint8_t UpdateFlag = 0; // 1: a newer version exists
-};
-
-std::string BuildVersionReply(const TVersionReply& reply);
-// nullopt unless the data is a 211 message of exactly 527 bytes.
-std::optional<TVersionReply> ParseVersionReply(const void* data, size_t size);
 
 } // namespace ovx
