@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/TickCount.h"
 #include "science/ScriptError.h"
+#include "science/Un_ContainerBytes.h"
 #include "science/Un_ScriptEncoder.h"
 
 #include <cerrno>
@@ -24,13 +25,6 @@ constexpr char kOpRun = 'R';
 void PutU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out += char(uint8_t(v >> (8 * i)));
-}
-
-uint32_t GetU32(std::string_view in, size_t at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= uint32_t(uint8_t(in[at + i])) << (8 * i);
-    return v;
 }
 
 bool SendAll(int fd, std::string_view data) {
@@ -85,7 +79,7 @@ std::string Frame(char op, std::string_view payload) {
     TDuktapeEngine engine;
     std::string header, body;
     while (ReceiveAll(fd, header, 4, -1, 0) == 0) {
-        const uint32_t size = GetU32(header, 0);
+        const uint32_t size = ReadUInt32Le(header, 0);
         if (size == 0 || ReceiveAll(fd, body, size, -1, 0) != 0) break;
         const std::string_view payload = std::string_view(body).substr(1);
         TScriptResult result;
@@ -99,7 +93,7 @@ std::string Frame(char op, std::string_view payload) {
         case kOpRun: {
             std::vector<std::string> parts;
             for (size_t at = 0; at + 4 <= payload.size();) {
-                const uint32_t n = GetU32(payload, at);
+                const uint32_t n = ReadUInt32Le(payload, at);
                 if (n > payload.size() - at - 4) break;
                 parts.emplace_back(payload.substr(at + 4, n));
                 at += 4 + n;
@@ -164,7 +158,7 @@ TScriptResult TScriptControl::Exchange(char op, const std::string& payload) {
     std::string header, body;
     int rc = SendAll(FSocket, Frame(op, payload)) ? 0 : -1;
     if (rc == 0) rc = ReceiveAll(FSocket, header, 4, FTimeout, start);
-    if (rc == 0) rc = ReceiveAll(FSocket, body, GetU32(header, 0), FTimeout, start);
+    if (rc == 0) rc = ReceiveAll(FSocket, body, ReadUInt32Le(header, 0), FTimeout, start);
     if (rc == 0 && !body.empty()) return {body[0] == '1', body.substr(1)};
     StopHelper();
     if (rc == 1) return {false, "script did not finish within " + std::to_string(FTimeout) + " ms"};
