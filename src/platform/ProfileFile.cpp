@@ -78,7 +78,14 @@ TProfileFile::TLine TProfileFile::ParseLine(std::string text) {
     return line;
 }
 
+TProfileFile TProfileFile::Snapshot(std::string fileName) {
+    TProfileFile file(std::move(fileName));
+    file.FSnapshot = std::make_shared<const TContent>(file.Load());
+    return file;
+}
+
 TProfileFile::TContent TProfileFile::Load() const {
+    if (FSnapshot) return *FSnapshot;
     TContent content;
     std::string raw;
     if (!ReadWholeFile(FFileName, raw)) return content;
@@ -112,7 +119,13 @@ TProfileFile::TContent TProfileFile::Load() const {
     return content;
 }
 
-bool TProfileFile::Save(const TContent& content) const {
+bool TProfileFile::Save(const TContent& content) {
+    if (!WriteContent(content)) return false;
+    if (FSnapshot) FSnapshot = std::make_shared<const TContent>(content);
+    return true;
+}
+
+bool TProfileFile::WriteContent(const TContent& content) const {
     std::string text;
     if (content.encoding == TEncoding::Ansi) {
         for (const TLine& line : content.lines)

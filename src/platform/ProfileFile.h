@@ -4,6 +4,7 @@
 // created by the first write. Files with a UTF-8 or UTF-16LE byte-order mark are read and
 // written in that encoding; all others are in the ANSI code page. Texts are UTF-8 here.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,11 @@ namespace ovx {
 class TProfileFile {
 public:
     explicit TProfileFile(std::string fileName);
+    // Reads the file once, now: every read of the returned object answers from that content,
+    // so several values come from the same bytes (and the file is not read again for each).
+    // A write replaces the file with the snapshot's content plus the change, which then is
+    // what the object reads (meant for reading; a later edit on disk is not merged).
+    static TProfileFile Snapshot(std::string fileName);
 
     const std::string& FileName() const { return FFileName; }
 
@@ -55,7 +61,8 @@ private:
     };
 
     TContent Load() const;
-    bool Save(const TContent& content) const;
+    bool Save(const TContent& content);
+    bool WriteContent(const TContent& content) const;
     static TLine ParseLine(std::string text);
     // Index of the first section header matching `section`, or -1.
     static long FindSection(const TContent& content, std::string_view section);
@@ -63,6 +70,7 @@ private:
 
     std::string FFileName;
     int FMode = -1;
+    std::shared_ptr<const TContent> FSnapshot; // set for a snapshot
 };
 
 // Delphi-style integer text: trimmed, optional sign, decimal or "$"/"0x" hexadecimal, 32-bit.

@@ -2,6 +2,7 @@
 
 #include "platform/ProfileFile.h"
 #include "updater/UpdatePaths.h"
+#include "updater/UpdateSignature.h"
 
 #include <chrono>
 #include <cstdio>
@@ -67,11 +68,16 @@ std::optional<TDateTime> ParseDateTimeText(std::string_view text) {
            (h * 3600 + mi * 60 + sec) / 86400.0;
 }
 
-TDownloadInfo::TDownloadInfo(const std::string& UpdateInfoFile, bool deleteAfterRead) {
+TDownloadInfo::TDownloadInfo(const std::string& UpdateInfoFile, bool deleteAfterRead,
+                             TDescriptionSeal* Seal) {
     const size_t b = UpdateInfoFile.find_first_not_of(" \t");
     std::error_code ec;
-    if (b == std::string::npos || !std::filesystem::is_regular_file(UpdateInfoFile, ec)) return;
-    const TProfileFile ini(UpdateInfoFile);
+    if (b == std::string::npos || !std::filesystem::is_regular_file(UpdateInfoFile, ec)) {
+        if (Seal) *Seal = ReadDescriptionSeal(UpdateInfoFile);
+        return;
+    }
+    const TProfileFile ini = TProfileFile::Snapshot(UpdateInfoFile);
+    if (Seal) *Seal = ReadDescriptionSeal(ini);
     FLoaded = true;
     const int64_t pattern = ini.ReadInteger("Config", "Pattern", 1);
     FFirstKill = ini.ReadString("Config", "FirstKill");

@@ -9,6 +9,8 @@
 
 namespace ovx {
 
+struct TDescriptionSeal;
+
 enum class TVersionPattern { vpByDateTime = 0, vpByNumber = 1 };
 
 // Days since 1899-12-30 with the time of day as the fraction, as date-times are kept here.
@@ -23,8 +25,10 @@ public:
 
     TDownloadInfo() = default;
     // Parses the file when the trimmed name is non-empty and the file exists, then deletes it
-    // (the description is used once).
-    explicit TDownloadInfo(const std::string& UpdateInfoFile, bool deleteAfterRead = true);
+    // (the description is used once). With Seal, the description's seal is read from the same
+    // bytes, so what is verified is what is used.
+    explicit TDownloadInfo(const std::string& UpdateInfoFile, bool deleteAfterRead = true,
+                           TDescriptionSeal* Seal = nullptr);
 
     void Assign(const TDownloadInfo& Source) { *this = Source; }
     void Clear() { *this = TDownloadInfo(); }

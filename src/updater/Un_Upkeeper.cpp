@@ -240,8 +240,9 @@ void TAutoUpgrader::DoRecvFileSuccess(uint32_t AFileID, const std::string& AFile
 TAutoUpgrader::TCheckResult TAutoUpgrader::CheckDescription(const std::string& path,
                                                             TDownloadInfo* ADownInfo) {
     if (ADownInfo != nullptr) ADownInfo->Clear();
-    TDescriptionSeal seal = ReadDescriptionSeal(path);
-    TDownloadInfo info(path);
+    // The seal and the values acted on come from one read of the description.
+    TDescriptionSeal seal;
+    TDownloadInfo info(path, true, &seal);
     {
         std::lock_guard<std::mutex> lock(FLock);
         FDownloadInfo = info;

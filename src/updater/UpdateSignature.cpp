@@ -169,7 +169,10 @@ std::optional<std::string> ReadPrivateKeyFile(const std::string& path) {
 }
 
 TDescriptionSeal ReadDescriptionSeal(const std::string& descriptionPath) {
-    const TProfileFile ini(descriptionPath);
+    return ReadDescriptionSeal(TProfileFile::Snapshot(descriptionPath));
+}
+
+TDescriptionSeal ReadDescriptionSeal(const TProfileFile& ini) {
     TDescriptionSeal seal;
     for (const auto& [name, digest] : ini.ReadSectionValues(kDigestSection))
         seal.Digests.emplace(LowerAscii(name), LowerAscii(digest));

@@ -12,6 +12,8 @@
 
 namespace ovx {
 
+class TProfileFile;
+
 std::optional<std::string> Sha256FileHex(const std::string& path); // lower-case hex
 std::string Sha256Hex(const std::string& bytes);
 
@@ -33,6 +35,8 @@ struct TDescriptionSeal {
 };
 
 TDescriptionSeal ReadDescriptionSeal(const std::string& descriptionPath);
+// The same from a description already read (see TProfileFile::Snapshot).
+TDescriptionSeal ReadDescriptionSeal(const TProfileFile& description);
 
 // With a public key: true only when the description carries a valid signature and a digest for
 // every listed file. Without one: always true (the caller traces that it is unverified).

@@ -44,6 +44,19 @@ TEST(ProfileFile, MissingFileReadsEmptyAndFirstWriteCreatesIt) {
     EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Setting"}));
 }
 
+TEST(ProfileFile, ASnapshotAnswersFromTheBytesItRead) {
+    test::TTempDir dir;
+    const std::string path = dir.Write("Upkeeper.ini", "[Config]\r\nVersion=3\r\n");
+    TProfileFile snap = TProfileFile::Snapshot(path);
+    dir.Write("Upkeeper.ini", "[Config]\r\nVersion=4\r\n"); // changed behind its back
+    EXPECT_EQ(snap.ReadInteger("Config", "Version", 0), 3);
+    EXPECT_EQ(TProfileFile(path).ReadInteger("Config", "Version", 0), 4);
+    // A write goes to the file (from the snapshot's content) and is what it reads next.
+    ASSERT_TRUE(snap.WriteString("Config", "Pattern", "1"));
+    EXPECT_EQ(dir.Read("Upkeeper.ini"), "[Config]\r\nVersion=3\r\nPattern=1\r\n");
+    EXPECT_EQ(snap.ReadString("Config", "Pattern"), "1");
+}
+
 TEST(ProfileFile, EncodingsFollowTheByteOrderMark) {
     test::TTempDir dir;
     // GBK bytes of "宋体" without a mark.
