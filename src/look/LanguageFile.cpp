@@ -58,7 +58,7 @@ TLanguageFile::TLanguageFile(const std::string& path) {
     std::error_code ec;
     FExists = fs::is_regular_file(path, ec);
     if (!FExists) return;
-    const TProfileFile file(path);
+    const TProfileFile file = TProfileFile::Snapshot(path); // one read for every section
     for (const std::string& section : file.ReadSections())
         FSections.emplace(LowerAscii(section), file.ReadSectionValues(section));
 }

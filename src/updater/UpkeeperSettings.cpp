@@ -31,7 +31,7 @@ bool ParseDecimal(std::string text, int64_t& value) {
 
 TUpkeeperSettings ReadUpkeeperSettings(const std::string& configFile,
                                        const std::vector<std::string>& arguments) {
-    const TProfileFile ini(configFile);
+    const TProfileFile ini = TProfileFile::Snapshot(configFile); // one read for every key
     TUpkeeperSettings s;
     s.IP = ini.ReadString("UpdateConfig", "IP");
     s.Port = uint16_t(ini.ReadInteger("UpdateConfig", "Port", 0));
