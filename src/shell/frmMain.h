@@ -91,6 +91,9 @@ public:
     // The last typed address that named a ".stp" answer file; the command channel clears it.
     std::optional<std::string> PendingAnswerFile;
     std::string PageScriptPreamble = "var RUDeduduv={version:\"1.0\"};";
+    // Text the next formula or graph editor opens with (messages 1028 and 1029); the command
+    // channel sets it and it stays until the next open command.
+    std::string PendingEditorData;
     bool Closing() const { return FClosing; }
     // False when window creation stopped at a configuration error.
     bool CreatedCompletely() const { return FCreatedCompletely; }
