@@ -45,18 +45,9 @@ void TBasicBrowser::SetZoomLevel(double level) {
     FPage->setZoomFactor(ZoomFactorForLevel(level));
 }
 
-bool TBasicBrowser::IsAddressAsTitle(const QString& title) const {
-    // Without a <title> the engine shows the address instead; that is not a page title.
-    const QUrl url = FPage->url();
-    QString bare = url.toString(QUrl::RemoveScheme);
-    if (bare.startsWith(QLatin1String("//"))) bare = bare.mid(2);
-    return title.isEmpty() || title == url.toString() || title == bare ||
-           title == url.toDisplayString() || title == url.toString(QUrl::FullyEncoded);
-}
-
 void TBasicBrowser::HandleTitle(const QString& title) {
-    if (IsAddressAsTitle(title)) return;
-    FHasTitle = true;
+    // Every title the engine reports is the page's title, also one that repeats the address
+    // (the engine's own choice for a page without <title>).
     FLastTitle = title.toStdString();
     if (OnTitleChange) OnTitleChange(FLastTitle);
 }
@@ -66,14 +57,15 @@ void TBasicBrowser::HandleLoading(const QWebEngineLoadingInfo& info) {
     FCanGoForward = FPage->history()->canGoForward();
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         FIsLoading = true;
-        FHasTitle = false;
         if (OnLoadingStateChange) OnLoadingStateChange();
         if (OnLoadStart) OnLoadStart();
         return;
     }
     FIsLoading = false;
     if (OnLoadingStateChange) OnLoadingStateChange();
-    if (!FHasTitle) {
+    // A reload or an aborted load (a download) brings no new title: the old one stays. Only a
+    // page that never got one is named here.
+    if (FLastTitle.empty()) {
         FLastTitle = "无标题";
         if (OnTitleChange) OnTitleChange(FLastTitle);
     }

@@ -52,14 +52,12 @@ public:
 private:
     void HandleLoading(const class QWebEngineLoadingInfo& info);
     void HandleTitle(const QString& title);
-    bool IsAddressAsTitle(const QString& title) const;
 
     TChromiumPage* FPage;
     int FPageID;
     bool FIsLoading = true;
     bool FCanGoBack = false;
     bool FCanGoForward = false;
-    bool FHasTitle = false;
     std::string FLastTitle = "正在加载";
     std::string FLastAddress;
     double FZoomLevel = 0;

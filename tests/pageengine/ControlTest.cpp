@@ -5,6 +5,7 @@
 #include "pageengine/PageTestEnv.h"
 
 #include <QWebEngineView>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <tuple>
@@ -156,7 +157,7 @@ TEST_F(PageControlTest, StateReportsOfBothEnginesAndBackgroundTitles) {
     EXPECT_TRUE(States[1].Actived);
 
     Browser->AddPage(ktWebKit, Server.Url("/untitled.html"), false, true, "100%");
-    ASSERT_TRUE(WaitFor([&] { return HasState(1, BrowserDataChange_Title, "无标题"); }));
+    ASSERT_TRUE(WaitFor([&] { return LastState(1, BrowserDataChange_Title) != nullptr; }));
     EXPECT_FALSE(LastState(1, BrowserDataChange_Title)->Actived)
         << "a title of a background page must not reach the caption";
     ASSERT_TRUE(WaitFor([&] { return HasState(0, BrowserDataChange_Title, "Page A"); }));
@@ -176,6 +177,40 @@ TEST_F(PageControlTest, StateReportsOfBothEnginesAndBackgroundTitles) {
     EXPECT_EQ(States[0].Value, "Page A");
     EXPECT_EQ(States[1].Value, Server.Url("/a.html"));
     EXPECT_TRUE(States[0].Actived && States[1].Actived);
+}
+
+// A load that brings no new title (a reload, the same address again, a link that turns into a
+// download) keeps the page's title: no placeholder title replaces it.
+TEST_F(PageControlTest, ChromiumTitleSurvivesLoadsWithoutNewTitle) {
+    Server.Add("/file.bin", QByteArray(4096, 'x'), "application/octet-stream");
+    const std::string a = Server.Url("/a.html");
+    int loadEnds = 0;
+    Browser->OnLoadEnd = [&](int index, int) { loadEnds += index == 0; };
+    Browser->AddPage(ktWebKit, a, true, true, "100%");
+    TBrowserPage* page = Browser->ActivePage();
+    ASSERT_TRUE(
+        WaitFor([&] { return HasState(0, BrowserDataChange_Title, "Page A") && loadEnds; }));
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        QByteArray path;
+    } steps[] = {
+        {"reload", [&] { page->Reload(); }, "/a.html"},
+        {"same address again", [&] { Browser->Load(a); }, "/a.html"},
+        {"download link", [&] { page->ExecuteJavaScript("location.href='/file.bin';"); },
+         "/file.bin"},
+    };
+    for (const auto& step : steps) {
+        States.clear();
+        const int ends = loadEnds, hits = Server.Hits(step.path);
+        step.act();
+        ASSERT_TRUE(WaitFor([&] { return loadEnds > ends && Server.Hits(step.path) > hits; }))
+            << step.name;
+        test::Pump(300); // a late title report would come now
+        for (const TStateReport& s : States)
+            if (s.Kind == BrowserDataChange_Title) EXPECT_EQ(s.Value, "Page A") << step.name;
+        EXPECT_EQ(Browser->LocationName(), "Page A") << step.name;
+    }
 }
 
 TEST_F(PageControlTest, ChromiumZoomLevelsAndFactors) {
