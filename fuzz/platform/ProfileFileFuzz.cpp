@@ -1,9 +1,9 @@
 // Profile files and "Config.XML" come from disk and may be damaged or hostile: reading them
 // must never crash, and a write must leave a file that reads back the written value.
 #include "common/TempDir.h"
+#include "config/ConfigError.h"
+#include "config/ConfigXml.h"
 #include "platform/ProfileFile.h"
-#include "shell/core/ConfigError.h"
-#include "shell/core/ConfigXml.h"
 
 #include <cstdint>
 #include <cstdio>

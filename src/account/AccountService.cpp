@@ -3,9 +3,9 @@
 #include "account/AccountCrypto.h"
 #include "account/AccountMessages.h"
 #include "account/StoredCredentials.h"
+#include "config/AppConfig.h"
 #include "platform/System.h"
 #include "platform/Trace.h"
-#include "shell/core/AppConfig.h"
 #include "transport/Un_SessionID.h"
 
 #include <cctype>

@@ -2,9 +2,9 @@
 
 #include "account/AccountCrypto.h"
 #include "account/StoredCredentials.h"
+#include "config/AppConfig.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
-#include "shell/core/AppConfig.h"
 
 namespace ovx {
 

@@ -4,12 +4,12 @@
 #include "account/StoredCredentials.h"
 #include "account/SuperUDPLink.h"
 #include "account/ui/AccountWindows.h"
+#include "config/ConfigXml.h"
 #include "filetransfer/Un_SuperUDP.h"
 #include "look/ui/WindowMessage.h"
 #include "pageengine/EngineRuntime.h"
 #include "pageengine/IECompatBrowser.h"
 #include "platform/Paths.h"
-#include "shell/core/ConfigXml.h"
 #include "shell/frmMain.h"
 
 #include <QMenu>

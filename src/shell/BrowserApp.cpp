@@ -1,5 +1,6 @@
 #include "shell/BrowserApp.h"
 
+#include "config/ProfileSection.h"
 #include "look/MessageList.h"
 #include "look/ui/LanguageApply.h"
 #include "pageengine/EngineRuntime.h"
@@ -10,7 +11,6 @@
 #include "shell/AccountWiring.h"
 #include "shell/LookWiring.h"
 #include "shell/ShellTexts.h"
-#include "shell/core/ProfileSection.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>

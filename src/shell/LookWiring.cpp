@@ -1,11 +1,11 @@
 #include "shell/LookWiring.h"
 
+#include "config/ConfigXml.h"
 #include "look/LookController.h"
 #include "look/ui/LanguageApply.h"
 #include "look/ui/LookApply.h"
 #include "look/ui/LookMenuBinder.h"
 #include "look/ui/WindowMessage.h"
-#include "shell/core/ConfigXml.h"
 #include "shell/frmMain.h"
 
 #include <QMenu>

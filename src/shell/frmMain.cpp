@@ -1,5 +1,6 @@
 #include "shell/frmMain.h"
 
+#include "config/ConfigXml.h"
 #include "look/ui/LookApply.h"
 #include "pageengine/DcefBrowser.h"
 #include "platform/Paths.h"
@@ -11,7 +12,6 @@
 #include "shell/PictureButton.h"
 #include "shell/ShellTexts.h"
 #include "shell/ToolbarPictures.h"
-#include "shell/core/ConfigXml.h"
 #include "shell/frmCloseConfirm.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #pragma once
 // The main window: tab controller of the pages, toolbar with the address bar, status row.
+#include "config/AppConfig.h"
+#include "config/ConfigXml.h"
 #include "look/ui/BaseForm.h"
 #include "pageengine/KernelType.h"
 #include "shell/ShellHooks.h"
-#include "shell/core/AppConfig.h"
 #include "shell/core/AppFolders.h"
-#include "shell/core/ConfigXml.h"
 #include "shell/core/NavigationRules.h"
 
 #include <QWidget>

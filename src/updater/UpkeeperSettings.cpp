@@ -1,9 +1,9 @@
 #include "updater/UpkeeperSettings.h"
 
+#include "config/AppConfig.h"
 #include "platform/Process.h"
 #include "platform/System.h"
 #include "platform/Trace.h"
-#include "shell/core/AppConfig.h"
 #include "updater/UpdateInstaller.h"
 #include "updater/UpdatePaths.h"
 

@@ -3,8 +3,8 @@
 #include "account/AccountService.h"
 #include "account/StoredCredentials.h"
 #include "common/TempDir.h"
+#include "config/AppConfig.h"
 #include "platform/Trace.h"
-#include "shell/core/AppConfig.h"
 
 #include <gtest/gtest.h>
 

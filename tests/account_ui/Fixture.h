@@ -4,8 +4,8 @@
 #include "account/AccountService.h"
 #include "common/QtWait.h"
 #include "common/TempDir.h"
+#include "config/AppConfig.h"
 #include "platform/qt/QtMainLoop.h"
-#include "shell/core/AppConfig.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "shell/LookWiring.h"
+#include "config/ConfigXml.h"
 #include "look/LookController.h"
 #include "look/MessageList.h"
 #include "look/ui/LookMenuBinder.h"
 #include "pageengine/PageTestEnv.h"
 #include "platform/Registry.h"
-#include "shell/core/ConfigXml.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>

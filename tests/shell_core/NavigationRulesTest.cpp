@@ -1,8 +1,8 @@
 #include "shell/core/NavigationRules.h"
 #include "common/TempDir.h"
+#include "config/ConfigError.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
-#include "shell/core/ConfigError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "shell/core/NavigationRules.h"
 
+#include "config/ConfigError.h"
 #include "platform/CodePage.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
-#include "shell/core/ConfigError.h"
 
 namespace ovx {
 namespace {

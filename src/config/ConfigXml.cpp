@@ -1,10 +1,10 @@
-#include "shell/core/ConfigXml.h"
+#include "config/ConfigXml.h"
 
+#include "config/ConfigError.h"
+#include "config/TextRules.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
-#include "shell/core/ConfigError.h"
-#include "shell/core/TextRules.h"
 
 #include <array>
 #include <filesystem>

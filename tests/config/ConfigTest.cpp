@@ -1,8 +1,8 @@
 #include "common/TempDir.h"
-#include "shell/core/AppConfig.h"
-#include "shell/core/ConfigError.h"
-#include "shell/core/ConfigXml.h"
-#include "shell/core/TextRules.h"
+#include "config/AppConfig.h"
+#include "config/ConfigError.h"
+#include "config/ConfigXml.h"
+#include "config/TextRules.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

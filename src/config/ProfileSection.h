@@ -1,9 +1,9 @@
 #pragma once
 // One section of a profile file, read once: for loaders that take many keys of one section,
 // where each TProfileFile read would parse the whole file again.
+#include "config/TextRules.h"
 #include "platform/CodePage.h"
 #include "platform/ProfileFile.h"
-#include "shell/core/TextRules.h"
 
 #include <string>
 #include <string_view>

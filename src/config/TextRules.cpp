@@ -1,7 +1,7 @@
-#include "shell/core/TextRules.h"
+#include "config/TextRules.h"
 
+#include "config/ConfigError.h"
 #include "platform/CodePage.h"
-#include "shell/core/ConfigError.h"
 
 #include <cstdlib>
 #include <string>

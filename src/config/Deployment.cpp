@@ -1,6 +1,6 @@
-#include "shell/core/Deployment.h"
+#include "config/Deployment.h"
 
-#include "shell/core/ProfileSection.h"
+#include "config/ProfileSection.h"
 
 #include <sstream>
 

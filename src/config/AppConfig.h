@@ -1,8 +1,8 @@
 #pragma once
 // "Config.ini" of the program folder: every key the browser and the updater use, with its
 // kind and default, read once at start-up and written one value at a time when it changes.
+#include "config/Deployment.h"
 #include "platform/ProfileFile.h"
-#include "shell/core/Deployment.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "shell/core/AppConfig.h"
+#include "config/AppConfig.h"
 
-#include "shell/core/ProfileSection.h"
-#include "shell/core/TextRules.h"
+#include "config/ProfileSection.h"
+#include "config/TextRules.h"
 
 namespace ovx {
 namespace {
