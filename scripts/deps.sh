@@ -10,6 +10,9 @@ packages=(
   duktape-dev libgtest-dev libgmock-dev libbenchmark-dev libenet-dev
   xvfb xauth fonts-wqy-microhei iproute2 nftables procps bc
 )
+# npm fetches the editor library's web packages; a node install that brings its own npm is
+# left alone.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 #include "pageengine/EngineRuntime.h"
 
 #include "pageengine/LocalSchemeHandler.h"
+#include "pageengine/ResSchemeHandler.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QLocale>
@@ -60,6 +62,7 @@ QWebEngineProfile* TEngineProfiles::Make(const QString& name) {
     }
     profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9"));
     profile->installUrlSchemeHandler(kLocalScheme, new TLocalSchemeHandler(profile));
+    profile->installUrlSchemeHandler(kResScheme, new TResSchemeHandler(ProgramDir(), profile));
     return profile;
 }
 

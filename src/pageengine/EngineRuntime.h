@@ -12,7 +12,7 @@ inline constexpr char kLocalScheme[] = "local";
 // Command addresses ("about:" + name) of compatibility-engine pages travel under this private
 // scheme, because Chromium rewrites unknown about: addresses before the host can see them.
 inline constexpr char kCommandScheme[] = "ovx-about";
-// Pages of the editor library; its handler is installed by the editors.
+// Pages of the editor library "Glyphon.dll" in the program folder.
 inline constexpr char kResScheme[] = "res";
 
 struct TChromiumRuntimeSettings {

@@ -1,6 +1,7 @@
 #include "shell/BrowserApp.h"
 
 #include "config/ProfileSection.h"
+#include "look/LookController.h"
 #include "look/MessageList.h"
 #include "look/ui/LanguageApply.h"
 #include "pageengine/EngineRuntime.h"
@@ -9,6 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/Trace.h"
 #include "shell/AccountWiring.h"
+#include "shell/EditorWiring.h"
 #include "shell/LookWiring.h"
 #include "shell/ShellTexts.h"
 #include "shell/frmMain.h"
@@ -88,6 +90,10 @@ int RunOrbivex(int argc, char** argv) {
         for (int i = 1; i < args.size(); ++i)
             documents.push_back(args[i].toStdString());
         TfrmMain window(std::move(context));
+        TEditorWiring editors(window, profiles, [&look, &window] {
+            return look.Controller() ? look.Controller()->State().Language
+                                     : window.Look().DefaultLanguage;
+        });
         window.FormShow(documents);
         rc = app.exec();
     }

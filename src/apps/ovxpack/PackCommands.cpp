@@ -95,31 +95,40 @@ int Usage(const std::string& message) {
     return kUsage;
 }
 
-// Adds the files of every PATH (a folder adds the files directly inside it, sorted by name).
-void AddPaths(TContainerCore& core, const std::vector<std::string>& paths, int32_t group) {
+// Adds the files of every PATH (a folder adds the files directly inside it, sorted by name;
+// with tree, every file below it, named by its path inside the folder with '/' between parts).
+void AddPaths(TContainerCore& core, const std::vector<std::string>& paths, int32_t group,
+              bool tree = false) {
     for (const std::string& path : paths) {
         std::error_code ec;
-        std::vector<fs::path> files;
+        std::vector<std::pair<fs::path, std::string>> files; // file, entry name
         if (fs::is_directory(path, ec)) {
-            for (const fs::directory_entry& entry : fs::directory_iterator(path, ec)) {
+            auto take = [&](const fs::directory_entry& entry) {
                 if (entry.is_regular_file(ec))
-                    files.push_back(entry.path());
-                else
+                    files.emplace_back(entry.path(),
+                                       tree ? entry.path().lexically_relative(path).generic_string()
+                                            : entry.path().filename().string());
+                else if (!tree || !entry.is_directory(ec))
                     std::cerr << "ovxpack: skipping \"" << entry.path().string()
                               << "\" (not a regular file)\n";
-            }
+            };
+            if (tree)
+                for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path, ec))
+                    take(entry);
+            else
+                for (const fs::directory_entry& entry : fs::directory_iterator(path, ec))
+                    take(entry);
             if (ec) throw EContainerError("cannot list \"" + path + "\"");
             std::sort(files.begin(), files.end());
         } else if (fs::is_regular_file(path, ec)) {
-            files.emplace_back(path);
+            files.emplace_back(path, fs::path(path).filename().string());
         } else {
             throw EContainerError("no such file or folder: \"" + path + "\"");
         }
-        for (const fs::path& file : files) {
-            const std::string name = file.filename().string();
+        for (const auto& [file, name] : files) {
             if (core.GetFileNo(name) >= 0)
                 throw EContainerError("an entry named \"" + name + "\" is already there");
-            core.CopyFromFile(file.string(), "", "", group);
+            core.CopyFromFile(file.string(), name, "", group);
         }
     }
 }
@@ -231,7 +240,7 @@ int CmdCreate(const TPackArgs& args) {
     const bool paper = created.Kind == TContainerKind::Paper;
     if (!paper && (args.Value("owner") || args.Value("rule-file") || args.Flag("read-only")))
         return Usage("--owner, --rule-file and --read-only belong to paper containers");
-    AddPaths(created.Core(), {words.begin() + 1, words.end()}, group);
+    AddPaths(created.Core(), {words.begin() + 1, words.end()}, group, args.Flag("tree"));
     if (paper) {
         const uint32_t owner = uint32_t(args.Number("owner", 0, UINT32_MAX).value_or(0));
         created.Paper.WriteToFile(words[0], 1, owner, 1, args.Flag("read-only"), "",

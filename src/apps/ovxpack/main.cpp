@@ -15,9 +15,10 @@ constexpr const char* kHelp = R"(usage: ovxpack COMMAND ...
   list FILE [--json]                 name, group, size and position of every entry
   info FILE [--json]                 kind and header fields
   extract FILE DIR [NAME...]         write entries (all, or the named ones) into DIR
-  create FILE --kind resource|paper [--group N] PATH...
+  create FILE --kind resource|paper [--group N] [--tree] PATH...
          paper only: [--owner N] [--rule-file NAME] [--read-only]
                                      new container from files; a folder adds the files in it
+                                     (--tree: all files below it, named by their paths in it)
   add FILE [--group N] [--name NAME] [--kind K] PATH
                                      add one file (--kind only for a container without entries)
   delete FILE NAME                   remove the entries named NAME (a name without extension
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
         {"list", ovx::CmdList, {}, {"json"}},
         {"info", ovx::CmdInfo, {}, {"json"}},
         {"extract", ovx::CmdExtract, {}, {}},
-        {"create", ovx::CmdCreate, {"kind", "group", "owner", "rule-file"}, {"read-only"}},
+        {"create", ovx::CmdCreate, {"kind", "group", "owner", "rule-file"}, {"read-only", "tree"}},
         {"add", ovx::CmdAdd, {"group", "name", "kind"}, {}},
         {"delete", ovx::CmdDelete, {}, {}},
         {"encode", ovx::CmdEncode, {}, {}},

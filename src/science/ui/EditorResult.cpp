@@ -1,0 +1,47 @@
+#include "science/ui/EditorResult.h"
+
+#include "pageengine/BrowserPage.h"
+#include "pageengine/DcefBrowser.h"
+#include "pageengine/IECompatBrowser.h"
+#include "science/ui/EditorScripts.h"
+
+namespace ovx {
+namespace {
+
+TIECompatBrowser* OpeningCompatPage(const TEditorOrigin& origin) {
+    if (!origin.Browser) return nullptr;
+    TBrowserPage* page = origin.Browser->ActivePage();
+    if (!page || page->PageID() != origin.PageID || page->KernelType() != ktIE) return nullptr;
+    TIECompatBrowser* ie = page->IEBrowser();
+    if (!ie || !ie->HasDocument() || ie->LocationURL() != origin.URL) return nullptr;
+    return ie;
+}
+
+} // namespace
+
+TEditorOrigin EditorOriginOf(TCustomDcefBrowser* browser) {
+    TEditorOrigin origin;
+    origin.Browser = browser;
+    if (!browser) return origin;
+    if (TBrowserPage* page = browser->ActivePage()) {
+        origin.PageID = page->PageID();
+        if (page->IEBrowser()) origin.URL = page->IEBrowser()->LocationURL();
+    }
+    return origin;
+}
+
+bool InsertMath(const TEditorOrigin& origin, const std::string& Str) {
+    TIECompatBrowser* ie = OpeningCompatPage(origin);
+    if (!ie) return false;
+    ie->ExecScript(InsertMathResultCall(Str));
+    return true;
+}
+
+bool InsertDraw(const TEditorOrigin& origin, const std::string& Str) {
+    TIECompatBrowser* ie = OpeningCompatPage(origin);
+    if (!ie) return false;
+    ie->ExecScript(InsertDrawResultCall(Str));
+    return true;
+}
+
+} // namespace ovx

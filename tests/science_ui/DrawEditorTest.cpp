@@ -1,0 +1,185 @@
+// The graph editor window with the real editor page from the library.
+#include "EditorFixture.h"
+#include "look/ui/WindowMessage.h"
+#include "science/ui/frmDraw.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QPushButton>
+#include <nlohmann/json.hpp>
+
+namespace ovx::test {
+namespace {
+
+constexpr int WM_OPENDRAW = 1024 + 5;
+
+// Two functions and a triangle, in the editor's construction format.
+const char kConstruction[] = R"JSON({"format":"glyphon-draw","version":1,
+  "view":{"xmin":-6,"xmax":6,"ymin":-4,"ymax":4},"axes":true,"grid":true,"objects":[
+  {"type":"function","id":"f1","expr":"2sin(x)","color":"#1f77b4","width":3},
+  {"type":"function","id":"f2","expr":"x^2/4-3","color":"#d62728","width":3},
+  {"type":"point","id":"A","x":-4,"y":-2,"label":"A"},
+  {"type":"point","id":"B","x":-1,"y":-3,"label":"B"},
+  {"type":"point","id":"C","x":-2,"y":2,"label":"C"},
+  {"type":"polygon","id":"p1","points":["A","B","C"],"color":"#2ca02c","fill":"#2ca02c","fillOpacity":0.3}]})JSON";
+
+class DrawEditorTest : public EditorFixture {
+protected:
+    TfrmDraw* Open(const std::string& data) {
+        Win->PendingEditorData = data;
+        PostWindowMessage(Win.get(), WM_OPENDRAW);
+        ProcessUntil([&] { return Editors->Draw() != nullptr; });
+        return Editors->Draw();
+    }
+    // Waits until the window has passed the language (500 ms after "COMPLETE"), and then
+    // checks the texts are in that language.
+    bool Ready(TfrmDraw* draw, const std::string& title) {
+        const std::string lang = title == "Graph editor" ? "en" : "zh-CN";
+        return WaitEval(draw->WB1, "document.documentElement.lang", lang) == lang &&
+               Eval(draw->WB1, "document.title") == title;
+    }
+    std::string ObjectCount(TfrmDraw* draw) {
+        return Eval(draw->WB1, "(function(){try{return String(document.getElementById('Draw')"
+                               ".contentWindow.GlyphonBoard.objects().length)}catch(e){"
+                               "return 'error: '+e.message}})()");
+    }
+    // Waits for the window to go; false when it stays or a question showed up on the way.
+    bool ClosesWithoutQuestion() {
+        bool asked = false;
+        const bool gone = ProcessUntil([&] {
+            asked = asked || OpenMessageBox() != nullptr;
+            return Editors->Draw() == nullptr;
+        });
+        return gone && !asked;
+    }
+    std::string Got() { return Eval(Opener(), "JSON.stringify(got.draw)"); }
+};
+
+bool Near(QRgb pixel, QRgb colour, int tolerance) {
+    return std::abs(qRed(pixel) - qRed(colour)) <= tolerance &&
+           std::abs(qGreen(pixel) - qGreen(colour)) <= tolerance &&
+           std::abs(qBlue(pixel) - qBlue(colour)) <= tolerance;
+}
+
+TEST_F(DrawEditorTest, YesInsertsTheConstructionWithAPictureOfTheDrawingArea) {
+    Make();
+    TfrmDraw* draw = Open(kConstruction);
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->windowTitle(), QStringLiteral("图形编辑器"));
+    EXPECT_EQ(draw->size(), QSize(TfrmDraw::kClientWidth, TfrmDraw::kClientHeight));
+    ASSERT_TRUE(Ready(draw, "图形编辑器")) << "setGUILanguage(\"Chinese\") for 中文";
+    ASSERT_EQ(ObjectCount(draw), "6") << "AddData loaded the construction";
+    Pump(500);
+    SaveArtefact(draw, QStringLiteral("graph-editor.png"));
+
+    const QString temp = QString::fromStdString(Dir + "Temp");
+    const auto pngsBefore = QDir(temp).entryList({QStringLiteral("*.png")}).size();
+    draw->close();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(ProcessUntil([&] { return (box = OpenMessageBox()) != nullptr; }));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("保存提示"));
+    EXPECT_EQ(box->text(), QStringLiteral("画布中已经有图形数据，\n您要保存图形数据吗？"));
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+    box->button(QMessageBox::Yes)->click();
+    ASSERT_TRUE(ProcessUntil([&] { return Editors->Draw() == nullptr; }, 10000));
+    Pump(300);
+
+    const auto got = nlohmann::json::parse(Got());
+    ASSERT_EQ(got.size(), 1u);
+    const auto result = nlohmann::json::parse(got[0].get<std::string>());
+    EXPECT_EQ(result.at("format"), "glyphon-draw");
+    EXPECT_EQ(result.at("objects").size(), 6u);
+    const int width = result.at("width"), height = result.at("height");
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(
+        QByteArray::fromBase64(QByteArray::fromStdString(result.at("png").get<std::string>())),
+        "PNG"));
+    picture.save(qEnvironmentVariable("OVX_BUILD_DIR") +
+                 QStringLiteral("/test-artefacts/graph-result.png"));
+    EXPECT_EQ(picture.size(), QSize(width - 2, height - 2));
+    EXPECT_GT(width, 500);
+    EXPECT_GT(height, 450);
+    // The picture is the drawing area: white at its corner, and both curves in it.
+    EXPECT_EQ(picture.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+    int blue = 0, red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            blue += Near(picture.pixel(x, y), qRgb(0x1f, 0x77, 0xb4), 30);
+            red += Near(picture.pixel(x, y), qRgb(0xd6, 0x27, 0x28), 30);
+        }
+    EXPECT_GT(blue, 200);
+    EXPECT_GT(red, 200);
+    EXPECT_EQ(QDir(temp).entryList({QStringLiteral("*.png")}).size(), pngsBefore)
+        << "the picture file is removed";
+}
+
+TEST_F(DrawEditorTest, ClosingWithoutAQuestion) {
+    struct Case {
+        const char* What;
+        std::string Data;
+        std::string Action;
+    };
+    const std::vector<Case> cases = {
+        {"the page's CLOSE on a drawing", kConstruction,
+         "document.getElementById('btnCancel').click()"},
+        {"close status in other letter case", kConstruction, "window.status='close'"},
+        {"an empty canvas", "", ""},
+    };
+    Make();
+    for (const Case& c : cases) {
+        TfrmDraw* draw = Open(c.Data);
+        ASSERT_NE(draw, nullptr) << c.What;
+        ASSERT_TRUE(Ready(draw, "图形编辑器")) << c.What;
+        ASSERT_EQ(ObjectCount(draw), c.Data.empty() ? "0" : "6") << c.What;
+        if (c.Action.empty())
+            draw->close();
+        else
+            Eval(draw->WB1, c.Action);
+        EXPECT_TRUE(ClosesWithoutQuestion()) << c.What;
+    }
+    Pump(200);
+    EXPECT_EQ(Got(), "[]");
+}
+
+TEST_F(DrawEditorTest, CancelKeepsTheWindowAndNoClosesWithoutInserting) {
+    Make();
+    TfrmDraw* draw = Open(kConstruction);
+    ASSERT_TRUE(draw && Ready(draw, "图形编辑器"));
+    for (auto button : {QMessageBox::Cancel, QMessageBox::No}) {
+        draw->close();
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(ProcessUntil([&] { return (box = OpenMessageBox()) != nullptr; }));
+        box->button(button)->click();
+        Pump(300);
+    }
+    EXPECT_TRUE(ProcessUntil([&] { return Editors->Draw() == nullptr; }));
+    EXPECT_EQ(Got(), "[]");
+}
+
+TEST_F(DrawEditorTest, InjectionFillsAnElementInsideAFrame) {
+    WritePack({{"Island.dat", "<data>1</data>"}, {"Run.dat", "window.ran=(window.ran||0)+1;"}});
+    Language = "English";
+    Make();
+    TfrmDraw* draw = Open("");
+    ASSERT_TRUE(draw && Ready(draw, "Graph editor")) << "an English interface for English";
+    Eval(draw->WB1,
+         "var f=document.createElement('iframe');f.id='frameA';document.body.appendChild(f);"
+         "var d=f.contentDocument;['island','runner'].forEach(function(id){"
+         "var s=d.createElement('script');s.id=id;d.body.appendChild(s);});"
+         "document.getElementById('drawgetcode').value="
+         "'XML#Island.dat#frameA,island@JavaScript#Run.dat#frameA,runner';"
+         "window.status='DRAWGETCODE';");
+    const std::string frame = "document.getElementById('frameA').contentWindow";
+    EXPECT_EQ(WaitEval(draw->WB1, "String(" + frame + ".ran)", "1"), "1");
+    EXPECT_EQ(Eval(draw->WB1, frame + ".document.getElementById('island').text"), "<data>1</data>")
+        << "graph mode keeps an XML island's text";
+    EXPECT_EQ(
+        Eval(draw->WB1, frame + ".document.getElementById('island').getAttribute('language')"),
+        "XML");
+    EXPECT_EQ(Eval(draw->WB1, frame + ".document.getElementById('runner').text"), "");
+    Eval(draw->WB1, "window.status='CLOSE'");
+    EXPECT_TRUE(ClosesWithoutQuestion());
+}
+
+} // namespace
+} // namespace ovx::test

@@ -1,0 +1,97 @@
+// The formula editor window with the real editor page from the library.
+#include "EditorFixture.h"
+#include "look/ui/WindowMessage.h"
+#include "science/ui/frmMath.h"
+
+namespace ovx::test {
+namespace {
+
+constexpr int WM_OPENMATH = 1024 + 4;
+
+class MathEditorTest : public EditorFixture {
+protected:
+    TfrmMath* Open(const std::string& data) {
+        Win->PendingEditorData = data;
+        PostWindowMessage(Win.get(), WM_OPENMATH);
+        ProcessUntil([&] { return Editors->Math() != nullptr; });
+        return Editors->Math();
+    }
+    std::string Got() { return Eval(Opener(), "JSON.stringify(got.math)"); }
+};
+
+TEST_F(MathEditorTest, DataReachesTheEditorExactlyAndTheResultIsInsertedOnce) {
+    Language = "English";
+    WritePack({{"MathMacros.dat", "window.macrosRun=(window.macrosRun||0)+1;"
+                                  "GlyphonMath.addMacros({RR:'\\\\mathbb{R}'});"}});
+    Make();
+    const std::string data = "\\frac{a}{b} \"q\"\r\nx\\\\y";
+    TfrmMath* math = Open(data);
+    ASSERT_NE(math, nullptr);
+    EXPECT_EQ(math->windowTitle(), QStringLiteral("公式编辑器"));
+    EXPECT_EQ(math->size(), QSize(TfrmMath::kClientWidth, TfrmMath::kClientHeight));
+    EXPECT_TRUE(math->isModal());
+
+    EXPECT_EQ(WaitEval(math->wb1, "GlyphonMath.received", data), data);
+    EXPECT_EQ(Win->PendingEditorData, data) << "the pending data stays as it was";
+    EXPECT_EQ(WaitEval(math->wb1, "MathStart.Language", "English"), "English");
+    EXPECT_EQ(Eval(math->wb1, "document.title"), "Formula editor");
+    // The page asked for its macros; the script ran once and its element was emptied.
+    EXPECT_EQ(WaitEval(math->wb1, "String(window.macrosRun)", "1"), "1");
+    EXPECT_EQ(Eval(math->wb1, "document.getElementById('mathMacros').text"), "");
+    EXPECT_EQ(Eval(math->wb1, "document.getElementById('mathMacros').getAttribute('language')"),
+              "JavaScript");
+    // A second "open" while the editor is up makes no second window.
+    PostWindowMessage(Win.get(), WM_OPENMATH);
+    Pump(200);
+    EXPECT_EQ(Editors->Math(), math);
+
+    // Type a formula the way the palette does, then look at the window.
+    const std::string typed =
+        Eval(math->wb1,
+             "var f=document.getElementById('formula');f.value='';"
+             "f.executeCommand(['insert','x^2+\\\\frac{\\\\pi}{2}\\\\le\\\\sqrt{y}']);f.value");
+    EXPECT_EQ(typed, "x^2+\\frac{\\pi}{2}\\le\\sqrt{y}");
+    EXPECT_EQ(WaitEval(math->wb1, "document.getElementById('source').value", typed), typed)
+        << "the LaTeX view follows the formula";
+    Pump(300);
+    SaveArtefact(math, QStringLiteral("formula-editor.png"));
+
+    // OK, and the page reporting "save" once more: one insertion, then the window is gone.
+    Eval(math->wb1, "document.getElementById('btnOK').click();window.status='save';");
+    ASSERT_TRUE(ProcessUntil([&] { return Editors->Math() == nullptr; }));
+    Pump(200);
+    EXPECT_EQ(Got(), "[" + std::string("\"x^2+\\\\frac{\\\\pi}{2}\\\\le\\\\sqrt{y}\"") + "]");
+}
+
+TEST_F(MathEditorTest, ChineseInterfaceAndCancelInsertsNothing) {
+    Make();
+    TfrmMath* math = Open("");
+    ASSERT_NE(math, nullptr);
+    EXPECT_EQ(WaitEval(math->wb1, "MathStart.Language", "Chinese"), "Chinese");
+    EXPECT_EQ(Eval(math->wb1, "document.title"), "公式编辑器");
+    EXPECT_EQ(Eval(math->wb1, "String(GlyphonMath.received)"), "null")
+        << "no data, no insertMath call";
+    Eval(math->wb1, "document.getElementById('btnCancel').click()");
+    ASSERT_TRUE(ProcessUntil([&] { return Editors->Math() == nullptr; }));
+    Pump(200);
+    EXPECT_EQ(Got(), "[]");
+}
+
+TEST_F(MathEditorTest, APageThatReplacedTheOpenerReceivesNothing) {
+    Make();
+    TfrmMath* math = Open("a+b");
+    ASSERT_NE(math, nullptr);
+    ASSERT_EQ(WaitEval(math->wb1, "GlyphonMath.received", "a+b"), "a+b");
+    Opener()->Navigate(Server.Url("/other.html"));
+    ASSERT_TRUE(ProcessUntil([&] {
+        return Opener()->LocationURL() == Server.Url("/other.html") &&
+               Eval(Opener(), "typeof got") == "object";
+    }));
+    Eval(math->wb1, "document.getElementById('btnOK').click()");
+    ASSERT_TRUE(ProcessUntil([&] { return Editors->Math() == nullptr; }));
+    Pump(200);
+    EXPECT_EQ(Got(), "[]");
+}
+
+} // namespace
+} // namespace ovx::test
