@@ -7,11 +7,14 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   qt6-base-dev qt6-webengine-dev libqt6opengl6-dev
   zlib1g-dev libssl-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libfmt-dev
-  duktape-dev libgtest-dev libgmock-dev libbenchmark-dev libenet-dev
+  qt6-declarative-dev libgtest-dev libgmock-dev libbenchmark-dev libenet-dev
   xvfb xauth fonts-wqy-microhei iproute2 nftables procps bc
 )
 # npm fetches the editor library's web packages; a node install that brings its own npm is
 # left alone.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
+# The build fetches pinned web libraries with npm; a machine may already have its own Node.js.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()

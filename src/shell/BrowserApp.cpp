@@ -1,5 +1,6 @@
 #include "shell/BrowserApp.h"
 
+#include "account/AccountService.h"
 #include "config/ProfileSection.h"
 #include "look/LookController.h"
 #include "look/MessageList.h"
@@ -12,6 +13,7 @@
 #include "shell/AccountWiring.h"
 #include "shell/EditorWiring.h"
 #include "shell/LookWiring.h"
+#include "shell/ScienceWiring.h"
 #include "shell/ShellTexts.h"
 #include "shell/frmMain.h"
 
@@ -81,6 +83,10 @@ int RunOrbivex(int argc, char** argv) {
         account.Install(context.Hooks);
         TLookWiring look;
         look.Install(context.Hooks);
+        TScienceWiring science(profiles, [&account] {
+            return account.Service() ? account.Service()->AccountNumber() : 0u;
+        });
+        science.Install(context.Hooks);
         // The chosen language names the window's texts and fills the message list.
         context.Hooks.ApplyLanguage = [programDir](TfrmMain& window) {
             ApplyLanguage(&window, programDir, window.Look().DefaultLanguage);

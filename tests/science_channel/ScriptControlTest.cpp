@@ -2,9 +2,9 @@
 #include "science/ContainerError.h"
 #include "science/ScienceTestSupport.h"
 #include "science/ScriptError.h"
-#include "science/Un_CodeHost.h"
 #include "science/Un_CopyFiles.h"
 #include "science/Un_ScriptEncoder.h"
+#include "science/script/Un_CodeHost.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,6 @@
 
 namespace ovx {
 namespace {
-
-std::string SourceFile(const std::string& relative) {
-    const char* root = std::getenv("OVX_SOURCE_DIR");
-    return std::string(root != nullptr ? root : ".") + "/" + relative;
-}
 
 TEST(ScriptControl, EvaluatesRunsAndReportsEngineErrors) {
     TScriptControl msc;
@@ -75,38 +70,14 @@ TEST(ScriptControl, EncodedLanguageDecodesAndRejectsDamagedCode) {
     EXPECT_EQ(msc.Eval("typeof other"), "undefined");
 }
 
-TEST(ScriptControl, RenderScriptConvertsCommonLatex) {
-    TScriptControl msc;
-    msc.AddCode(test::ReadFile(SourceFile("data/tessary/RenderCode.js")));
-    const std::string head = "<math xmlns='http://www.w3.org/1998/Math/MathML'><mrow>";
-    const std::string tail = "</mrow></math>";
-    const struct {
-        const char* latex;
-        const char* mathml;
-    } rows[] = {
-        {"\\frac{a}{2}", "<mfrac><mrow><mi>a</mi></mrow><mrow><mn>2</mn></mrow></mfrac>"},
-        {"\\sqrt{x}", "<msqrt><mrow><mi>x</mi></mrow></msqrt>"},
-        {"\\sqrt[3]{8}", "<mroot><mrow><mn>8</mn></mrow><mrow><mn>3</mn></mrow></mroot>"},
-        {"x_1^2", "<msubsup><mi>x</mi><mn>1</mn><mn>2</mn></msubsup>"},
-        {"\\alpha+\\Omega", "<mi>α</mi><mo>+</mo><mi>Ω</mi>"},
-        {"3.14\\times r", "<mn>3.14</mn><mo>×</mo><mi>r</mi>"},
-        {"\\sin x", "<mi>sin</mi><mi>x</mi>"},
-        {"a<\"b\"", "<mi>a</mi><mo>&lt;</mo><mo>&quot;</mo><mi>b</mi><mo>&quot;</mo>"},
-        {"\\left(x\\right)", "<mrow><mo>(</mo><mi>x</mi><mo>)</mo></mrow>"},
-        {"\\unknown", "<merror><mtext>\\unknown</mtext></merror>"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.latex);
-        const std::string out = msc.Run("LXLatexEngine.xmlRender", {row.latex});
-        EXPECT_EQ(out, head + row.mathml + tail);
-        EXPECT_EQ(out.find('"'), std::string::npos);
-    }
-    // The call form the command channel builds: the formula as a double-quoted literal.
-    EXPECT_EQ(msc.Eval("LXLatexEngine.xmlRender(\"\\\\frac{1}{x}\")"),
-              head + "<mfrac><mrow><mn>1</mn></mrow><mrow><mi>x</mi></mrow></mfrac>" + tail);
+// KaTeX's markup for a formula it could not read.
+bool HasKatexError(const std::string& markup) {
+    // Unknown commands are shown in the error colour inside the formula.
+    return markup.find("katex-error") != std::string::npos ||
+           markup.find("#cc0000") != std::string::npos;
 }
 
-TEST(ScriptControl, CodeHostLoadsTheBuiltPack) {
+TEST(ScriptControl, CodeHostRendersSchoolAndUniversityMaths) {
     const char* programDir = std::getenv("OVX_PROGRAM_DIR");
     ASSERT_NE(programDir, nullptr);
     setenv("ORBIVEX_PROGRAM_DIR", programDir, 1);
@@ -117,9 +88,55 @@ TEST(ScriptControl, CodeHostLoadsTheBuiltPack) {
     TScriptControl msc;
     CodeHost(msc);
     EXPECT_EQ(msc.Language(), "Jscript.Encode");
-    EXPECT_EQ(msc.Eval("LXLatexEngine.xmlRender(\"x^2\")"),
-              "<math xmlns='http://www.w3.org/1998/Math/MathML'><mrow><msup><mi>x</mi><mn>2</mn>"
-              "</msup></mrow></math>");
+
+    const struct {
+        const char* latex;
+        const char* mathml; // a piece the MathML inside the markup must hold
+    } rows[] = {
+        {"\\frac{a}{b}", "<mfrac>"},
+        {"\\dfrac{x+1}{x-1}", "<mfrac>"},
+        {"\\sqrt{x^2+y^2}", "<msqrt>"},
+        {"\\sqrt[3]{8}", "<mroot>"},
+        {"\\sum_{k=1}^{n} k^2 = \\frac{n(n+1)(2n+1)}{6}", "<mo>∑</mo>"},
+        {"\\int_0^{\\pi} \\sin x \\, dx = 2", "<msubsup>"},
+        {"\\lim_{x \\to 0} \\frac{\\sin x}{x} = 1", "<mi>lim</mi>"},
+        {"\\begin{pmatrix} 1 & 2 \\\\ 3 & 4 \\end{pmatrix}", "<mtable"},
+        {"\\det\\begin{vmatrix} a & b \\\\ c & d \\end{vmatrix} = ad-bc", "<mtable"},
+        {"f(x)=\\begin{cases} x & x \\ge 0 \\\\ -x & x < 0 \\end{cases}", "<mtable"},
+        {"\\begin{aligned} (a+b)^2 &= a^2+2ab+b^2 \\\\ &\\ne a^2+b^2 \\end{aligned}", "<mtable"},
+        {"\\alpha+\\beta=\\gamma, \\Delta\\Omega", "<mi>α</mi>"},
+        {"\\vec{v}\\cdot\\hat{n}+\\bar{x}+\\dot{q}", "<mover"},
+        {"\\text{area } A = \\pi r^2", "<mtext>"},
+        {"\\ce{2H2 + O2 -> 2H2O}", "<mo"},
+        {"\\mathrm{H_2SO_4}", "<msub>"},
+        {"\\binom{n}{k} = \\frac{n!}{k!(n-k)!}", "<mfrac"},
+        {"\\log_2 8 = 3, \\ln e = 1", "<mi>log</mi>"},
+        {"x \\in \\mathbb{R}, \\forall \\varepsilon > 0 \\exists \\delta", "<mi>ε</mi>"},
+        {"\\overrightarrow{AB} \\perp \\overline{CD}", "<mover"},
+        {"\\angle ABC = 90^\\circ", "∠</mi>"},
+        {"a<\"b\"", "<mo>&lt;</mo>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.latex);
+        const std::string out = msc.Run("LXLatexEngine.xmlRender", {row.latex});
+        EXPECT_FALSE(HasKatexError(out)) << out;
+        EXPECT_NE(out.find("class='katex'"), std::string::npos) << out;
+        EXPECT_NE(out.find(row.mathml), std::string::npos) << out;
+        // The markup is placed between double quotes in page scripts.
+        EXPECT_EQ(out.find_first_of("\"\r\n"), std::string::npos) << out;
+    }
+    // Unknown commands and broken input give KaTeX's error markup, not an exception.
+    for (const char* broken : {"\\unknowncommand{x}", "\\frac{1}{", "}{"}) {
+        SCOPED_TRACE(broken);
+        const std::string out = msc.Run("LXLatexEngine.xmlRender", {broken});
+        EXPECT_TRUE(HasKatexError(out)) << out;
+    }
+    // Line breaks in the formula do not leak into the markup.
+    const std::string multi = msc.Run("LXLatexEngine.xmlRender", {"a\r\n+b\n"});
+    EXPECT_EQ(multi.find_first_of("\"\r\n"), std::string::npos) << multi;
+    // The call form of a double-quoted literal gives the same as passing the value.
+    EXPECT_EQ(msc.Eval("LXLatexEngine.xmlRender(\"\\\\frac{1}{x}\")"),
+              msc.Run("LXLatexEngine.xmlRender", {"\\frac{1}{x}"}));
 
     test::TTempDir empty;
     setenv("ORBIVEX_PROGRAM_DIR", empty.Path().c_str(), 1);

@@ -1,5 +1,5 @@
 #pragma once
-#include "science/Un_ScriptControl.h"
+#include "science/script/Un_ScriptControl.h"
 
 namespace ovx {
 

@@ -1,21 +1,19 @@
 #pragma once
-// The host script engine: scripts run in a forked helper process holding a Duktape heap, so a
-// script that never ends is stopped after Timeout milliseconds without hanging the caller.
-// After a stop the helper is started again on the next call and the code added so far is run
-// again in it.
-#include "science/DuktapeEngine.h"
-
-#include <mutex>
+// The host script engine: current JavaScript on Qt's engine. A script that runs longer than
+// Timeout milliseconds is interrupted by a watchdog; the engine and the code added so far stay.
+// Use it from one thread (the one that created it).
+#include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace ovx {
 
+class TScriptWatchdog;
+
 class TScriptControl {
 public:
-    TScriptControl() = default;
+    TScriptControl();
     ~TScriptControl();
     TScriptControl(const TScriptControl&) = delete;
     TScriptControl& operator=(const TScriptControl&) = delete;
@@ -31,22 +29,19 @@ public:
     // encoded text is damaged, or when the script runs longer than Timeout.
     void AddCode(std::string_view Code);
     std::string Eval(std::string_view Expression);
+    // Calls the function at a dotted path ("LXLatexEngine.xmlRender") with text arguments,
+    // which are passed as values and never pass through the parser.
     std::string Run(std::string_view ProcedureName, const std::vector<std::string>& Args);
-    // Drops all code and stops the helper.
+    // Drops all code: the next call starts with a fresh engine.
     void Reset();
 
 private:
-    TScriptResult Request(char op, const std::string& payload);
-    TScriptResult Exchange(char op, const std::string& payload);
-    bool StartHelper();
-    void StopHelper();
+    class TEngine;
+    TEngine& Engine();
 
-    std::mutex FLock;
     std::string FLanguage = "JScript";
     int FTimeout = 10000;
-    std::vector<std::string> FCode; // run again after a restart
-    pid_t FChild = -1;
-    int FSocket = -1;
+    std::unique_ptr<TEngine> FEngine;
 };
 
 } // namespace ovx

@@ -1,4 +1,4 @@
-#include "science/Un_CodeHost.h"
+#include "science/script/Un_CodeHost.h"
 
 #include "science/Un_CopyFiles.h"
 

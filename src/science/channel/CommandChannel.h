@@ -1,0 +1,79 @@
+#pragma once
+// The page-to-host command channel of compatibility pages: a frame of the page loads an
+// "about:" address, the host reads the command's data from elements of the page, acts, and
+// answers with script in the page.
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovx {
+
+class TIECompatBrowser;
+class TProfileFetcher;
+class TScriptControl;
+struct TAttachment;
+struct TPaperText;
+
+// What the channel needs from the main window.
+struct TChannelHost {
+    std::function<uint32_t()> AccountNumber; // 0 while nobody is logged in
+    std::function<void(int message)> PostToMainWindow;
+    // A message box with an error icon (text, caption).
+    std::function<void(const std::string& text, const std::string& caption)> ShowError;
+    // Asks for a file to save ("sep|*.sep"); empty when the user cancels.
+    std::function<std::string(const std::string& filter)> AskSaveFile;
+    // The host script engine, ready for LXLatexEngine.xmlRender (loaded on first use).
+    std::function<TScriptControl*()> ScriptEngine;
+    // Text of a resource pack entry (decoded); throws when the pack cannot be read.
+    std::function<std::string(const std::string& entry)> PackEntry;
+    // Pages of the maker's own sites, which may save papers without asking.
+    std::function<bool(const std::string& url)> IsMakerPage;
+    std::string* PendingEditorData = nullptr;
+    std::optional<std::string>* PendingAnswerFile = nullptr;
+    std::string AppPath;       // program folder, trailing '/'
+    std::string AttachmentDir; // the program's own temporary folder, trailing '/'
+    TProfileFetcher* Fetcher = nullptr;
+};
+
+class TCommandChannel {
+public:
+    explicit TCommandChannel(TChannelHost host);
+    ~TCommandChannel();
+
+    // Every finished document of a compatibility page, with its address; command addresses
+    // start a command, anything else does nothing.
+    void DocumentComplete(TIECompatBrowser* browser, const std::string& url);
+
+    // The engine scripts are injected once their entries were read; this reads them now.
+    void InjectEngineScripts(TIECompatBrowser* browser, std::function<void()> then = nullptr);
+
+private:
+    using TPage = QPointer<TIECompatBrowser>;
+
+    void RenderLatex(TPage page, const std::string& suffix);
+    void ShowLatex(TPage page, const std::string& formula, const std::string& suffix);
+    void Complete(TPage page, bool showAnswer, bool render, const std::string& traceModule,
+                  const std::string& traceText);
+    void OpenEditor(TPage page, const std::string& elementId, const std::string& traceModule,
+                    int message);
+    bool LoginGate();
+    void GetPaper(TPage page);
+    void DownloadPaper(TPage page);
+    void DownloadSEP(TPage page);
+    void DownloadFile(TPage page, bool withAttachments);
+    void SaveAsked(const std::string& filter, const std::string& ext, const TPaperText& text,
+                   const std::vector<TAttachment>& attachments);
+    std::vector<TAttachment> AttachmentsFrom(bool found, const std::string& json);
+    void FetchAttachments(std::vector<TAttachment> list, bool announce, std::function<void()> then);
+    void FetchPaper(TPage page, const std::string& address,
+                    std::function<void(const TPaperText&)> then);
+    const std::string& EngineEntry(const std::string& name);
+
+    TChannelHost FHost;
+    std::string FLatexEngine, FCanvasEngine; // decoded entries, read on first injection
+};
+
+} // namespace ovx

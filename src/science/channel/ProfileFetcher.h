@@ -1,0 +1,54 @@
+#pragma once
+// Fetches files through a web-engine profile, so the user's cookies and sign-in of that
+// profile apply, one at a time and without blocking the window.
+#include <QObject>
+#include <QUrl>
+#include <deque>
+#include <functional>
+#include <string>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineDownloadRequest;
+
+namespace ovx {
+
+// Pages whose downloads belong to their owner; the browser's download list leaves them alone.
+inline constexpr char kPrivateDownloadsProperty[] = "ovxPrivateDownloads";
+
+class TProfileFetcher : public QObject {
+public:
+    explicit TProfileFetcher(QWebEngineProfile* profile, QObject* parent = nullptr);
+    ~TProfileFetcher() override;
+
+    using TDone = std::function<void(bool ok)>;
+    // Downloads url into fileName (replacing it) after the fetches asked before. Only http and
+    // https addresses are fetched; anything else fails at once.
+    void Fetch(const QUrl& url, const std::string& fileName, TDone done);
+    // Fails the running fetch and drops the waiting ones (their callbacks run with false).
+    void CancelAll();
+    bool Busy() const { return FRunning || !FQueue.empty(); }
+
+    // Progress of the running fetch (total is -1 when unknown); busy changes.
+    std::function<void(qint64 received, qint64 total, const QString& url)> OnProgress;
+    std::function<void(bool busy)> OnBusyChange;
+
+private:
+    struct TJob {
+        QUrl Url;
+        std::string FileName;
+        TDone Done;
+    };
+    void StartNext();
+    void Take(QWebEngineDownloadRequest* request);
+    void Finish(bool ok);
+
+    QWebEngineProfile* FProfile;
+    QWebEnginePage* FPage;
+    std::deque<TJob> FQueue;
+    bool FRunning = false;
+    TJob FCurrent;
+    QWebEngineDownloadRequest* FRequest = nullptr;
+};
+
+} // namespace ovx

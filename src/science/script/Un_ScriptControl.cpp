@@ -1,0 +1,202 @@
+#include "science/script/Un_ScriptControl.h"
+
+#include "science/ScriptError.h"
+#include "science/Un_ScriptEncoder.h"
+
+#include <QJSEngine>
+#include <QJSValue>
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace ovx {
+namespace {
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// Resident memory of the process, in bytes (0 when it cannot be read).
+size_t ResidentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long total = 0, resident = 0;
+    const int n = std::fscanf(f, "%lu %lu", &total, &resident);
+    std::fclose(f);
+    return n == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The engine has no heap limit of its own; a call may grow the process by this much.
+constexpr size_t kMemoryBudget = 256u * 1024u * 1024u;
+constexpr auto kMemoryCheck = std::chrono::milliseconds(20);
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+// One engine and the watchdog thread that interrupts it when a call overruns.
+class TScriptControl::TEngine {
+public:
+    TEngine() : FWatchdog([this] { Watch(); }) {
+        // Minified libraries make the engine's compiler warn about every hoisted variable.
+        static const bool quiet = [] {
+            QLoggingCategory::setFilterRules(QStringLiteral("qt.qml.compiler=false"));
+            return true;
+        }();
+        (void)quiet;
+    }
+    ~TEngine() {
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            FStop = true;
+        }
+        FWake.notify_all();
+        FWatchdog.join();
+    }
+
+    // Runs call with the engine armed for timeoutMs; turns engine errors and overruns into
+    // EScriptError.
+    template <class TCall> QJSValue Guarded(int timeoutMs, TCall call) {
+        Arm(timeoutMs);
+        QJSValue value = call(FJs);
+        const TStop stop = Disarm();
+        if (stop != TStop::None) FJs.setInterrupted(false);
+        if (stop == TStop::Time)
+            throw EScriptError("script did not finish within " + std::to_string(timeoutMs) + " ms");
+        if (stop == TStop::Memory) {
+            // Give the garbage back before the next call measures from here.
+            FJs.collectGarbage();
+            throw EScriptError("script used more memory than the engine allows");
+        }
+        if (value.isError()) throw EScriptError(value.toString().toStdString());
+        return value;
+    }
+
+    QJSEngine& Js() { return FJs; }
+
+private:
+    enum class TStop { None, Time, Memory };
+
+    void Arm(int timeoutMs) {
+        std::lock_guard<std::mutex> guard(FLock);
+        FArmed = true;
+        FTimed = timeoutMs > 0;
+        FStopped = TStop::None;
+        FStartMemory = ResidentBytes();
+        FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        FWake.notify_all();
+    }
+
+    TStop Disarm() {
+        std::lock_guard<std::mutex> guard(FLock);
+        FArmed = false;
+        return FStopped;
+    }
+
+    void Interrupt(TStop why) {
+        FArmed = false;
+        FStopped = why;
+        FJs.setInterrupted(true);
+    }
+
+    // Wakes every few milliseconds while a call runs: stops it at its deadline or when the
+    // process has grown past the budget since the call began.
+    void Watch() {
+        std::unique_lock<std::mutex> lock(FLock);
+        while (!FStop) {
+            if (!FArmed) {
+                FWake.wait(lock);
+                continue;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (FTimed && now >= FDeadline) {
+                Interrupt(TStop::Time);
+                continue;
+            }
+            const size_t resident = ResidentBytes();
+            if (FStartMemory != 0 && resident > FStartMemory + kMemoryBudget) {
+                Interrupt(TStop::Memory);
+                continue;
+            }
+            auto wake = now + kMemoryCheck;
+            if (FTimed && FDeadline < wake) wake = FDeadline;
+            FWake.wait_until(lock, wake);
+        }
+    }
+
+    QJSEngine FJs;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FStop = false;
+    bool FArmed = false;
+    bool FTimed = false;
+    TStop FStopped = TStop::None;
+    size_t FStartMemory = 0;
+    std::chrono::steady_clock::time_point FDeadline;
+    std::thread FWatchdog; // last: starts once the state above exists
+};
+
+TScriptControl::TScriptControl() = default;
+TScriptControl::~TScriptControl() = default;
+
+TScriptControl::TEngine& TScriptControl::Engine() {
+    if (!FEngine) FEngine = std::make_unique<TEngine>();
+    return *FEngine;
+}
+
+void TScriptControl::AddCode(std::string_view Code) {
+    std::string code(Code);
+    if (SameTextAscii(FLanguage, "JScript.Encode")) code = DecodeScript(code);
+    const QString source = ToQString(code);
+    Engine().Guarded(FTimeout, [&](QJSEngine& js) { return js.evaluate(source); });
+}
+
+std::string TScriptControl::Eval(std::string_view Expression) {
+    const QString source = ToQString(Expression);
+    const QJSValue value =
+        Engine().Guarded(FTimeout, [&](QJSEngine& js) { return js.evaluate(source); });
+    if (value.isUndefined() || value.isNull()) return {};
+    return value.toString().toStdString();
+}
+
+std::string TScriptControl::Run(std::string_view ProcedureName,
+                                const std::vector<std::string>& Args) {
+    TEngine& engine = Engine();
+    const QString path = ToQString(ProcedureName);
+    QJSValue owner = engine.Js().globalObject();
+    QJSValue function = owner;
+    for (const QString& part : path.split(QLatin1Char('.'))) {
+        if (!function.isObject()) break;
+        owner = function;
+        function = owner.property(part);
+    }
+    if (!function.isCallable())
+        throw EScriptError("TypeError: " + std::string(ProcedureName) + " is not a function");
+    QJSValueList args;
+    for (const std::string& arg : Args)
+        args.append(QJSValue(ToQString(arg)));
+    const QJSValue value = engine.Guarded(
+        FTimeout, [&](QJSEngine&) { return function.callWithInstance(owner, args); });
+    if (value.isUndefined() || value.isNull()) return {};
+    return value.toString().toStdString();
+}
+
+void TScriptControl::Reset() {
+    FEngine.reset();
+}
+
+} // namespace ovx

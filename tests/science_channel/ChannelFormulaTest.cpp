@@ -1,0 +1,154 @@
+// Formulas, engine scripts and editor commands of the command channel on real pages.
+#include "science/Un_PackedForm.h"
+#include "science/Un_ScriptLiteral.h"
+#include "science_channel/ChannelTestEnv.h"
+
+#include <QDir>
+#include <QImage>
+
+namespace ovx::test {
+
+std::unique_ptr<TScriptControl> TChannelTest::Msc;
+
+namespace {
+
+// No document type: old pages of the maker's service render in quirks mode.
+const char kFormulaPage[] = R"(<html><head><title>Formula</title></head><body>
+<p>Intro</p><input id="LX_MathRender" value="\frac{1}{2}+\sqrt{x}">
+<input id="LX_MathRender_7" value="\sum_{k=1}^{n} k"><div id="documentComplete_7"><i>x</i></div>
+<div id="LX_MathShow_7"></div>
+<p id="inline">Pythagoras: $a^2+b^2=c^2$ and \[\int_0^1 x\,dx=\frac12\]</p>
+<canvas id="plot" width="300" height="200" data-lx-functions="sin(x); x^2/4"></canvas>
+</body></html>)";
+
+TEST_F(TChannelTest, DocumentCompleteRendersTheFormulaAndClearsTheElement) {
+    Server.Add("/f.html", kFormulaPage);
+    Open("/f.html");
+    TTraceCapture trace;
+    Command("about:documentComplete");
+    ASSERT_TRUE(WaitForScript("document.querySelector('#LX_MathShow .katex')"));
+    EXPECT_EQ(Eval("document.getElementById('LX_MathRender').value"), "");
+    // KaTeX's markup: the look in HTML and the MathML inside, and its stylesheet in the page.
+    EXPECT_EQ(Eval("document.querySelectorAll('#LX_MathShow .katex-html .mfrac').length>0"),
+              "true");
+    EXPECT_EQ(
+        Eval(
+            "document.querySelectorAll('#LX_MathShow math mfrac, #LX_MathShow math msqrt').length"),
+        "2");
+    EXPECT_EQ(Eval("!!document.getElementById('LXKatexStyle')"), "true");
+    EXPECT_TRUE(trace.Contains("WebBrowserDocumentComplete.LX_MathRender:..."));
+    EXPECT_TRUE(trace.Contains("WebBrowserDocumentComplete.LX_MathRender 解析后的公式:..."));
+    // The fraction is drawn, not left as text: its line sits between two rows of glyphs.
+    EXPECT_EQ(
+        Eval("document.querySelector('#LX_MathShow .frac-line').getBoundingClientRect().width>4"),
+        "true");
+
+    Command("about:documentComplete_7");
+    ASSERT_TRUE(WaitForScript("document.querySelector('#LX_MathShow_7 .katex')"));
+    EXPECT_EQ(Eval("!document.getElementById('LX_MathRender_7')&&"
+                   "!document.getElementById('documentComplete_7')"),
+              "true");
+    EXPECT_EQ(Eval("document.querySelectorAll('#LX_MathShow_7 msubsup').length"), "1");
+    EXPECT_TRUE(trace.Contains("WebBrowserDocumentComplete.LX_MathRender_7:..."));
+
+    // The page as a user sees it, kept as a test artefact.
+    Pump(300);
+    const QString dir = QString::fromStdString(std::getenv("OVX_BUILD_DIR")) + "/artefacts";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(Browser->grab().toImage().save(dir + "/formula_page.png"));
+}
+
+TEST_F(TChannelTest, EmptyFormulaDoesNothingAndQuotesReachTheConverterIntact) {
+    Server.Add("/e.html", "<html><body><input id=LX_MathRender value=''></body></html>");
+    Open("/e.html");
+    Msc->AddCode("var seen = []; var realRender = realRender || LXLatexEngine.xmlRender;"
+                 "LXLatexEngine.xmlRender = function (f) { seen.push(f); return realRender(f); };");
+    TTraceCapture trace;
+    Command("about:documentComplete");
+    Pump(500);
+    EXPECT_EQ(Msc->Eval("seen.length"), "0");
+    EXPECT_FALSE(trace.ContainsSubstring("LX_MathRender"));
+    EXPECT_EQ(Eval("!!document.getElementById('LX_MathShow')"), "false");
+
+    const std::string formula = "\\text{\"quoted\"} \\\\ a\\b";
+    Eval("document.getElementById('LX_MathRender').value=" + JsStringLiteral(formula) + ";''");
+    ASSERT_EQ(Eval("document.getElementById('LX_MathRender').value"), formula);
+    Command("about:documentComplete");
+    ASSERT_TRUE(WaitFor([&] { return Msc->Eval("seen.length") == "1"; }));
+    EXPECT_EQ(Msc->Eval("seen[0]"), formula);
+    ASSERT_TRUE(WaitForScript("document.querySelector('#LX_MathShow .katex')"));
+    EXPECT_EQ(Eval("document.querySelector('#LX_MathShow annotation').textContent"), formula);
+    Msc->AddCode("LXLatexEngine.xmlRender = realRender;");
+}
+
+TEST_F(TChannelTest, CompleteShowsThePendingAnswerFileOnceAndRendersThePage) {
+    Server.Add("/f.html", kFormulaPage);
+    Open("/f.html");
+    TTraceCapture trace;
+    // Without a pending answer file: the engine scripts are injected and the page rendered.
+    Command("about:Complete");
+    ASSERT_TRUE(WaitForScript("document.querySelectorAll('#inline .katex').length==2"))
+        << Eval("document.getElementById('inline').innerHTML");
+    EXPECT_EQ(Eval("document.getElementById('LXMathRender').tagName+'/'+"
+                   "document.getElementById('LXCanvas').tagName"),
+              "SCRIPT/SCRIPT");
+    EXPECT_EQ(Eval("LXLatexEngine.LastRendering.type"), "documentComplete");
+    EXPECT_EQ(Eval("document.getElementById('plot').getAttribute('data-lx-drawn')"), "2");
+    EXPECT_TRUE(trace.Contains("WebBrowserDocumentComplete about:Complete:注入LaTeXEngine.dat，"
+                               "LXCanvas.dat成功, LXLatexEngine.Rendering(window,{})"));
+
+    // With one: its lines replace the body; the next Complete finds it cleared.
+    const std::string answer =
+        Out.Write("answer.stp", PackContent("<p id='a1'>Answer one</p>\r\n<p id='a2'>$x^2$</p>"));
+    PendingAnswerFile = answer;
+    Command("about:Complete");
+    ASSERT_TRUE(WaitForScript("document.getElementById('a2') && "
+                              "document.querySelector('#a2 .katex')"));
+    EXPECT_EQ(Eval("document.getElementById('a1').textContent"), "Answer one");
+    EXPECT_EQ(Eval("!!document.getElementById('inline')"), "false");
+    EXPECT_FALSE(PendingAnswerFile.has_value());
+
+    PendingAnswerFile = Out / "missing.stp";
+    Command("about:CompleteNoRender");
+    Pump(300);
+    EXPECT_TRUE(PendingAnswerFile.has_value()); // only about:Complete consumes it
+    Command("about:Complete");
+    Pump(300);
+    EXPECT_FALSE(PendingAnswerFile.has_value());
+    EXPECT_EQ(Eval("!!document.getElementById('a1')"), "true");
+}
+
+TEST_F(TChannelTest, EditorAndPageScriptCommands) {
+    Server.Add("/ed.html", "<html><body>"
+                           "<input id=LX_OpenMath_Data value='x^2'>"
+                           "<textarea id=LX_OpenDraw_Data>{\"a\":1}</textarea>"
+                           "<script>var shown=0;function LXEditor_ShowMath(){shown++;}</script>"
+                           "</body></html>");
+    Open("/ed.html");
+    TTraceCapture trace;
+    Command("about:LX_OpenMath");
+    ASSERT_TRUE(WaitFor([&] { return !Posted.empty(); }));
+    EXPECT_EQ(Posted, std::vector<int>{1028});
+    EXPECT_EQ(PendingEditorData, "x^2");
+    EXPECT_TRUE(trace.Contains("WebBrowserDocumentComplete.LX_OpenMath:..."));
+    Command("about:LX_OpenDraw");
+    ASSERT_TRUE(WaitFor([&] { return Posted.size() == 2; }));
+    EXPECT_EQ(Posted.back(), 1029);
+    EXPECT_EQ(PendingEditorData, "{\"a\":1}");
+
+    Command("about:LX_InsertEditor");
+    ASSERT_TRUE(WaitForScript("typeof LXEditor==='object'"));
+    EXPECT_EQ(Eval("LXEditor.path"), "/opt/ovx/Glyphon.dll/Editor.htm");
+    Command("about:LXEditor_ShowMath");
+    ASSERT_TRUE(WaitForScript("shown==1"));
+    Command("about:RUDeduduv");
+    ASSERT_TRUE(WaitForScript("typeof RUDeduduv==='object'&&RUDeduduv.version==='1.0'"));
+    // Commands match letter case exactly.
+    Posted.clear();
+    Command("about:lx_openmath");
+    Pump(300);
+    EXPECT_TRUE(Posted.empty());
+}
+
+} // namespace
+} // namespace ovx::test
