@@ -47,6 +47,8 @@ const std::vector<std::string_view> kProgramMessageKeys = {
     "sLoginCaption",    "sError",         "sUserIDError",   "StrNewTab",
     "StrNewTabEx",      "StrShowFav",     "StrDeleteTab",   "StrPinThisTab",
     "StrUnpinThisTab",  "StrNoCaption",
+    // Command channel of compatibility pages.
+    "sLoginFirst", "sErrorHint", "sAttachmentListError", "sFetching",
 };
 
 } // namespace ovx

@@ -49,13 +49,21 @@ TEST(ScriptControl, RunawayScriptsAreStoppedAndTheEngineComesBack) {
     const uint32_t elapsed = GetTickCount() - start;
     EXPECT_GE(elapsed, 300u);
     EXPECT_LT(elapsed, 5000u);
-    // The code added before is run again in the new engine.
+    // The code added before is still there after the stop.
     EXPECT_EQ(msc.Eval("kept"), "still here");
-    // Memory is capped too: a runaway allocation is an error, not a dead browser.
+    // Memory is capped too: a runaway allocation is an error, not a dead browser. The memory
+    // guard, not the clock, stops it.
+    msc.SetTimeout(60000);
+    try {
+        msc.Eval("var hoard = []; while (true) hoard.push('x'.repeat(1 << 24) + hoard.length);");
+        FAIL() << "no error";
+    } catch (const EScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("memory"), std::string::npos) << e.what();
+    }
+    msc.Eval("hoard = null");
+    // Doubling a text is stopped by one guard or the other.
     msc.SetTimeout(15000);
-    const uint32_t growStart = GetTickCount();
     EXPECT_THROW(msc.Eval("var s = 'x'; while (true) s = s + s;"), EScriptError);
-    EXPECT_LT(GetTickCount() - growStart, 10000u);
     EXPECT_EQ(msc.Eval("kept"), "still here");
 }
 
