@@ -35,6 +35,9 @@ TEST_F(MathEditorTest, DataReachesTheEditorExactlyAndTheResultIsInsertedOnce) {
     EXPECT_EQ(Win->PendingEditorData, data) << "the pending data stays as it was";
     EXPECT_EQ(WaitEval(math->wb1, "MathStart.Language", "English"), "English");
     EXPECT_EQ(Eval(math->wb1, "document.title"), "Formula editor");
+    EXPECT_EQ(WaitEval(math->wb1, "String(document.fonts.check('24px KaTeX_Main'))", "true"),
+              "true")
+        << "the maths fonts load from the library";
     // The page asked for its macros; the script ran once and its element was emptied.
     EXPECT_EQ(WaitEval(math->wb1, "String(window.macrosRun)", "1"), "1");
     EXPECT_EQ(Eval(math->wb1, "document.getElementById('mathMacros').text"), "");
@@ -75,6 +78,23 @@ TEST_F(MathEditorTest, ChineseInterfaceAndCancelInsertsNothing) {
     ASSERT_TRUE(ProcessUntil([&] { return Editors->Math() == nullptr; }));
     Pump(200);
     EXPECT_EQ(Got(), "[]");
+}
+
+TEST_F(MathEditorTest, FormulaModeEmptiesEvenAnXmlIslandInsideAFrame) {
+    WritePack({{"Island.dat", "<data>1</data>"}});
+    Make();
+    TfrmMath* math = Open("");
+    ASSERT_NE(math, nullptr);
+    ASSERT_EQ(WaitEval(math->wb1, "MathStart.Language", "Chinese"), "Chinese");
+    Eval(math->wb1, "var f=document.createElement('iframe');f.id='frameA';"
+                    "document.body.appendChild(f);var d=f.contentDocument;"
+                    "var s=d.createElement('div');s.id='island';s.textContent='old';"
+                    "d.body.appendChild(s);document.getElementById('getcode').value="
+                    "'XML#Island.dat#frameA,island';window.status='getcode';");
+    const std::string island =
+        "document.getElementById('frameA').contentDocument.getElementById('island')";
+    EXPECT_EQ(WaitEval(math->wb1, island + ".getAttribute('language')", "XML"), "XML");
+    EXPECT_EQ(Eval(math->wb1, island + ".textContent"), "");
 }
 
 TEST_F(MathEditorTest, APageThatReplacedTheOpenerReceivesNothing) {

@@ -1,6 +1,8 @@
 // The "res:" scheme serves the editor library's entries to pages and refuses everything else.
 #include "common/QtWait.h"
 #include "pageengine/EngineRuntime.h"
+#include "pageengine/IECompatBrowser.h"
+#include "pageengine/LocalHttpServer.h"
 #include "pageengine/PageTestEnv.h"
 #include "platform/Paths.h"
 
@@ -75,6 +77,32 @@ TEST(ResScheme, TheBuiltLibraryListsThePages) {
           "lib/mathlive/mathlive.min.js", "lib/mathlive/fonts/KaTeX_Main-Regular.woff2",
           "lib/jsxgraph/jsxgraphcore.js"})
         EXPECT_TRUE(listing.contains(QString::fromUtf8(entry) + QLatin1Char('\t'))) << entry;
+}
+
+TEST(ResScheme, AWebPageEmbedsTheInlineFormulaEditor) {
+    const std::string editor = "res://" + ProgramDir() + "Glyphon.dll/Editor.htm";
+    TLocalHttpServer server;
+    server.Add("/page.html",
+               QByteArray::fromStdString(
+                   "<html><body><script>var seen=[];window.addEventListener('message',"
+                   "function(e){seen.push(e.data.type+':'+e.data.latex);"
+                   "if(e.data.type==='glyphon-ready')e.source.postMessage("
+                   "{type:'glyphon-set',latex:'\\\\sqrt{2}'},'*');});</script>"
+                   "<iframe id='ed' src='" +
+                   editor + "'></iframe></body></html>"));
+    TIECompatBrowser page(GProfiles->IE(), 0);
+    page.Navigate(server.Url("/page.html"));
+    std::string seen;
+    const bool ready = ProcessUntil(
+        [&] {
+            auto answer = std::make_shared<std::optional<std::string>>();
+            page.ExecScript("seen.join('|')", [answer](const std::string& v) { *answer = v; });
+            ProcessUntil([&] { return answer->has_value(); }, 2000);
+            seen = answer->value_or("");
+            return seen.find("glyphon-ready:") != std::string::npos;
+        },
+        15000);
+    EXPECT_TRUE(ready) << seen;
 }
 
 } // namespace
