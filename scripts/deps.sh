@@ -10,10 +10,6 @@ packages=(
   qt6-declarative-dev libgtest-dev libgmock-dev libbenchmark-dev libenet-dev
   xvfb xauth fonts-wqy-microhei iproute2 nftables procps bc
 )
-# npm fetches the editor library's web packages; a node install that brings its own npm is
-# left alone.
-command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
-
 # The build fetches pinned web libraries with npm; a machine may already have its own Node.js.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
