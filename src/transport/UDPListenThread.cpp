@@ -237,6 +237,12 @@ void TUDPListenThread::ReadServer(TUDPServer* server) {
         }
         int n = recvmmsg(server->Socket(), msgs, MaxBatch, MSG_DONTWAIT, nullptr);
         int count = n < 0 ? 0 : n;
+        if (server->PendingJobs() > TUDPServer::MaxPendingJobs) {
+            // The buffers stay in the stash for the next read.
+            server->DroppedBacklog += uint64_t(count);
+            if (count < MaxBatch) return;
+            continue;
+        }
         FJobs.clear();
         for (int i = 0; i < MaxBatch; ++i) {
             // Truncated datagrams (over 8192 bytes) count as failed receives.

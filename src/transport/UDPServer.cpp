@@ -44,7 +44,11 @@ void TUDPServer::SetActive(bool Value) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(uint16_t(FDefaultPort));
-        if (inet_pton(AF_INET, FBindIP.c_str(), &a.sin_addr) != 1) a.sin_addr.s_addr = INADDR_NONE;
+        // An address that does not parse is refused rather than bound as 255.255.255.255.
+        if (inet_pton(AF_INET, FBindIP.c_str(), &a.sin_addr) != 1) {
+            close(s);
+            throw ESocketError("Socket Bind Error!");
+        }
         if (FBindIP == "0.0.0.0") {
             int one = 1;
             setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);

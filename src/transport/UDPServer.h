@@ -70,6 +70,11 @@ public:
         ++FPendingJobs;
         return FNextSeq++;
     }
+    // Datagrams read and not yet delivered. Beyond a bound the listen thread reads and drops
+    // what arrives, so a flood cannot queue up memory faster than the endpoint delivers.
+    int PendingJobs() const { return FPendingJobs.load(); }
+    static constexpr int MaxPendingJobs = 8192;
+    std::atomic<uint64_t> DroppedBacklog{0};
     // A worker hands over datagram Seq (Buffer nullptr: the job was dropped). Datagrams are
     // delivered in sequence, one at a time: whichever worker finds the endpoint idle delivers
     // what is due, the others leave their datagram and return.

@@ -32,6 +32,7 @@ void TP2PCore::StartCore() {
         SlideWindowList = std::make_unique<TIntHashList>(256);
     }
     FSessionManager = std::make_unique<TSessionManager>(this);
+    FSessionManager->SetLimits(ReceiveLimits());
     FSendManager = std::make_unique<TSendManager>(this);
 }
 
@@ -43,6 +44,19 @@ void TP2PCore::StopCore() {
     SlideWindowList.reset();
     std::lock_guard h(swhLock);
     swhTable.Reset(0);
+}
+
+TReceiveLimits TP2PCore::ReceiveLimits() {
+    std::lock_guard g(FLimitsLock);
+    return FReceiveLimits;
+}
+
+void TP2PCore::SetReceiveLimits(const TReceiveLimits& Limits) {
+    {
+        std::lock_guard g(FLimitsLock);
+        FReceiveLimits = Limits;
+    }
+    if (FSessionManager) FSessionManager->SetLimits(Limits);
 }
 
 int TP2PCore::WindowCount() {

@@ -5,6 +5,7 @@
 // (TSuperP2P) and over a simulated link in tests.
 #include "transport/Un_Hash.h"
 #include "transport/Un_PackProtocol.h"
+#include "transport/Un_ReceiveLimits.h"
 #include "transport/Un_Request.h"
 #include "transport/Un_Stream.h"
 
@@ -111,6 +112,9 @@ public:
     // Whether relay datagrams (247) from others are forwarded. Off by default.
     bool Relay() const { return FRelay.load(); }
     void SetRelay(bool v) { FRelay.store(v); }
+    // What peers may make the receiving side hold (see TReceiveLimits); applies at once.
+    TReceiveLimits ReceiveLimits();
+    void SetReceiveLimits(const TReceiveLimits& Limits);
 
     // Texts are UTF-8 here and UTF-16LE on the wire.
     TSendResult SendString(const std::string& PeerIp, uint16_t PeerPort, const std::string& Data);
@@ -200,6 +204,8 @@ private:
     std::atomic<bool> FUpdaterFlavour{false};
     TSuperP2PType pRunType = TSuperP2PType::sptServer;
     uint32_t pTimeOut = 20000;
+    std::mutex FLimitsLock;
+    TReceiveLimits FReceiveLimits;
 
 public:
     // Sending side tables, guarded as the names say. Lock order: SlideWindowLock before

@@ -59,6 +59,28 @@ void TPackageMergerMachine::SendBack(const TDataPackage& dataPack, uint8_t cmd, 
     SuperP2P->Output(srcSockAddr, wire, BackPackSize);
 }
 
+void AcknowledgeDelivered(TP2PCore* SuperP2P, const TIpKey& To, const TDataPackage& dataPack,
+                          uint8_t cmd) {
+    TBackPackage b;
+    if (dataPack.Header.packType.RealPackType == CMD_RELAY) {
+        b.packType.CMD = CMD_RELAY;
+        b.packType.RealPackType = cmd;
+        b.packType.TargetAddrin = dataPack.Header.packType.TargetAddrin;
+    } else {
+        b.packType.CMD = cmd;
+    }
+    b.packType.CRC = BackPackSize;
+    b.packType.Version = 1;
+    b.GUID = dataPack.Header.GUID;
+    b.swHandle = dataPack.Header.swHandle;
+    b.Position = dataPack.Position;
+    if (dataPack.Position >= 5) b.NearPacks = {1, 1, 1, 1};
+    uint8_t wire[BackPackSize];
+    b.Encode(wire);
+    ++SuperP2P->Counters.BacksSent;
+    SuperP2P->Output(To, wire, BackPackSize);
+}
+
 void TPackageMergerMachine::writePackage(const TDataPackage& dataPack, const uint8_t* data) {
     if (pFinished) return;
     uint32_t P = dataPack.Position;

@@ -103,6 +103,10 @@ public:
     const TIpKey& SourceKey() const { return mergerPack->IpKey; }
     uint32_t LostTime() const { return mergerPack->recvLostTime; }
     bool HasStream() const { return pRecvStream != nullptr; }
+    // From OnRecvBegin: the message is not taken (its first package is not acknowledged, so
+    // the sender retries or times out), e.g. because its stream cannot be stored.
+    void Refuse() { FRefused = true; }
+    bool Refused() const { return FRefused; }
     // 247 when the message came through a relay; the sending end behind it.
     uint8_t PackType() const { return packType; }
     const TIpKey& TargetAddIn() const { return FTargetAddIn; }
@@ -122,8 +126,16 @@ private:
     uint8_t iFileCmd = 0;
     uint32_t iFileID = 0, iFromID = 0, iToID = 0, iStartPos = 0;
     int64_t iFileSize = 0;
+    bool FRefused = false;
+    bool FCounted = false;   // counted among its source's incomplete messages
+    uint64_t FHeldBytes = 0; // memory budget taken by its in-memory stream
     TP2PCore* SuperP2P;
 };
+
+// The acknowledgement (242, or 243 for CMD_FINISHED) of a package of a message already
+// delivered: every package counts as held.
+void AcknowledgeDelivered(TP2PCore* SuperP2P, const TIpKey& To, const TDataPackage& dataPack,
+                          uint8_t cmd);
 
 // Answers the sender of a message, through the same relay when it came through one.
 class TResponse {

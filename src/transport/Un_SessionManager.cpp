@@ -27,7 +27,31 @@ int TSessionManager::Count() {
     return requestList.Count();
 }
 
+void TSessionManager::SetLimits(const TReceiveLimits& Limits) {
+    std::lock_guard g(pReqLock);
+    FAccounts.SetLimits(Limits);
+    FFinished.Configure(Limits.FinishedKeepMs, Limits.FinishedMax);
+}
+
+uint32_t TSessionManager::CountedRequests() {
+    std::lock_guard g(pReqLock);
+    return FAccounts.Requests();
+}
+
+uint64_t TSessionManager::HeldMemory() {
+    std::lock_guard g(pReqLock);
+    return FAccounts.HeldBytes();
+}
+
+size_t TSessionManager::FinishedCount() {
+    std::lock_guard g(pReqLock);
+    return FFinished.Count();
+}
+
 void TSessionManager::Release(TRequest* r) {
+    const TIpKey& src = r->mergerPack->srcSockAddr;
+    if (r->FCounted) FAccounts.Ended(src);
+    if (r->FHeldBytes) FAccounts.Freed(src, r->FHeldBytes);
     delete r;
 }
 
@@ -37,29 +61,92 @@ void TSessionManager::Drop(TRequest* r, bool freeStream) {
     Release(r);
 }
 
-// Builds the request for the first package of a message; nullptr when it gets no stream.
+bool TSessionManager::IsMalformedFirst(const TDataPackage& Pack) {
+    const uint32_t size = Pack.Header.CountDataSize;
+    const uint32_t P = Pack.Position;
+    if (size == 0) return true;
+    if (P == 0 || P > PackageCountOf(size)) {
+        WriteLog("TPackageMergerMachine.writePackage",
+                 fmt::sprintf("数据包位置溢出 DataSize=%d, Position=%d", size,
+                              (int64_t(P) - 1) * int64_t(PackDataSize)));
+        return true;
+    }
+    return Pack.DataSize != PackageDataSizeOf(size, P);
+}
+
+void TSessionManager::TraceRefusal(const char* why, const TIpKey& src,
+                                   const TDataPackageHeader& h) {
+    ++FRefusedSinceTrace;
+    const uint32_t now = SuperP2P->Now();
+    if (FLastRefusalTrace != 0 && now - FLastRefusalTrace < 1000) return;
+    WriteLog("TSessionManager.writePackage",
+             fmt::sprintf("%s, 拒收消息 GUID=%u, CountDataSize=%u, IP=%s, Port=%d, 拒收数=%u", why,
+                          h.GUID, h.CountDataSize, IpToStr(src.Ip), src.Port, FRefusedSinceTrace));
+    FLastRefusalTrace = now ? now : 1;
+    FRefusedSinceTrace = 0;
+}
+
+bool TSessionManager::EquipStream(TRequest* r, const TIpKey& src, const TDataPackage& Pack) {
+    const TRequestType type = Pack.Header.requestType;
+    const uint32_t size = Pack.Header.CountDataSize;
+    if (!r->pRecvStream) {
+        if (type == TRequestType::rtFile) return false;
+        if (size > FMaxMemoryMessage) return false;
+        if (!FAccounts.MayHold(src, size)) {
+            TraceRefusal("内存预算不足", src, Pack.Header);
+            return false;
+        }
+        // The stream grows with what arrives; the budget holds the size it may reach.
+        r->setStream(new TMemoryStream(), 0);
+        r->autoStream = true;
+    } else {
+        r->autoStream = type != TRequestType::rtFile;
+        if (dynamic_cast<TMemoryStream*>(r->pRecvStream)) {
+            if (!FAccounts.MayHold(src, size)) {
+                TraceRefusal("内存预算不足", src, Pack.Header);
+                r->autoStream = true; // the refused request takes its stream with it
+                return false;
+            }
+        } else {
+            return true;
+        }
+    }
+    FAccounts.Held(src, size);
+    r->FHeldBytes = size;
+    return true;
+}
+
+// Builds the request for the first package of a message; nullptr when it is not taken.
 TRequest* TSessionManager::NewRequest(const TIpKey& src, const TDataPackage& Pack,
                                       const uint8_t* data) {
+    if (!FAccounts.MayStart(src)) {
+        TraceRefusal("未完成的消息过多", src, Pack.Header);
+        return nullptr;
+    }
     auto owned = std::make_unique<TRequest>(SuperP2P, src, Pack.Header);
     TRequest* r = owned.get();
     r->pClientId = Pack.Header.GUID;
     r->packType = Pack.Header.packType.RealPackType;
     r->FTargetAddIn = Pack.Header.packType.TargetAddrin;
+    FAccounts.Started(src);
+    r->FCounted = true;
+    struct TReleaseUnlessTaken {
+        TSessionManager* m;
+        std::unique_ptr<TRequest>& r;
+        ~TReleaseUnlessTaken() {
+            if (r) m->Release(r.release());
+        }
+    } releaseUnlessTaken{this, owned};
     if (SuperP2P->OnRecvBegin) {
         SuperP2P->BeforeEvent();
         SuperP2P->OnRecvBegin(r);
     }
     r->mergerPack->TaskID = r->iFileID;
-    TRequestType type = Pack.Header.requestType;
-    if (!r->pRecvStream) {
-        if (type != TRequestType::rtFile && Pack.Header.CountDataSize <= FMaxMemoryMessage) {
-            r->setStream(new TMemoryStream(), 0);
-            r->autoStream = true;
-        }
-    } else {
-        r->autoStream = type != TRequestType::rtFile;
+    if (r->FRefused) {
+        r->autoStream = true;
+        return nullptr;
     }
-    if (!r->pRecvStream) return nullptr;
+    if (!EquipStream(r, src, Pack)) return nullptr;
     r->reqStatus = TRequestStatus::reqRecvHead;
     // A first package that cannot be stored takes its request with it.
     r->writePackage(Pack, data);
@@ -76,25 +163,18 @@ void TSessionManager::writePackage(const TIpKey& srcSockAddr, const TDataPackage
             // Packages of a message come from the address its first package came from.
             if (!(r->mergerPack->srcSockAddr == srcSockAddr)) return;
             if (r->Header().swHandle != Pack.Header.swHandle) {
+                // A malformed package does not end the message it claims to replace.
+                if (IsMalformedFirst(Pack)) return;
                 // A new message under an old GUID replaces the old one. The old one never
                 // completed (delivered ones leave the table), so it ends as a timed-out one
                 // does: an application's file stream is released with it, not left open.
+                requestList.Remove(K);
                 r->autoStream = true;
                 Release(r);
                 r = nullptr;
-                TRequest* fresh = nullptr;
-                try {
-                    fresh = NewRequest(srcSockAddr, Pack, data);
-                } catch (...) {
-                    requestList.Remove(K); // the released request must not stay listed
-                    throw;
-                }
-                if (!fresh) {
-                    requestList.Remove(K);
-                    return;
-                }
-                requestList.Modify(K, fresh);
-                r = fresh;
+                r = NewRequest(srcSockAddr, Pack, data);
+                if (!r) return;
+                requestList.Add(K, r);
             } else if (r->Header().CountDataSize != Pack.Header.CountDataSize ||
                        r->Header().requestType != Pack.Header.requestType) {
                 return; // not a package of this message
@@ -116,6 +196,15 @@ void TSessionManager::writePackage(const TIpKey& srcSockAddr, const TDataPackage
                 }
             }
         } else {
+            // Refused before anything is made: nothing is acknowledged, nothing is created.
+            if (IsMalformedFirst(Pack)) return;
+            // A late copy of a package of a message already delivered (its sender has not
+            // heard the end yet): acknowledged again, delivered once.
+            if (FFinished.IsLateCopy(srcSockAddr, Pack.Header, SuperP2P->Now())) {
+                AcknowledgeDelivered(SuperP2P, srcSockAddr, Pack, CMD_BACK);
+                AcknowledgeDelivered(SuperP2P, srcSockAddr, Pack, CMD_FINISHED);
+                return;
+            }
             r = NewRequest(srcSockAddr, Pack, data);
             if (!r) return;
             requestList.Add(K, r);
@@ -144,6 +233,7 @@ void TSessionManager::DoRepFinished(TRequest* request) {
         }
     }
     request->reqStatus = TRequestStatus::reqRespFin;
+    FFinished.Add(request->mergerPack->srcSockAddr, request->Header(), SuperP2P->Now());
     Drop(request, false);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The receiving half: one TRequest per incoming message, keyed by the message GUID.
+#include "transport/Un_FinishedMessages.h"
 #include "transport/Un_Hash.h"
+#include "transport/Un_ReceiveLimits.h"
 #include "transport/Un_Request.h"
 
 #include <mutex>
@@ -24,11 +26,24 @@ public:
     // Messages kept in memory (text, stream) larger than this are refused, so a peer cannot
     // make the process reserve gigabytes with one package.
     void SetMaxMemoryMessage(uint32_t bytes) { FMaxMemoryMessage = bytes; }
+    void SetLimits(const TReceiveLimits& Limits);
+    // Current use: incomplete messages and the bytes their in-memory streams may grow to.
+    uint32_t CountedRequests();
+    uint64_t HeldMemory();
+    size_t FinishedCount();
 
     std::recursive_mutex pReqLock;
 
 private:
+    // A first package that must be refused before anything is made for it: its place or size
+    // does not fit the message it announces.
+    bool IsMalformedFirst(const TDataPackage& Pack);
     TRequest* NewRequest(const TIpKey& src, const TDataPackage& Pack, const uint8_t* data);
+    // Gives r a stream of its own when the application gave it none, within the memory budget;
+    // false when r is not to be taken.
+    bool EquipStream(TRequest* r, const TIpKey& src, const TDataPackage& Pack);
+    // One trace line for refused first packages, at most once a second under a flood.
+    void TraceRefusal(const char* why, const TIpKey& src, const TDataPackageHeader& h);
     void Release(TRequest* r);
     // Takes r out of the table (when listed under its key) and releases it; freeStream makes
     // it release its stream too.
@@ -37,6 +52,10 @@ private:
     TIntHashList requestList{256};
     TP2PCore* SuperP2P;
     uint32_t FMaxMemoryMessage = 1u << 30;
+    TReceiveAccounts FAccounts;
+    TFinishedMessages FFinished;
+    uint32_t FLastRefusalTrace = 0;
+    uint32_t FRefusedSinceTrace = 0;
 };
 
 } // namespace ovx

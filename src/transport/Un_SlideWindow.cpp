@@ -50,6 +50,7 @@ void TPackageSplitMachine::LoadFromStream(std::unique_ptr<TStream> dataStream,
     t.Version = 1;
     pDataHeader.GUID = RequestType == TRequestType::rtFile ? TaskID : GUID;
     dpStream = std::move(dataStream);
+    FDirect = dynamic_cast<TMemoryStream*>(dpStream.get()) != nullptr;
     dpStream->SetPosition(0);
     pDataHeader.requestType = RequestType;
     pDataHeader.CountDataSize = uint32_t(dpStream->Size());
@@ -62,8 +63,22 @@ size_t TPackageSplitMachine::readPackage(uint32_t Position, uint8_t* Wire) {
     Wire[24] = Wire[25] = Wire[26] = 0;
     PutLe32(Wire + 27, Position);
     PutLe16(Wire + 31, dataSize);
-    int64_t got = dpStream->ReadAt(int64_t(Position - 1) * int64_t(PackDataSize),
-                                   Wire + DataPackHeadSize, dataSize);
+    const int64_t offset = int64_t(Position - 1) * int64_t(PackDataSize);
+    int64_t got = 0;
+    if (FDirect) {
+        got = dpStream->ReadAt(offset, Wire + DataPackHeadSize, dataSize);
+    } else {
+        if (!FBlock) FBlock = std::make_unique<uint8_t[]>(size_t(ReadAheadBlock));
+        if (offset < FBlockStart || offset + dataSize > FBlockStart + FBlockLen) {
+            const int64_t want = std::min<int64_t>(ReadAheadBlock, int64_t(total) - offset);
+            FBlockStart = offset;
+            FBlockLen = std::max<int64_t>(0, dpStream->ReadAt(offset, FBlock.get(), want));
+        }
+        got = std::clamp<int64_t>(FBlockStart + FBlockLen - offset, 0, dataSize);
+        if (got > 0)
+            std::memcpy(Wire + DataPackHeadSize, FBlock.get() + (offset - FBlockStart),
+                        size_t(got));
+    }
     if (got < dataSize)
         std::memset(Wire + DataPackHeadSize + (got > 0 ? got : 0), 0,
                     dataSize - size_t(got > 0 ? got : 0));
@@ -276,8 +291,14 @@ void TSlideWindow::Break() {
     winStatus = TSlideWindowStatus::swsBreak;
 }
 
+void TPackageSplitMachine::DropReadAhead() {
+    FBlock.reset();
+    FBlockLen = 0;
+}
+
 void TSlideWindow::DropInFlight() {
     std::lock_guard g(pSendListLock);
+    pWaitSendPacks->DropReadAhead();
     pSendList.clear();
     std::vector<TSlideWindowPack*>().swap(FSpare);
     std::vector<std::unique_ptr<TSlideWindowPack>>().swap(FPacks);

@@ -36,8 +36,18 @@ public:
     uint8_t PackType = CMD_DIRECT;
     TIpKey TargetAddr;
 
+    // Releases the read-ahead block (the message has ended).
+    void DropReadAhead();
+
 private:
     std::unique_ptr<TStream> dpStream;
+    // Packages enter the window in order; a file is read a block at a time rather than with
+    // one system call per package. Memory streams are copied from directly.
+    static constexpr int64_t ReadAheadBlock = 128 << 10;
+    bool FDirect = false;
+    std::unique_ptr<uint8_t[]> FBlock;
+    int64_t FBlockStart = 0;
+    int64_t FBlockLen = 0;
 };
 
 enum class TSlideWindowStatus {

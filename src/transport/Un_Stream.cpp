@@ -34,32 +34,73 @@ TMemoryStream::TMemoryStream(std::string_view Bytes) {
 }
 
 TMemoryStream::~TMemoryStream() {
-    std::free(FData);
+    if (FMapped)
+        munmap(FData, size_t(FCapacity));
+    else
+        std::free(FData);
 }
 
 namespace {
 // A message of many megabytes fills fresh memory page by page; taking each 4 KB page on first
-// touch costs a fault apiece. Ahead of the writes, a few megabytes at a time are faulted in
-// with one call instead. Best effort: without support the pages come on first touch.
+// touch costs a fault apiece. Ahead of writes that go on from the end of the data, a few
+// megabytes at a time are faulted in with one call instead. Best effort: without support the
+// pages come on first touch.
 constexpr int64_t PopulateAhead = 4 << 20;
 constexpr int64_t PopulateFrom = 1 << 20; // smaller buffers are not worth it
+// Writes this far beyond the end of the data still count as going on from it (packages of a
+// window arrive a little out of order); farther ones populate nothing.
+constexpr int64_t PopulateReach = 256 << 10;
+// Buffers from this size on are mappings.
+constexpr int64_t MapFrom = 1 << 20;
+constexpr int64_t PageSize = 4096;
 
 void Populate(uint8_t* base, int64_t from, int64_t to) {
-    constexpr uintptr_t Page = 4096;
+    constexpr uintptr_t Page = PageSize;
     auto begin = (reinterpret_cast<uintptr_t>(base + from) + Page - 1) & ~(Page - 1);
     auto end = reinterpret_cast<uintptr_t>(base + to) & ~(Page - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+int64_t RoundToPage(int64_t n) {
+    return (n + PageSize - 1) & ~(PageSize - 1);
 }
 } // namespace
 
 bool TMemoryStream::Reserve(int64_t Needed, bool Exact) {
     if (Needed <= FCapacity) return true;
     int64_t cap = Exact ? Needed : std::max<int64_t>(Needed, FCapacity + FCapacity / 2);
-    auto* p = static_cast<uint8_t*>(std::realloc(FData, size_t(cap)));
-    if (!p) return false;
-    FData = p;
+    if (cap < MapFrom) {
+        auto* p = static_cast<uint8_t*>(std::realloc(FData, size_t(cap)));
+        if (!p) return false;
+        FData = p;
+        FCapacity = cap;
+        FDirtyEnd = cap; // heap memory may hold anything
+        return true;
+    }
+    cap = RoundToPage(cap);
+    if (FMapped) {
+        void* p = mremap(FData, size_t(FCapacity), size_t(cap), MREMAP_MAYMOVE);
+        if (p == MAP_FAILED) return false;
+        FData = static_cast<uint8_t*>(p);
+        FCapacity = cap;
+        return true;
+    }
+    void* p =
+        mmap(nullptr, size_t(cap), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    if (FSize > 0) std::memcpy(p, FData, size_t(FSize));
+    std::free(FData);
+    FData = static_cast<uint8_t*>(p);
     FCapacity = cap;
+    FMapped = true;
+    FDirtyEnd = FSize;
+    FPopulated = 0;
     return true;
+}
+
+void TMemoryStream::ZeroRange(int64_t From, int64_t To) {
+    To = std::min(To, FDirtyEnd);
+    if (To > From) std::memset(FData + From, 0, size_t(To - From));
 }
 
 int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
@@ -88,7 +129,7 @@ bool TMemoryStream::SetSize(int64_t NewSize) {
     if (NewSize > FSize) {
         // An exact size: a stream sized once up front keeps no spare room.
         if (!Reserve(NewSize, true)) return false;
-        std::memset(FData + FSize, 0, size_t(NewSize - FSize));
+        ZeroRange(FSize, NewSize);
     }
     FSize = NewSize;
     if (FPosition > NewSize) FPosition = NewSize;
@@ -107,16 +148,18 @@ int64_t TMemoryStream::WriteAt(int64_t Offset, const void* Buffer, int64_t Count
     int64_t end = Offset + Count;
     if (end > FSize) {
         if (!Reserve(end)) return 0;
-        if (end > FPopulated && FCapacity >= PopulateFrom) {
+        if (FMapped && end > FPopulated && FCapacity >= PopulateFrom &&
+            Offset <= FSize + PopulateReach) {
             int64_t to = std::min(FCapacity, end + PopulateAhead);
             Populate(FData, std::max(FPopulated, FSize), to);
             FPopulated = to;
         }
         // Bytes skipped over read as zero.
-        if (Offset > FSize) std::memset(FData + FSize, 0, size_t(Offset - FSize));
+        if (Offset > FSize) ZeroRange(FSize, Offset);
         FSize = end;
     }
     std::memcpy(FData + Offset, Buffer, size_t(Count));
+    if (FMapped) FDirtyEnd = std::max(FDirtyEnd, end);
     return Count;
 }
 

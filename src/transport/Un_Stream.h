@@ -23,13 +23,17 @@ public:
     // Positioned access; the defaults seek first, file streams avoid the extra call.
     virtual int64_t ReadAt(int64_t Offset, void* Buffer, int64_t Count);
     virtual int64_t WriteAt(int64_t Offset, const void* Buffer, int64_t Count);
+    // Hands written bytes still held back to their store; false when that failed.
+    virtual bool Flush() { return true; }
 
     int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(int64_t Pos) { Seek(Pos, TSeekOrigin::soBeginning); }
 };
 
-// A growable stream in memory. The buffer grows with realloc, so large buffers are remapped
-// rather than copied as a received message fills them.
+// A growable stream in memory. Large buffers are anonymous mappings that grow with mremap:
+// they are remapped rather than copied as a received message fills them, and pages nothing
+// was written to cost no memory, so a message whose late packages arrive first does not make
+// the process hold its whole announced size.
 class TMemoryStream : public TStream {
 public:
     TMemoryStream() = default;
@@ -55,10 +59,14 @@ public:
 private:
     // Room for at least Needed bytes; growing by half again unless Exact.
     bool Reserve(int64_t Needed, bool Exact = false);
+    // Zeroes [From, To) where the buffer may hold old bytes.
+    void ZeroRange(int64_t From, int64_t To);
     uint8_t* FData = nullptr;
     int64_t FSize = 0;
     int64_t FCapacity = 0;
     int64_t FPosition = 0;
+    bool FMapped = false;   // FData is a mapping of FCapacity bytes, not a heap block
+    int64_t FDirtyEnd = 0;  // a mapping reads as zero from here on (never written)
     int64_t FPopulated = 0; // pages below this offset have been faulted in ahead of writes
 };
 

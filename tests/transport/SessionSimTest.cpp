@@ -378,7 +378,7 @@ TEST_F(SessionSim, RelayForwardsBetweenTwoPeersOnlyWhenEnabled) {
     EXPECT_GE(r.Counters.Relayed.load(), 4u); // ping, 242, 243, pong
 }
 
-TEST_F(SessionSim, LateCopyStartsANewRequest) {
+TEST_F(SessionSim, LateCopyOfADeliveredTextIsNotDeliveredAgain) {
     net.Detach(&a);
     TSimPeer c{net, MakeIpKey(0x0A000005, 5000)};
     c.Start();
@@ -388,8 +388,8 @@ TEST_F(SessionSim, LateCopyStartsANewRequest) {
     net.Attach(&b);
     net.Inject(b, c.Key, pkg);
     net.Inject(b, c.Key, pkg);
-    EXPECT_EQ(rb.begins, 2);
-    EXPECT_EQ(rb.texts.size(), 2u);
+    EXPECT_EQ(rb.begins, 1);
+    EXPECT_EQ(rb.texts.size(), 1u);
     net.Attach(&a);
 }
 

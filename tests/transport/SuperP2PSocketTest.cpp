@@ -3,7 +3,9 @@
 
 #include "platform/MainLoop.h"
 
+#include "common/LoopbackUdp.h"
 #include "common/RandomBytes.h"
+#include "common/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,79 @@ TEST(SuperP2PSocket, StartFailsCleanlyOnATakenPort) {
     EXPECT_FALSE(b.Active());
     a.Stop();
     EXPECT_FALSE(a.Active());
+}
+
+TEST(SuperP2PSocket, AnAddressThatDoesNotParseIsNotBound) {
+    TThreadMainLoop loop;
+    for (const char* bad : {"notanip", "999.1.1.1", "127.0.0", "127.0.0.1 ", "::1"}) {
+        TSuperP2P p(&loop);
+        p.SetBindIP(bad);
+        p.Start();
+        EXPECT_FALSE(p.Active()) << bad;
+    }
+}
+
+TEST(SuperP2PSocket, ALegitimateSendCompletesDuringAFloodOfFirstPackages) {
+    TThreadMainLoop loop;
+    TSuperP2P rx(&loop), tx(&loop);
+    rx.SetBindIP("127.0.0.1");
+    tx.SetBindIP("127.0.0.1");
+    rx.Start();
+    tx.Start();
+    ASSERT_TRUE(rx.Active() && tx.Active());
+    const std::string data = test::RandomBytes(10 * 1000 * 1000, 11);
+    std::atomic<bool> intact{false}, done{false};
+    rx.OnRecvFinished = [&](TRequest* r, TResponse*) {
+        TStream* s = r->getStream();
+        if (s->Size() != int64_t(data.size())) return; // a flood message (none should finish)
+        std::string got(data.size(), '\0');
+        s->Read(got.data(), int64_t(got.size()));
+        intact = got == data;
+        done = true;
+    };
+
+    // First packages of 10 MB stream messages under fresh GUIDs, as fast as one thread sends
+    // them, until the legitimate send is through (bounded in count and time).
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread flood([&] {
+        test::TLoopbackUdp f;
+        TDataPackage d;
+        d.Header.packType.CMD = CMD_DATA;
+        d.Header.swHandle = 1;
+        d.Header.requestType = TRequestType::rtStream;
+        d.Header.CountDataSize = 10 * 1000 * 1000;
+        d.Position = 1;
+        d.DataSize = 935;
+        d.Header.packType.CRC = uint16_t(d.WireSize());
+        std::vector<uint8_t> w(d.WireSize());
+        const auto until = std::chrono::steady_clock::now() + 15s;
+        for (uint32_t guid = 1; !stop && guid <= 400000; ++guid) {
+            d.Header.GUID = guid;
+            d.Encode(w.data());
+            f.SendTo(rx.port(), w.data(), w.size());
+            sent = int(guid);
+            if ((guid & 1023) == 0 && std::chrono::steady_clock::now() > until) break;
+        }
+    });
+    ASSERT_TRUE(test::WaitUntil([&] { return sent.load() > 5000; }, 5s));
+    ASSERT_TRUE(tx.SendStream("127.0.0.1", rx.port(), std::make_unique<TMemoryStream>(data), 0, 0,
+                              TRequestType::rtStream, true));
+    int most = 0;
+    const bool delivered = test::WaitUntil(
+        [&] {
+            most = std::max(most, rx.RequestCount());
+            return done.load();
+        },
+        20s);
+    stop = true;
+    flood.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_TRUE(intact);
+    // The flood holds no more than its source may: a handful of places, not one per package.
+    EXPECT_LE(most, int(rx.ReceiveLimits().RequestsPerSource) + 1);
+    tx.Stop();
+    rx.Stop();
 }
 
 TEST(SuperP2PSocket, TwentyMegabytesBetweenTwoComponents) {
