@@ -1,9 +1,11 @@
 #include "filetransfer/TransferFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +151,13 @@ std::unique_ptr<TFdStream> CreateTargetFile(const std::string& Folder, const std
     TFdGuard fd{OpenBelow(dir.fd, Name, O_CREAT)};
     if (fd.fd < 0 || ::ftruncate(fd.fd, 0) != 0) return nullptr;
     return std::make_unique<TFdStream>(fd.release());
+}
+
+size_t ReceiveFileBudget() {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return 1024;
+    const rlim_t spare = r.rlim_cur > 16 ? (r.rlim_cur - 16) / 2 : 1;
+    return size_t(std::clamp<rlim_t>(spare, 1, 1024));
 }
 
 bool ForceFolder(const std::string& Folder) {

@@ -50,6 +50,9 @@ struct TTargetOpen {
 TTargetOpen OpenTargetFile(const std::string& Folder, const std::string& Name);
 // Creates Folder + Name, emptying an existing regular file; same refusals as above.
 std::unique_ptr<TFdStream> CreateTargetFile(const std::string& Folder, const std::string& Name);
+// How many received files a process keeps open at once: half of what its descriptor limit
+// leaves after 16 for sockets and the like, between 1 and 1024.
+size_t ReceiveFileBudget();
 // Creates the folder and every missing level above it; false when that fails.
 bool ForceFolder(const std::string& Folder);
 

@@ -3,6 +3,7 @@
 // endpoint (TSuperP2P) plus the file conversation (offer, "ok:"/"ERROR", file stream with
 // resume), safe packs, compressed safe packs, raw packs, and the endpoint's events
 // republished with file transfers and plain messages told apart.
+#include "filetransfer/TransferFile.h"
 #include "filetransfer/TransferTask.h"
 #include "transport/Un_BlockMemoryMng.h"
 #include "transport/Un_Hash.h"
@@ -18,7 +19,6 @@
 
 namespace ovx {
 
-class TFdStream;
 class TMainLoop;
 class TThreadMainLoop;
 
@@ -156,6 +156,10 @@ public:
     // Largest stream message (safe pack) accepted into memory; larger ones are refused.
     void SetMaxStreamSize(uint32_t Bytes);
     uint32_t MaxStreamSize() const { return FMaxStreamSize.load(); }
+    // Received files open at once; a file stream beyond that is not taken until one closes.
+    void SetMaxReceiveFiles(size_t Count) { FMaxReceiveFiles.store(Count); }
+    size_t MaxReceiveFiles() const { return FMaxReceiveFiles.load(); }
+    size_t ReceiveFileCount();
 
     static constexpr uint32_t CleanUpInterval = 200000;
     static constexpr uint32_t TaskLifeTime = 900000; // older tasks are removed
@@ -224,6 +228,7 @@ private:
     TClock FClock;
     std::atomic<uint32_t> FOpenRetryDelay{1000};
     std::atomic<uint32_t> FMaxStreamSize{64u << 20};
+    std::atomic<size_t> FMaxReceiveFiles{ReceiveFileBudget()};
     // Receive files handed to the endpoint; those it drops without closing (messages
     // still in flight when it stops) are closed here.
     std::mutex FReceiveFilesLock;

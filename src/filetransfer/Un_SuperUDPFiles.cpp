@@ -260,15 +260,11 @@ void TSuperUDP::DoRecvBegin(TRequest* request) {
     case TRequestType::rtFile:
         DoRecvFileBegin(request);
         break;
-    case TRequestType::rtStream: {
-        // Stream messages are held in memory; larger ones than the limit get no stream, so
-        // their data is not stored (the endpoint applies the same limit).
-        if (request->Header().CountDataSize > MaxStreamSize()) break;
-        auto stream = std::make_unique<TMemoryStream>();
-        request->setStream(stream.release(), 0);
-        request->SetFreeStream(true);
+    case TRequestType::rtStream:
+        // Stream messages are held in memory by the endpoint, within its memory budget;
+        // larger ones than the limit are not taken.
+        if (request->Header().CountDataSize > MaxStreamSize()) request->Refuse();
         break;
-    }
     }
 }
 
@@ -293,6 +289,12 @@ void TSuperUDP::DoRecvFileBegin(TRequest* request) {
         if (!CopyTask(*FRecvFileList, key, task)) {
             OutLog("错误2：接收方未没有找到待接收的任务 ",
                    "iPKey=" + U(peer) + ",FileID=" + U(request->ClientID()));
+            return;
+        }
+        // Out of descriptors for files the file is not taken yet; the task stays, and the
+        // sender's next try finds it once a file has closed.
+        if (ReceiveFileCount() >= MaxReceiveFiles()) {
+            OutLog("接收文件过多,暂不接收 ", "iPKey=" + U(peer) + ",FileID=" + U(task.FileID));
             return;
         }
         RemoveTask(*FRecvFileList, *FRecvFileMem, key);
@@ -344,6 +346,11 @@ void TSuperUDP::DoRecvFileBegin(TRequest* request) {
     TrackReceiveFile(stream.get());
     request->setStream(stream.release(), task.StartPos);
     request->SetFreeStream(true);
+}
+
+size_t TSuperUDP::ReceiveFileCount() {
+    std::lock_guard<std::mutex> lock(FReceiveFilesLock);
+    return FReceiveFiles.size();
 }
 
 void TSuperUDP::TrackReceiveFile(TFdStream* Stream) {

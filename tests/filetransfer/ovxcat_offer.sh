@@ -46,4 +46,23 @@ offer --port "$((oport + 1))" --file "$work/whole.bin" --file-id 4 --timeout 150
 [ "$status" -eq 1 ]
 grep -q '"event":"no_answer"' "$work/untrusted.log"
 wait_for '"event":"offer_ignored"'
+# Events come out in the order they happened: "offered" before "accepted" before "delivered",
+# even when the answer overtakes the offering thread. Both processes share one processor,
+# which makes that overtaking frequent.
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+taskset -c 0 "$cat_bin" listen --port "$lport" --bind 127.0.0.1 --trust 127.0.0.1:"$oport" \
+  --recv-dir "$work/order" --json >"$work/listen.log" &
+pid=$!
+for _ in $(seq 50); do grep -q listening "$work/listen.log" 2>/dev/null && break; sleep 0.1; done
+head -c 2000 /dev/urandom >"$work/small.bin"
+for i in $(seq 40); do
+  taskset -c 0 "$cat_bin" offer --to 127.0.0.1:"$lport" --bind 127.0.0.1 --port "$oport" \
+    --file "$work/small.bin" --file-id $((100 + i)) --json >"$work/order.log"
+  order=$(grep -o '"event":"[a-z_]*"' "$work/order.log" | tr '\n' ' ')
+  [ "$order" = '"event":"offered" "event":"accepted" "event":"delivered" ' ] || {
+    echo "run $i: events out of order: $order" >&2
+    exit 1
+  }
+done
 echo "ovxcat offer: ok"

@@ -121,19 +121,28 @@ int RunOfferCommand(const std::vector<std::string>& args) {
     std::condition_variable cv;
     int result = -1;
     bool accepted = false;
+    // The answer can come before OfferFile has returned; events wait until "offered" is out,
+    // so they are printed in the order they happened.
+    std::mutex offering;
     // Shown from the start: an offer waits for the peer before any byte moves.
     TProgress progress("sending", std::chrono::milliseconds(0));
     auto finish = [&](int r, const nlohmann::json& j, const std::string& plain) {
         progress.Done();
-        Emit(o.Json, j, plain);
+        {
+            std::lock_guard order(offering);
+            Emit(o.Json, j, plain);
+        }
         std::lock_guard g(m);
         if (result < 0) result = r;
         cv.notify_all();
     };
     udp.OnSendFileBegin = [&](uint32_t, uint32_t id, TSendFileType, uint32_t, uint32_t,
                               const std::string&, uint32_t startPos) {
-        Emit(o.Json, {{"event", "accepted"}, {"file_id", id}, {"start_pos", startPos}},
-             "accepted by " + o.To + ", sending from byte " + std::to_string(startPos));
+        {
+            std::lock_guard order(offering);
+            Emit(o.Json, {{"event", "accepted"}, {"file_id", id}, {"start_pos", startPos}},
+                 "accepted by " + o.To + ", sending from byte " + std::to_string(startPos));
+        }
         std::lock_guard g(m);
         accepted = true;
         cv.notify_all();
@@ -164,19 +173,23 @@ int RunOfferCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "ovxcat: cannot bind %s:%d\n", o.Bind.c_str(), o.Port);
         return 1;
     }
-    if (!udp.OfferFile(toIp, toPort, o.File, o.FileId, TSendFileType(o.Kind), o.FromId, o.ToId,
-                       o.StartPos, o.TeamId)) {
-        std::fprintf(stderr, "ovxcat: cannot offer '%s' (unreadable, 4 GiB or larger)\n",
-                     o.File.c_str());
-        udp.SetActive(false);
-        return 2;
+    {
+        std::unique_lock order(offering);
+        if (!udp.OfferFile(toIp, toPort, o.File, o.FileId, TSendFileType(o.Kind), o.FromId, o.ToId,
+                           o.StartPos, o.TeamId)) {
+            order.unlock();
+            std::fprintf(stderr, "ovxcat: cannot offer '%s' (unreadable, 4 GiB or larger)\n",
+                         o.File.c_str());
+            udp.SetActive(false);
+            return 2;
+        }
+        Emit(o.Json,
+             {{"event", "offered"},
+              {"file_id", o.FileId},
+              {"to", o.To},
+              {"from", Addr(o.Bind, udp.port())}},
+             "offered " + o.File + " to " + o.To + " from port " + std::to_string(udp.port()));
     }
-    Emit(o.Json,
-         {{"event", "offered"},
-          {"file_id", o.FileId},
-          {"to", o.To},
-          {"from", Addr(o.Bind, udp.port())}},
-         "offered " + o.File + " to " + o.To + " from port " + std::to_string(udp.port()));
     std::unique_lock g(m);
     if (!cv.wait_for(g, std::chrono::milliseconds(o.TimeoutMs),
                      [&] { return accepted || result >= 0; })) {
@@ -207,9 +220,15 @@ int RunFileListen(const TOptions& o) {
     udp.SetTrustedIP(trustIp);
     udp.SetTrustedPort(trustPort);
     if (!o.RecvDir.empty()) {
+        std::error_code ec;
         const std::string dir =
-            std::filesystem::absolute(o.RecvDir).lexically_normal().string() + "/";
-        std::filesystem::create_directories(dir);
+            std::filesystem::absolute(o.RecvDir, ec).lexically_normal().string() + "/";
+        if (!ec) std::filesystem::create_directories(dir, ec);
+        if (ec || !std::filesystem::is_directory(dir, ec)) {
+            std::fprintf(stderr, "ovxcat: cannot use --recv-dir '%s': %s\n", o.RecvDir.c_str(),
+                         ec ? ec.message().c_str() : "not a folder");
+            return 2;
+        }
         udp.SetRecvFilePath(dir);
         udp.SetOfflineFilePath(dir + "offline/");
         udp.SetChatTempFilePath(dir + "chat/");

@@ -3,6 +3,7 @@
 #include "apps/ovxcat/CatOutput.h"
 
 #include "apps/ovxcat/FileCommands.h"
+#include "apps/ovxcat/ReceiveFiles.h"
 
 #include "platform/MainLoop.h"
 #include "transport/Un_SuperP2P.h"
@@ -18,9 +19,10 @@ namespace ovx::cat {
 
 const char* UsageText() {
     return "Usage:\n"
-           "  ovxcat listen --port P [--bind IP] [--out DIR] [--relay] [--json]\n"
+           "  ovxcat listen --port P [--bind IP] [--out DIR] [--relay] [--timeout MS] [--json]\n"
            "      Prints one line per received message: a text with its sender, or a stream\n"
-           "      (saved under DIR when given) with its size and path.\n"
+           "      (saved under DIR when given) with its size and path. A message whose\n"
+           "      packages stop for MS milliseconds (20000) is dropped.\n"
            "  ovxcat send --to IP:PORT [--via IP:PORT] (--text T | --file F [--task-id N]\n"
            "              [--start-pos N]) [--port P] [--bind IP] [--timeout MS] [--json]\n"
            "      Sends one message, directly or through the relay given by --via, and waits\n"
@@ -129,17 +131,28 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& o, std::string
 int RunListen(const TOptions& o) {
     if (!o.Trust.empty() || !o.RecvDir.empty()) return RunFileListen(o);
     CatchStopSignals();
+    std::unique_ptr<TReceiveFiles> files;
+    if (!o.OutDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.OutDir, ec);
+        if (ec || !std::filesystem::is_directory(o.OutDir, ec)) {
+            std::fprintf(stderr, "ovxcat: cannot use --out '%s': %s\n", o.OutDir.c_str(),
+                         ec ? ec.message().c_str() : "not a folder");
+            return 2;
+        }
+        files = std::make_unique<TReceiveFiles>(o.OutDir, ReceiveFileBudget());
+    }
     TThreadMainLoop loop;
     TSuperP2P p2p(&loop);
     p2p.SetBindIP(o.Bind);
     p2p.SetPort(uint16_t(o.Port));
     p2p.SetRelay(o.Relay);
+    p2p.SetTimeout(o.TimeoutMs);
     p2p.Start();
     if (!p2p.Active()) {
         std::fprintf(stderr, "ovxcat: cannot bind %s:%d\n", o.Bind.c_str(), o.Port);
         return 1;
     }
-    if (!o.OutDir.empty()) std::filesystem::create_directories(o.OutDir);
     Emit(o.Json, {{"event", o.Command == "relay" ? "relaying" : "listening"}, {"port", p2p.port()}},
          std::string(o.Command == "relay" ? "relaying" : "listening") + " on port " +
              std::to_string(p2p.port()));
@@ -157,23 +170,19 @@ int RunListen(const TOptions& o) {
                 return;
             }
             // Streams go straight to disk; a file stream resumes what its file already holds.
-            bool file = r->RequestType() == TRequestType::rtFile;
-            std::string name = file ? "task-" + std::to_string(r->ClientID()) + ".bin"
-                                    : "stream-" + std::to_string(r->ClientID()) + ".part";
-            std::string path = (std::filesystem::path(o.OutDir) / name).string();
-            uint32_t start = 0;
-            std::unique_ptr<TFileStream> s;
-            if (file && std::filesystem::exists(path)) {
-                s = TFileStream::Open(path, TFileStream::fmOpenReadWrite);
-                if (s)
-                    start = uint32_t(std::min<int64_t>(s->Size(), r->Header().CountDataSize) / 935 *
-                                     935);
+            // One that cannot be stored is refused, never acknowledged: its sender retries or
+            // times out instead of hearing it was delivered.
+            const bool file = r->RequestType() == TRequestType::rtFile;
+            TReceiveFiles::TOpened opened =
+                file ? files->OpenTask(r->ClientID(), r->Header().CountDataSize)
+                     : files->OpenPart(r->ClientID());
+            if (!opened.Stream) {
+                r->Refuse();
+                return;
             }
-            if (!s) s = TFileStream::Open(path, TFileStream::fmCreate);
-            if (!s) return; // refused: never acknowledged
-            r->SetFilename(path);
+            r->SetFilename(opened.Path);
             r->SetFileID(r->ClientID());
-            r->setStream(s.release(), start);
+            r->setStream(opened.Stream.release(), opened.StartPos);
             r->SetFreeStream(true);
         };
         p2p.OnRecvProgress = [&](uint32_t, uint32_t, float f, uint32_t, uint32_t, int64_t bytes) {
@@ -197,13 +206,34 @@ int RunListen(const TOptions& o) {
             }
             TStream* s = r->getStream();
             int64_t size = r->Header().CountDataSize;
-            if (s && s->Size() > size) s->SetSize(size);
             std::string path = r->Filename();
-            if (!path.empty() && r->RequestType() == TRequestType::rtStream) {
-                // Complete: give the stream its final name.
-                std::string final = path.substr(0, path.size() - 5) + ".bin";
-                std::filesystem::rename(path, final);
-                path = final;
+            if (!path.empty()) {
+                // A delivery is printed only once its bytes are in the file under its name.
+                std::string error;
+                if (s->Size() > size && !s->SetSize(size)) error = "cannot cut to size";
+                if (error.empty() && !s->Flush()) error = "cannot write";
+                if (error.empty() && r->RequestType() == TRequestType::rtStream) {
+                    // Complete: give the stream its final name.
+                    std::string final = path.substr(0, path.size() - 5) + ".bin";
+                    std::error_code ec;
+                    std::filesystem::rename(path, final, ec);
+                    if (ec) {
+                        error = ec.message();
+                        files->Keep(s); // whole, only not renamed: left as it is
+                    } else {
+                        path = final;
+                    }
+                }
+                if (!error.empty()) {
+                    Emit(o.Json,
+                         {{"event", "save_failed"},
+                          {"from", from},
+                          {"path", path},
+                          {"error", error}},
+                         "could not save " + path + " from " + from + ": " + error);
+                    return;
+                }
+                files->Keep(s);
             }
             nlohmann::json j = {
                 {"event", r->RequestType() == TRequestType::rtFile ? "file" : "stream"},
