@@ -4,6 +4,7 @@
 // between two processes (with CPU time per GB), 1-package messages from 20 senders to one
 // receiver, and the simulated link at 1 % and 5 % loss.
 // Usage: bench_transport_goodput [megabytes=100] [ours [times]|many|sim]   (only that part)
+#include "UdpCeiling.h"
 #include "sim/SimNet.h"
 #include "transport/Un_SuperP2P.h"
 
@@ -30,6 +31,7 @@
 #include <vector>
 
 using namespace ovx;
+using namespace ovx::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -38,21 +40,6 @@ size_t Bytes = 100u * 1000 * 1000;
 
 double Since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
-uint16_t PortOf(int s) {
-    sockaddr_in a{};
-    socklen_t l = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-    return ntohs(a.sin_port);
 }
 
 double TcpMBps() {
@@ -90,53 +77,8 @@ double TcpMBps() {
     return Bytes / 1e6 / secs;
 }
 
-// Two bound UDP sockets on loopback with roomy receive buffers.
-struct TUdpPair {
-    int Receiver = socket(AF_INET, SOCK_DGRAM, 0), Sender = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in ToReceiver{}, ToSender{};
-    TUdpPair() {
-        int big = 4 << 20;
-        for (int s : {Receiver, Sender}) {
-            setsockopt(s, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-            sockaddr_in a = Loopback(0);
-            bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        }
-        ToReceiver = Loopback(PortOf(Receiver));
-        ToSender = Loopback(PortOf(Sender));
-    }
-    ~TUdpPair() {
-        close(Receiver);
-        close(Sender);
-    }
-};
-
-// 968-byte datagrams, each answered by a 27-byte datagram; at most 128 unanswered.
 double UdpCeilingMBps() {
-    TUdpPair p;
-    const int rs = p.Receiver, ss = p.Sender;
-    sockaddr_in toR = p.ToReceiver, toS = p.ToSender;
-    size_t count = (Bytes + 934) / 935;
-    std::thread rx([&] {
-        char buf[2048], ack[27] = {};
-        for (size_t i = 0; i < count; ++i) {
-            if (recv(rs, buf, sizeof buf, 0) <= 0) break;
-            sendto(rs, ack, 27, 0, reinterpret_cast<sockaddr*>(&toS), sizeof toS);
-        }
-    });
-    char data[968] = {};
-    char ack[64];
-    size_t sent = 0, acked = 0;
-    auto t = Clock::now();
-    while (acked < count) {
-        while (sent < count && sent - acked < 128) {
-            sendto(ss, data, 968, 0, reinterpret_cast<sockaddr*>(&toR), sizeof toR);
-            ++sent;
-        }
-        if (recv(ss, ack, sizeof ack, 0) > 0) ++acked;
-    }
-    double secs = Since(t);
-    rx.join();
-    return count * 935 / 1e6 / secs;
+    return bench::UdpCeilingMBps(Bytes);
 }
 
 // The same shape with batched system calls: the receiver answers each batch it reads with one

@@ -53,8 +53,24 @@ bool IsSingleComponent(const std::string& Name) {
 } // namespace
 
 TFdStream::~TFdStream() {
+    Flush();
     if (OnClose) OnClose(this);
     if (FFd >= 0) ::close(FFd);
+}
+
+void TFdStream::SetWriteBuffer(size_t Bytes) {
+    Flush();
+    FPendingCap = Bytes;
+    FPending.clear();
+}
+
+bool TFdStream::Flush() {
+    if (!FPending.empty()) {
+        const int64_t n = int64_t(FPending.size());
+        if (WriteThrough(FPendingAt, FPending.data(), n) != n) FFailed = true;
+        FPending.clear();
+    }
+    return !FFailed;
 }
 
 int64_t TFdStream::Read(void* Buffer, int64_t Count) {
@@ -79,15 +95,17 @@ int64_t TFdStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 }
 
 int64_t TFdStream::Size() {
+    Flush();
     struct stat st {};
     return ::fstat(FFd, &st) == 0 ? int64_t(st.st_size) : -1;
 }
 
 bool TFdStream::SetSize(int64_t NewSize) {
-    return NewSize >= 0 && ::ftruncate(FFd, NewSize) == 0;
+    return Flush() && NewSize >= 0 && ::ftruncate(FFd, NewSize) == 0;
 }
 
 int64_t TFdStream::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
+    Flush();
     int64_t done = 0;
     while (Offset >= 0 && done < Count) {
         const ssize_t n =
@@ -100,6 +118,20 @@ int64_t TFdStream::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
 }
 
 int64_t TFdStream::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) {
+    if (FFailed || Count <= 0 || Offset < 0) return 0;
+    if (FPendingCap == 0) return WriteThrough(Offset, Buffer, Count);
+    const bool continues = !FPending.empty() && Offset == FPendingAt + int64_t(FPending.size());
+    if (!continues || FPending.size() + size_t(Count) > FPendingCap) {
+        if (!Flush()) return 0;
+        if (size_t(Count) > FPendingCap) return WriteThrough(Offset, Buffer, Count);
+        FPendingAt = Offset;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(Buffer);
+    FPending.insert(FPending.end(), bytes, bytes + Count);
+    return Count;
+}
+
+int64_t TFdStream::WriteThrough(int64_t Offset, const void* Buffer, int64_t Count) {
     int64_t done = 0;
     while (Offset >= 0 && done < Count) {
         const ssize_t n = ::pwrite(FFd, static_cast<const char*>(Buffer) + done,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ovx {
 
@@ -27,12 +28,23 @@ public:
     int64_t ReadAt(int64_t Offset, void* Buffer, int64_t Count) override;
     int64_t WriteAt(int64_t Offset, const void* Buffer, int64_t Count) override;
 
+    bool Flush() override;
+    // Writes that continue one another are gathered into blocks of up to Bytes before they
+    // reach the file: a received stream arrives 935 bytes at a time, mostly in order. Bytes
+    // held back are written by Flush, by any read or size change, and on close. 0: none.
+    void SetWriteBuffer(size_t Bytes);
+
     // Called by the destructor, before the file is closed.
     std::function<void(TFdStream*)> OnClose;
 
 private:
+    int64_t WriteThrough(int64_t Offset, const void* Buffer, int64_t Count);
     int FFd;
     int64_t FPosition = 0;
+    std::vector<uint8_t> FPending; // bytes for the file from FPendingAt on
+    size_t FPendingCap = 0;
+    int64_t FPendingAt = 0;
+    bool FFailed = false; // a held-back write failed: later writes fail too
 };
 
 // The file to send: a regular file, read-only, shared lock. nullptr when it cannot be opened

@@ -54,10 +54,11 @@ bool SplitAddr(const std::string& text, std::string& ip, uint16_t& port) {
 }
 
 TProgress::TProgress(const char* what, std::chrono::milliseconds showAfter)
-    : FWhat(what), FShowAfter(showAfter), FStart(std::chrono::steady_clock::now()) {}
+    : FWhat(what), FShowAfter(showAfter), FStart(std::chrono::steady_clock::now()),
+      FTerminal(isatty(2)) {}
 
 void TProgress::Update(double fraction, int64_t bytes) {
-    if (!isatty(2)) return;
+    if (!FTerminal) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - FStart < FShowAfter || now - FLast < std::chrono::milliseconds(100)) return;
     FLast = now;

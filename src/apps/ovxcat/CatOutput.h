@@ -34,6 +34,7 @@ private:
     std::chrono::milliseconds FShowAfter;
     std::chrono::steady_clock::time_point FStart, FLast;
     bool FShown = false;
+    bool FTerminal; // asked once: updates come every few packages
 };
 
 // From here on SIGINT and SIGTERM end WaitForStop instead of the program.

@@ -48,6 +48,8 @@ TReceiveFiles::TOpened TReceiveFiles::Open(const std::string& Name, bool Resume,
         return result;
     }
     result.Stream = std::make_unique<TFdStream>(fd);
+    // Packages arrive 935 bytes at a time, mostly in order: written in blocks.
+    result.Stream->SetWriteBuffer(128 << 10);
     if (resumed) {
         const int64_t held = std::min<int64_t>(result.Stream->Size(), Total);
         result.StartPos = uint32_t(held / int64_t(PackDataSize) * int64_t(PackDataSize));

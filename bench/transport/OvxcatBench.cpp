@@ -1,0 +1,166 @@
+// Goodput and processor time of `ovxcat send --file` into `ovxcat listen --out` on loopback,
+// against the plain one-answer-per-datagram UDP ceiling measured in the same run. The machine
+// is shared, so the two alternate over several rounds, the medians are compared and the load
+// average is printed with them.
+// Usage: bench_ovxcat [megabytes=100] [rounds=5] [path-to-ovxcat]
+#include "UdpCeiling.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Ovxcat = OVXCAT_PATH;
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        FILE* f = std::fopen(out.c_str(), "w");
+        if (f) dup2(fileno(f), 1);
+        std::vector<char*> argv{Ovxcat.data()};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(Ovxcat.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Exit status and processor time of a finished child.
+int Reap(pid_t pid, double& cpu) {
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+          double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool WaitForText(const std::string& path, const std::string& text, int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+        std::ifstream in(path);
+        std::string all((std::istreambuf_iterator<char>(in)), {});
+        if (all.find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    std::vector<char> ba(1 << 20), bb(1 << 20);
+    while (fa && fb) {
+        fa.read(ba.data(), std::streamsize(ba.size()));
+        fb.read(bb.data(), std::streamsize(bb.size()));
+        if (fa.gcount() != fb.gcount() ||
+            !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin()))
+            return false;
+    }
+    return fa.eof() && fb.eof();
+}
+
+struct TRun {
+    double seconds = 0, cpu = 0;
+    bool ok = false;
+};
+
+TRun Transfer(const std::string& work, const std::string& source, int round) {
+    const std::string dir = work + "/out" + std::to_string(round);
+    const std::string log = work + "/listen.log";
+    const int port = 32000 + (getpid() % 1000) * 8 + round % 8;
+    const pid_t listener = Spawn(
+        {"listen", "--port", std::to_string(port), "--bind", "127.0.0.1", "--out", dir, "--json"},
+        log);
+    TRun run;
+    if (!WaitForText(log, "listening", 5000)) return run;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t sender = Spawn({"send", "--to", "127.0.0.1:" + std::to_string(port), "--file",
+                                source, "--bind", "127.0.0.1", "--json"},
+                               work + "/send.log");
+    double senderCpu = 0, listenerCpu = 0;
+    const int status = Reap(sender, senderCpu);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool saved = WaitForText(log, "\"event\":\"stream\"", 10000);
+    kill(listener, SIGTERM);
+    Reap(listener, listenerCpu);
+    run.cpu = senderCpu + listenerCpu;
+    std::string received;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".bin") received = e.path().string();
+    run.ok = status == 0 && saved && !received.empty() && SameFile(source, received);
+    fs::remove_all(dir);
+    return run;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void PrintLoad(const char* when) {
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const long mb = argc > 1 ? std::atol(argv[1]) : 100;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (argc > 3) Ovxcat = argv[3];
+    char tmpl[] = "/tmp/ovx-catbench-XXXXXX";
+    const std::string work = mkdtemp(tmpl);
+    const std::string source = work + "/payload.bin";
+    const size_t bytes = size_t(mb) * 1000 * 1000;
+    {
+        std::ofstream out(source, std::ios::binary);
+        std::mt19937_64 rng(1);
+        std::vector<uint64_t> block(125000);
+        for (long i = 0; i < mb; ++i) {
+            for (auto& v : block)
+                v = rng();
+            out.write(reinterpret_cast<const char*>(block.data()), 1000 * 1000);
+        }
+    }
+    std::printf("%ld MB, ovxcat send --file -> ovxcat listen --out, %d rounds\n", mb, rounds);
+    PrintLoad("before");
+    std::vector<double> ceiling, ours, cpuPerGB;
+    bool allOk = true;
+    for (int r = 0; r < rounds; ++r) {
+        // Alternate the order so neither always runs on a warmer machine.
+        TRun run;
+        if (r % 2) ceiling.push_back(ovx::bench::UdpCeilingMBps(bytes));
+        run = Transfer(work, source, r);
+        if (r % 2 == 0) ceiling.push_back(ovx::bench::UdpCeilingMBps(bytes));
+        allOk = allOk && run.ok;
+        ours.push_back(double(bytes) / 1e6 / run.seconds);
+        cpuPerGB.push_back(run.cpu / (double(bytes) / 1e9));
+        std::printf("  round %d: ceiling %7.1f MB/s, ovxcat %7.1f MB/s (%.2fx), CPU %.1f s per GB "
+                    "both ends %s\n",
+                    r + 1, ceiling.back(), ours.back(), ours.back() / ceiling.back(),
+                    cpuPerGB.back(), run.ok ? "" : "FAILED");
+    }
+    fs::remove_all(work);
+    PrintLoad("after");
+    std::printf("medians: ceiling %.1f MB/s, ovxcat %.1f MB/s, ratio %.2f (target >= 0.85); "
+                "CPU %.1f s per GB both ends (target <= 12)\n",
+                Median(ceiling), Median(ours), Median(ours) / Median(ceiling), Median(cpuPerGB));
+    if (!allOk) std::printf("a transfer failed\n");
+    return allOk ? 0 : 1;
+}
