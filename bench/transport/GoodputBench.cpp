@@ -3,7 +3,8 @@
 // ceiling of this protocol's shape), ENet reliable 935-byte packets; then one rtStream message
 // between two processes (with CPU time per GB), 1-package messages from 20 senders to one
 // receiver, and the simulated link at 1 % and 5 % loss.
-// Usage: bench_transport_goodput [megabytes=100] [ours [times]|many|sim]   (only that part)
+// Usage: bench_transport_goodput [megabytes=100] [ours [times]|many [runs]|sim]   (only that
+// part)
 #include "UdpCeiling.h"
 #include "sim/SimNet.h"
 #include "transport/Un_SuperP2P.h"
@@ -258,7 +259,12 @@ int64_t NowNs() {
 // 1-package messages from 20 components to one. Paced: every sender sends at a fixed rate
 // (0 = as fast as its window of InFlight undelivered messages allows). Prints the delivered
 // rate and the latency from the send call to the receiver's event.
-void ManySenders(double totalRate, int inFlight, int perSender, const char* title) {
+struct TManyResult {
+    double Rate = 0, P50 = 0, P99 = 0;
+    bool All = false;
+};
+
+TManyResult ManySenders(double totalRate, int inFlight, int perSender, const char* title) {
     const int senders = 20;
     TThreadMainLoop loop;
     TSuperP2P rx(&loop);
@@ -349,10 +355,94 @@ void ManySenders(double totalRate, int inFlight, int perSender, const char* titl
     };
     std::printf("%s: %zu of %zu delivered, %.0f msg/s, latency p50 %.0f us, p99 %.0f us\n", title,
                 latency.size(), total, double(latency.size()) / secs, pct(0.5), pct(0.99));
+    TManyResult result{double(latency.size()) / secs, pct(0.5), pct(0.99), latency.size() == total};
     rx.OnRecvFinished = nullptr;
     for (auto& c : tx)
         c->Stop();
     rx.Stop();
+    return result;
+}
+
+// The baseline of the 1-package case: 20 plain UDP sockets, each keeping inFlight 100-byte
+// datagrams unanswered, one socket answering every datagram with 27 bytes (one system call
+// per datagram each way, no reliability). Messages per second.
+double UdpManySenders(int inFlight, int perSender) {
+    const int senders = 20;
+    int rs = socket(AF_INET, SOCK_DGRAM, 0);
+    int big = 4 << 20;
+    setsockopt(rs, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    sockaddr_in a = Loopback(0);
+    bind(rs, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    const sockaddr_in toR = Loopback(PortOf(rs));
+    const size_t total = size_t(senders * perSender);
+    std::thread rx([&] {
+        char buf[2048], ack[27] = {};
+        for (size_t i = 0; i < total; ++i) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            if (recvfrom(rs, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len) <= 0)
+                break;
+            sendto(rs, ack, sizeof ack, 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+    });
+    auto t = Clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < senders; ++i)
+        threads.emplace_back([&] {
+            int s = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in me = Loopback(0);
+            bind(s, reinterpret_cast<sockaddr*>(&me), sizeof me);
+            char data[100] = {}, ack[64];
+            int sent = 0, answered = 0;
+            while (answered < perSender) {
+                while (sent < perSender && sent - answered < inFlight) {
+                    sendto(s, data, sizeof data, 0, reinterpret_cast<const sockaddr*>(&toR),
+                           sizeof toR);
+                    ++sent;
+                }
+                if (recv(s, ack, sizeof ack, 0) > 0) ++answered;
+            }
+            close(s);
+        });
+    for (auto& th : threads)
+        th.join();
+    double secs = Since(t);
+    rx.join();
+    close(rs);
+    return double(total) / secs;
+}
+
+// Runs of the two cases with targets, beside the plain UDP baseline of each run; medians.
+void ManySendersRuns(int runs) {
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("load average before: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    std::vector<double> udp, most, rate20, p50, p99;
+    bool all = true;
+    for (int r = 0; r < runs; ++r) {
+        udp.push_back(UdpManySenders(16, 5000));
+        std::printf("plain UDP, 20 senders, 16 in flight each, one answer per datagram: %.0f "
+                    "msg/s\n",
+                    udp.back());
+        TManyResult m = ManySenders(0, 16, 5000, "20 senders, 16 in flight each (most)");
+        TManyResult p = ManySenders(20000, 64, 2000, "20 senders, paced at 20000/s in total");
+        most.push_back(m.Rate);
+        rate20.push_back(p.Rate);
+        p50.push_back(p.P50);
+        p99.push_back(p.P99);
+        all = all && m.All && p.All;
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    getloadavg(load, 3);
+    std::printf("load average after: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    std::printf("medians of %d runs: plain UDP %.0f msg/s; ours %.0f msg/s (%.2fx, target >= "
+                "40000/s), %s; at 20000/s p50 %.0f us (target < 1000), p99 %.0f us (target < "
+                "5000)\n",
+                runs, median(udp), median(most), median(most) / median(udp),
+                all ? "every message delivered" : "SOME MESSAGES LOST", median(p50), median(p99));
 }
 
 void ManySenders() {
@@ -394,7 +484,7 @@ int main(int argc, char** argv) {
     if (argc > 1) Bytes = size_t(std::atof(argv[1]) * 1e6);
     std::string only = argc > 2 ? argv[2] : "";
     if (only == "many") {
-        ManySenders();
+        ManySendersRuns(argc > 3 ? std::atoi(argv[3]) : 3);
         return 0;
     }
     if (only == "sim") {
