@@ -78,7 +78,8 @@ void TScienceWiring::LoadEngine(TfrmMain& window) {
     const uint32_t start = GetTickCount();
     auto msc = std::make_unique<TScriptControl>();
     try {
-        CodeHost(*msc);
+        // The library loads on the engine's own thread; the window stays responsive.
+        CodeHostInBackground(*msc);
     } catch (const std::exception& e) {
         // Formulas then stay as the page wrote them; everything else goes on.
         FEngineFailed = true;
@@ -86,8 +87,8 @@ void TScienceWiring::LoadEngine(TfrmMain& window) {
         return;
     }
     FMsc = std::move(msc);
-    WriteLog("Startup",
-             "host script engine loaded in " + std::to_string(GetTickCount() - start) + " ms");
+    WriteLog("Startup", "host script engine loading, window held for " +
+                            std::to_string(GetTickCount() - start) + " ms");
 }
 
 void TScienceWiring::Ensure(TfrmMain& window) {

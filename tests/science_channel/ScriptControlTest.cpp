@@ -142,6 +142,11 @@ TEST(ScriptControl, CodeHostRendersSchoolAndUniversityMaths) {
     // Line breaks in the formula do not leak into the markup.
     const std::string multi = msc.Run("LXLatexEngine.xmlRender", {"a\r\n+b\n"});
     EXPECT_EQ(multi.find_first_of("\"\r\n"), std::string::npos) << multi;
+    // Loading in the background gives the same engine; the first call waits for the load.
+    TScriptControl background;
+    CodeHostInBackground(background);
+    EXPECT_EQ(background.Run("LXLatexEngine.xmlRender", {"\\frac{1}{x}"}),
+              msc.Run("LXLatexEngine.xmlRender", {"\\frac{1}{x}"}));
     // The call form of a double-quoted literal gives the same as passing the value.
     EXPECT_EQ(msc.Eval("LXLatexEngine.xmlRender(\"\\\\frac{1}{x}\")"),
               msc.Run("LXLatexEngine.xmlRender", {"\\frac{1}{x}"}));

@@ -1,5 +1,6 @@
 #include "science/script/Un_CodeHost.h"
 
+#include "platform/Trace.h"
 #include "science/Un_CopyFiles.h"
 
 namespace ovx {
@@ -7,6 +8,13 @@ namespace ovx {
 void CodeHost(TScriptControl& Msc) {
     Msc.SetLanguage("Jscript.Encode");
     Msc.AddCode(GetCodeFromDat("RenderCode.dat"));
+}
+
+void CodeHostInBackground(TScriptControl& Msc) {
+    Msc.SetLanguage("Jscript.Encode");
+    Msc.AddCodeInBackground(GetCodeFromDat("RenderCode.dat"), [](const std::string& error) {
+        WriteLog("系统异常：", "RenderCode.dat: " + error);
+    });
 }
 
 } // namespace ovx

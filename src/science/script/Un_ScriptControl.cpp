@@ -1,5 +1,6 @@
 #include "science/script/Un_ScriptControl.h"
 
+#include "platform/CodePage.h"
 #include "science/ScriptError.h"
 #include "science/Un_ScriptEncoder.h"
 
@@ -12,21 +13,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
 
 namespace ovx {
 namespace {
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // Resident memory of the process, in bytes (0 when it cannot be read).
 size_t ResidentBytes() {
@@ -150,53 +145,141 @@ private:
     std::thread FWatchdog; // last: starts once the state above exists
 };
 
+// The thread the engine lives on: Qt's engine must be used from the thread that made it.
+// Calls are served in the order they were made; a caller waits only for its own result.
+class TScriptControl::TThread {
+public:
+    using TTask = std::function<void(TEngine&)>;
+
+    TThread() : FThread([this] { Serve(); }) {}
+    ~TThread() {
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            FStop = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+
+    void Post(TTask task) {
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            FTasks.push_back(std::move(task));
+        }
+        FWake.notify_all();
+    }
+
+    // Runs call on the engine's thread and waits for its text; its exception comes back here.
+    std::string Invoke(std::function<std::string(TEngine&)> call) {
+        std::promise<std::string> result;
+        std::future<std::string> answer = result.get_future();
+        Post([&](TEngine& engine) {
+            try {
+                result.set_value(call(engine));
+            } catch (...) {
+                result.set_exception(std::current_exception());
+            }
+        });
+        return answer.get();
+    }
+
+private:
+    void Serve() {
+        TEngine engine;
+        std::unique_lock<std::mutex> lock(FLock);
+        for (;;) {
+            FWake.wait(lock, [this] { return FStop || !FTasks.empty(); });
+            if (FTasks.empty()) return; // stopping, and nothing left to serve
+            TTask task = std::move(FTasks.front());
+            FTasks.pop_front();
+            lock.unlock();
+            task(engine);
+            lock.lock();
+        }
+    }
+
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::deque<TTask> FTasks;
+    bool FStop = false;
+    std::thread FThread; // last: starts once the state above exists
+};
+
+namespace {
+
+std::string TextOf(const QJSValue& value) {
+    if (value.isUndefined() || value.isNull()) return {};
+    return value.toString().toStdString();
+}
+
+} // namespace
+
 TScriptControl::TScriptControl() = default;
 TScriptControl::~TScriptControl() = default;
 
-TScriptControl::TEngine& TScriptControl::Engine() {
-    if (!FEngine) FEngine = std::make_unique<TEngine>();
-    return *FEngine;
+TScriptControl::TThread& TScriptControl::Thread() {
+    if (!FThread) FThread = std::make_unique<TThread>();
+    return *FThread;
+}
+
+std::string TScriptControl::Prepared(std::string_view Code) const {
+    if (SameTextAscii(FLanguage, "JScript.Encode")) return DecodeScript(Code);
+    return std::string(Code);
 }
 
 void TScriptControl::AddCode(std::string_view Code) {
-    std::string code(Code);
-    if (SameTextAscii(FLanguage, "JScript.Encode")) code = DecodeScript(code);
-    const QString source = ToQString(code);
-    Engine().Guarded(FTimeout, [&](QJSEngine& js) { return js.evaluate(source); });
+    const QString source = ToQString(Prepared(Code));
+    const int timeout = FTimeout;
+    Thread().Invoke([source, timeout](TEngine& engine) {
+        engine.Guarded(timeout, [&](QJSEngine& js) { return js.evaluate(source); });
+        return std::string();
+    });
+}
+
+void TScriptControl::AddCodeInBackground(std::string_view Code,
+                                         std::function<void(const std::string&)> OnError) {
+    const QString source = ToQString(Prepared(Code));
+    const int timeout = FTimeout;
+    Thread().Post([source, timeout, OnError = std::move(OnError)](TEngine& engine) {
+        try {
+            engine.Guarded(timeout, [&](QJSEngine& js) { return js.evaluate(source); });
+        } catch (const std::exception& e) {
+            if (OnError) OnError(e.what());
+        }
+    });
 }
 
 std::string TScriptControl::Eval(std::string_view Expression) {
     const QString source = ToQString(Expression);
-    const QJSValue value =
-        Engine().Guarded(FTimeout, [&](QJSEngine& js) { return js.evaluate(source); });
-    if (value.isUndefined() || value.isNull()) return {};
-    return value.toString().toStdString();
+    const int timeout = FTimeout;
+    return Thread().Invoke([source, timeout](TEngine& engine) {
+        return TextOf(engine.Guarded(timeout, [&](QJSEngine& js) { return js.evaluate(source); }));
+    });
 }
 
 std::string TScriptControl::Run(std::string_view ProcedureName,
                                 const std::vector<std::string>& Args) {
-    TEngine& engine = Engine();
-    const QString path = ToQString(ProcedureName);
-    QJSValue owner = engine.Js().globalObject();
-    QJSValue function = owner;
-    for (const QString& part : path.split(QLatin1Char('.'))) {
-        if (!function.isObject()) break;
-        owner = function;
-        function = owner.property(part);
-    }
-    if (!function.isCallable())
-        throw EScriptError("TypeError: " + std::string(ProcedureName) + " is not a function");
-    QJSValueList args;
-    for (const std::string& arg : Args)
-        args.append(QJSValue(ToQString(arg)));
-    const QJSValue value = engine.Guarded(
-        FTimeout, [&](QJSEngine&) { return function.callWithInstance(owner, args); });
-    if (value.isUndefined() || value.isNull()) return {};
-    return value.toString().toStdString();
+    const std::string name(ProcedureName);
+    const int timeout = FTimeout;
+    return Thread().Invoke([name, Args, timeout](TEngine& engine) {
+        QJSValue owner = engine.Js().globalObject();
+        QJSValue function = owner;
+        for (const QString& part : QString::fromStdString(name).split(QLatin1Char('.'))) {
+            if (!function.isObject()) break;
+            owner = function;
+            function = owner.property(part);
+        }
+        if (!function.isCallable()) throw EScriptError("TypeError: " + name + " is not a function");
+        QJSValueList args;
+        for (const std::string& arg : Args)
+            args.append(QJSValue(ToQString(arg)));
+        return TextOf(engine.Guarded(
+            timeout, [&](QJSEngine&) { return function.callWithInstance(owner, args); }));
+    });
 }
 
 void TScriptControl::Reset() {
-    FEngine.reset();
+    FThread.reset();
 }
 
 } // namespace ovx

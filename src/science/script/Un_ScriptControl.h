@@ -1,15 +1,15 @@
 #pragma once
-// The host script engine: current JavaScript on Qt's engine. A script that runs longer than
-// Timeout milliseconds is interrupted by a watchdog; the engine and the code added so far stay.
-// Use it from one thread (the one that created it).
+// The host script engine: current JavaScript on Qt's engine, which lives on a thread of its
+// own, so loading a large library need not hold up the window. A script that runs longer
+// than Timeout milliseconds, or grows the process too much, is interrupted by a watchdog; the
+// engine and the code added so far stay. Calls are served in the order they are made.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ovx {
-
-class TScriptWatchdog;
 
 class TScriptControl {
 public:
@@ -28,6 +28,10 @@ public:
     // Each throws EScriptError with the engine's message when the script fails, when the
     // encoded text is damaged, or when the script runs longer than Timeout.
     void AddCode(std::string_view Code);
+    // Queues the code and returns at once; later calls wait for it. OnError, when given, gets
+    // the engine's message on the engine's thread.
+    void AddCodeInBackground(std::string_view Code,
+                             std::function<void(const std::string&)> OnError = nullptr);
     std::string Eval(std::string_view Expression);
     // Calls the function at a dotted path ("LXLatexEngine.xmlRender") with text arguments,
     // which are passed as values and never pass through the parser.
@@ -37,11 +41,13 @@ public:
 
 private:
     class TEngine;
-    TEngine& Engine();
+    class TThread;
+    TThread& Thread();
+    std::string Prepared(std::string_view Code) const;
 
     std::string FLanguage = "JScript";
     int FTimeout = 10000;
-    std::unique_ptr<TEngine> FEngine;
+    std::unique_ptr<TThread> FThread;
 };
 
 } // namespace ovx
