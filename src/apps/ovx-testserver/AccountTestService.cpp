@@ -2,6 +2,8 @@
 
 #include "account/AccountMessages.h"
 
+#include <fstream>
+
 namespace ovx {
 std::vector<TOptionHelp> TAccountTestService::Options() const {
     return {
@@ -43,6 +45,11 @@ bool TAccountTestService::Configure(const TServerOptions& options, std::string& 
     if (const std::string* v = get("--signin-log")) FSignInLog = *v;
     if (FSignInPort >= 0 && FSignInLog.empty()) {
         error = "--signin-port needs --signin-log FILE";
+        return false;
+    }
+    // A log that cannot be written would leave a waiting test with nothing to read.
+    if (!FSignInLog.empty() && !std::ofstream(FSignInLog, std::ios::app)) {
+        error = "--signin-log: cannot write \"" + FSignInLog + "\"";
         return false;
     }
     FAnswers = std::make_unique<TAccountAnswers>(FOptions);

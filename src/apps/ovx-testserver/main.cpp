@@ -5,12 +5,15 @@
 #include "platform/ProfileFile.h"
 #include "updater/UpdateSignature.h"
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <set>
-#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ovx;
 
@@ -29,17 +32,35 @@ void PrintHelp(const std::vector<std::unique_ptr<TTestService>>& services) {
     std::cout << "Each request is printed on stdout.\n";
 }
 
+// The private key goes into a new file only its owner can read; an existing file is never
+// reused, since its mode and its other links are outside our control.
 int MakeKey(const std::string& path) {
     std::string priv, pub;
     if (!Ed25519GenerateKey(priv, pub)) {
         std::cerr << "ovx-testserver: cannot make a key\n";
         return 1;
     }
-    const mode_t old = umask(077);
-    std::ofstream(path) << priv << "\n";
-    umask(old);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        std::cerr << "ovx-testserver: cannot create \"" << path << "\": " << std::strerror(errno)
+                  << (errno == EEXIST ? " (a key file is never overwritten)" : "") << "\n";
+        return 1;
+    }
+    const std::string line = priv + "\n";
+    const bool written = write(fd, line.data(), line.size()) == ssize_t(line.size());
+    const bool closed = close(fd) == 0;
+    if (!written || !closed) {
+        std::cerr << "ovx-testserver: cannot write \"" << path << "\"\n";
+        unlink(path.c_str());
+        return 1;
+    }
     std::cout << pub << "\n";
     return 0;
+}
+
+bool IsIPv4Address(const std::string& text) {
+    in_addr address{};
+    return inet_pton(AF_INET, text.c_str(), &address) == 1;
 }
 
 } // namespace
@@ -73,6 +94,10 @@ int main(int argc, char** argv) {
     const auto port = options.count("--port") ? ParseIntegerText(options["--port"]) : std::nullopt;
     if (!port || *port <= 0 || *port > 65535) {
         std::cerr << "ovx-testserver: --port P is required (1-65535)\n";
+        return 2;
+    }
+    if (options.count("--bind") && !IsIPv4Address(options["--bind"])) {
+        std::cerr << "ovx-testserver: --bind: not an IPv4 address: " << options["--bind"] << "\n";
         return 2;
     }
     for (auto& service : services) {
