@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <set>
 
 namespace ovx {
 namespace {
@@ -101,6 +102,18 @@ std::optional<std::string> FindUnsafeName(const TDownloadInfo& info) {
     }
     if (!info.RunApp().empty() && !IsSafeRelativeName(info.RunApp())) return info.RunApp();
     if (!info.FirstKill().empty() && !IsSafeRelativeName(info.FirstKill())) return info.FirstKill();
+    return std::nullopt;
+}
+
+std::string InstalledRelativePath(const TDownloadInfo::TLine& line) {
+    // The folder comes from the name, the file name from the server's name.
+    return FolderOf(ToLocalRelative(line.first)) + LastPathComponent(line.second);
+}
+
+std::optional<std::string> FindSharedTarget(const TDownloadInfo& info) {
+    std::set<std::string> seen;
+    for (const auto& line : info.Lines())
+        if (!seen.insert(InstalledRelativePath(line)).second) return line.first;
     return std::nullopt;
 }
 

@@ -60,5 +60,10 @@ private:
 // The first name of the description that could leave the program folder (a "Files" name or
 // value, Run1 or FirstKill), or nullopt when every name is safe.
 std::optional<std::string> FindUnsafeName(const TDownloadInfo& info);
+// The name of the first "Files" line that would be received into, and installed as, the same
+// file as an earlier line; nullopt when every line has a file of its own.
+std::optional<std::string> FindSharedTarget(const TDownloadInfo& info);
+// The path, relative to the program folder, where a "Files" line is received and installed.
+std::string InstalledRelativePath(const TDownloadInfo::TLine& line);
 
 } // namespace ovx

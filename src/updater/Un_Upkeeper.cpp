@@ -253,6 +253,12 @@ TAutoUpgrader::TCheckResult TAutoUpgrader::CheckDescription(const std::string& p
         Refuse("更新配置文件中的文件名不安全，已拒绝更新：" + *bad);
         return TCheckResult::Refused;
     }
+    // A second line for one file would overwrite the first one's staged copy, and the install
+    // would then fail half-way.
+    if (auto shared = FindSharedTarget(info)) {
+        Refuse("更新配置文件中的文件重复，已拒绝更新：" + *shared);
+        return TCheckResult::Refused;
+    }
     std::string error;
     if (!VerifyDescription(seal, FPublicKey, error)) {
         WriteLog("TAutoUpgrader", "签名校验失败：" + error);
@@ -348,7 +354,7 @@ void TAutoUpgrader::FileArrived(std::string path) {
         Refuse("文件校验失败，已拒绝更新：" + line.first);
         return;
     }
-    const std::string rel = FolderOf(ToLocalRelative(line.first)) + LastPathComponent(line.second);
+    const std::string rel = InstalledRelativePath(line);
     TInstallItem item{path, FAppDir + rel, false};
     item.MakeExecutable = (!runApp.empty() && SamePath(item.Target, runApp)) ||
                           (!firstKill.empty() && rel == ToLocalRelative(firstKill));

@@ -11,18 +11,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TReplaced {
-    std::string Target;
-    std::string Backup; // empty when the target did not exist before
-};
-
-void RollBack(const std::vector<TReplaced>& done) {
+// True when every replaced file has its old content back.
+bool RollBack(const std::vector<TReplaced>& done) {
+    bool restored = true;
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
         if (it->Backup.empty())
             ::unlink(it->Target.c_str());
-        else
-            ::rename(it->Backup.c_str(), it->Target.c_str());
+        else if (::rename(it->Backup.c_str(), it->Target.c_str()) != 0)
+            restored = false;
     }
+    return restored;
 }
 
 } // namespace
@@ -40,6 +38,15 @@ bool MakeFileExecutable(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return false;
     const mode_t mode = st.st_mode & 07777;
     return ::chmod(path.c_str(), mode | ((mode & 0444) >> 2)) == 0;
+}
+
+void TUpdateInstaller::Abandon(const std::vector<TReplaced>& done, std::string& error) const {
+    // The staged files are of no further use; the old files' second names are kept only
+    // when one of them could not be put back.
+    if (RollBack(done))
+        ClearStaging();
+    else
+        error += " (old files kept in " + FStagingDir + ".previous/)";
 }
 
 bool TUpdateInstaller::Install(const std::vector<TInstallItem>& items, std::string& error) const {
@@ -62,7 +69,7 @@ bool TUpdateInstaller::Install(const std::vector<TInstallItem>& items, std::stri
                 fs::copy_file(item.Target, step.Backup, fs::copy_options::overwrite_existing, ec);
                 if (ec) {
                     error = item.Target + ": " + ec.message();
-                    RollBack(done);
+                    Abandon(done, error);
                     return false;
                 }
                 ::chmod(step.Backup.c_str(), old.st_mode & 07777);
@@ -70,7 +77,7 @@ bool TUpdateInstaller::Install(const std::vector<TInstallItem>& items, std::stri
         }
         if (::rename(item.Staged.c_str(), item.Target.c_str()) != 0) {
             error = item.Target + ": " + std::strerror(errno);
-            RollBack(done);
+            Abandon(done, error);
             return false;
         }
         done.push_back(std::move(step));

@@ -13,6 +13,11 @@ struct TInstallItem {
     bool MakeExecutable = false;
 };
 
+struct TReplaced {
+    std::string Target;
+    std::string Backup; // empty when the target did not exist before
+};
+
 class TUpdateInstaller {
 public:
     explicit TUpdateInstaller(std::string appDir); // with trailing '/'
@@ -24,10 +29,13 @@ public:
     // Moves every staged file over its target. A file that replaces another keeps that file's
     // permission bits; MakeExecutable adds the execute bits wherever the file is readable.
     // When one move fails, the targets already replaced get their old files back and the
-    // error names the file; the staging folder is removed after success.
+    // error names the file; the staging folder is removed after success and after a failure
+    // whose old files all came back.
     bool Install(const std::vector<TInstallItem>& items, std::string& error) const;
 
 private:
+    void Abandon(const std::vector<TReplaced>& done, std::string& error) const;
+
     std::string FAppDir;
     std::string FStagingDir;
 };

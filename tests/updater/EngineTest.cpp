@@ -88,6 +88,8 @@ TEST_F(EngineTest, RefusedDescriptionsStopBeforeAnyFileIsRequested) {
         {"climbing name with /", "a/../../x.dll=x.dll\r\n", "", "", {}},
         {"absolute Run1", "lib/data.bin=data.bin\r\n", "/bin/sh", "", {}},
         {"drive Run1", "lib/data.bin=data.bin\r\n", "C:\\x.exe", "", {}},
+        {"two lines for one file", "a.txt=a.txt\r\nevil.txt=a.txt\r\n", "", "", {}},
+        {"two lines for one file in a folder", "Skin/Blue/b.bmp=a.bmp\r\n", "", "", {}},
         {"unsigned with a key", "lib/data.bin=data.bin\r\n", "", pub, {}},
         {"signed by another key",
          "lib/data.bin=data.bin\r\n",

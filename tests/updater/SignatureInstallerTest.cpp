@@ -131,4 +131,6 @@ TEST(UpdateInstaller, AFailedMoveRestoresTheFilesAlreadyReplaced) {
     EXPECT_EQ(dir.Read("a.so"), "old a");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "b.so"));
     EXPECT_FALSE(std::filesystem::exists(dir / "c.so"));
+    // Nothing of the failed update stays behind, not even the old files' second names.
+    EXPECT_FALSE(std::filesystem::exists(installer.StagingDir()));
 }
