@@ -58,11 +58,13 @@ std::string FavoritesDir() {
     return Ensure(XdgDir("XDG_DATA_HOME", ".local/share") + "Orbivex/Favorites/");
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& data, int mode) {
+bool WriteFileAtomic(const std::string& path, std::string_view data, int mode) {
     const fs::path target(path);
-    std::string tmpl =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    if (target.parent_path().empty()) tmpl = "." + target.filename().string() + ".XXXXXX";
+    // The temporary name must fit wherever the final name fits (255 bytes on most file
+    // systems), so only the start of a long name goes into it.
+    const std::string stem = target.filename().string().substr(0, 200);
+    std::string tmpl = (target.parent_path() / ("." + stem + ".XXXXXX")).string();
+    if (target.parent_path().empty()) tmpl = "." + stem + ".XXXXXX";
     int fd = mkstemp(tmpl.data());
     if (fd < 0) return false;
     // Keep the existing file's permissions unless the caller asks for others.

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace ovx {
 
@@ -16,7 +17,7 @@ std::string FavoritesDir();
 std::string IncludeTrailingPathDelimiter(std::string path);
 // Writes data to path through a temporary file in the same folder and a rename, so readers
 // see either the old or the new file. Returns false (and leaves the old file) on failure.
-bool WriteFileAtomic(const std::string& path, const std::string& data, int mode = -1);
+bool WriteFileAtomic(const std::string& path, std::string_view data, int mode = -1);
 bool ReadWholeFile(const std::string& path, std::string& data);
 
 } // namespace ovx

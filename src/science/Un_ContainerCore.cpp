@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace ovx {
 namespace {
@@ -53,6 +54,15 @@ void TContainerCore::Init() {
 }
 
 void TContainerCore::Parse(std::string_view content) {
+    ParseContent(content, nullptr);
+}
+
+void TContainerCore::Parse(std::string&& content) {
+    std::string owned = std::move(content);
+    ParseContent(owned, &owned);
+}
+
+void TContainerCore::ParseContent(std::string_view content, std::string* owned) {
     const size_t headerSize = HeaderSize();
     // What this program writes for a container without entries.
     if (content.empty()) {
@@ -104,16 +114,22 @@ void TContainerCore::Parse(std::string_view content) {
     SetCountFields(fileCount, int32_t(tableEnd));
     Data = std::move(records);
     // Bytes after the last entry belong to no entry; keeping them would misplace the next add.
-    FBuffer.assign(dataArea.substr(0, size_t(expected)));
+    if (owned != nullptr) {
+        owned->erase(0, tableEnd);
+        owned->resize(size_t(expected));
+        FBuffer = std::move(*owned);
+    } else {
+        FBuffer.assign(dataArea.substr(0, size_t(expected)));
+    }
 }
 
 void TContainerCore::LoadFromFile(const std::string& MyFileName) {
-    Parse(UnpackContent(ReadPackedFile(MyFileName)));
+    Parse(UnpackFile(MyFileName));
 }
 
-std::string TContainerCore::BuildContent() const {
+std::string TContainerCore::PackedContent() const {
     const int count = FileCountField();
-    if (count <= 0) return {};
+    if (count <= 0) return PackContent(std::string_view());
     std::string out(HeaderSize() + kEntryRecordSize * size_t(count), '\0');
     WriteHeader(out);
     for (int i = 0; i < count; ++i) {
@@ -124,34 +140,53 @@ std::string TContainerCore::BuildContent() const {
         WriteInt32Le(out, at + 260, uint32_t(record.Size));
         WriteInt32Le(out, at + 264, uint32_t(record.Group));
     }
-    out += FBuffer;
-    return out;
+    return PackContent({out, FBuffer});
 }
 
 bool TContainerCore::CopyFromFile(const std::string& SourceFile, std::string_view ReNameFile,
                                   std::string_view cFileName, int32_t cGroup) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(SourceFile, ec)) return false;
-    std::string bytes;
-    if (!ReadWholeFile(SourceFile, bytes))
-        throw EContainerError("cannot read \"" + SourceFile + "\"");
-    CopyFromStream(cFileName.empty() ? std::string_view(SourceFile) : cFileName, ReNameFile, bytes,
-                   cGroup);
+    std::ifstream in(SourceFile, std::ios::binary);
+    const uint64_t size = std::filesystem::file_size(SourceFile, ec);
+    if (!in || ec) throw EContainerError("cannot read \"" + SourceFile + "\"");
+    CheckRoomFor(size);
+    // Read straight into the data area, so a large file is never held twice.
+    const size_t start = FBuffer.size();
+    FBuffer.resize(start + size_t(size));
+    in.read(FBuffer.data() + start, std::streamsize(size));
+    if (size_t(in.gcount()) != size || in.peek() != std::char_traits<char>::eof()) {
+        FBuffer.resize(start);
+        throw EContainerError("cannot read \"" + SourceFile + "\" (it changed while being read)");
+    }
+    AddRecord(cFileName.empty() ? std::string_view(SourceFile) : cFileName, ReNameFile,
+              int32_t(size), cGroup);
     return true;
 }
 
 void TContainerCore::CopyFromStream(std::string_view cFileName, std::string_view ReNameFile,
                                     std::string_view Buffer, int32_t cGroup) {
+    CheckRoomFor(Buffer.size());
+    FBuffer.append(Buffer);
+    AddRecord(cFileName, ReNameFile, int32_t(Buffer.size()), cGroup);
+}
+
+void TContainerCore::CheckRoomFor(uint64_t size) const {
     const int count = FileCountField();
     if (count >= kMaxEntries)
         throw EContainerError("the container already holds " + std::to_string(kMaxEntries) +
                               " entries; no more can be added");
-    const size_t newContent =
-        HeaderSize() + kEntryRecordSize * size_t(count + 1) + FBuffer.size() + Buffer.size();
+    const uint64_t newContent =
+        HeaderSize() + kEntryRecordSize * uint64_t(count + 1) + FBuffer.size() + size;
     if (newContent > kMaxUnpackedSize)
         throw EContainerError("the container would grow beyond " +
                               std::to_string(kMaxUnpackedSize) + " bytes");
+}
 
+// The entry's bytes are already the last Size bytes of the data area.
+void TContainerCore::AddRecord(std::string_view cFileName, std::string_view ReNameFile,
+                               int32_t Size, int32_t cGroup) {
+    const int count = FileCountField();
     const int32_t newCount = count + 1;
     SetCountFields(newCount, int32_t(HeaderSize() + kEntryRecordSize * size_t(newCount)));
     OnEntryAdded();
@@ -161,9 +196,8 @@ void TContainerCore::CopyFromStream(std::string_view cFileName, std::string_view
     record.Utf8Name = AnsiToUtf8(record.FileName);
     record.Position =
         count == 0 ? 0 : Data[size_t(count - 1)].Position + Data[size_t(count - 1)].Size;
-    record.Size = int32_t(Buffer.size());
+    record.Size = Size;
     record.Group = cGroup;
-    FBuffer.append(Buffer);
 }
 
 bool TContainerCore::SaveToStream(int I, std::string& Buffer) const {
@@ -174,8 +208,11 @@ bool TContainerCore::SaveToStream(int I, std::string& Buffer) const {
 }
 
 bool TContainerCore::SaveToFile(int I, const std::string& FileDir) const {
-    std::string bytes;
-    if (!SaveToStream(I, bytes)) return false;
+    if (!IsEntry(I)) return false;
+    // Written straight from the data area: a large entry is never held twice.
+    const TFileRecord& record = Data[size_t(I)];
+    const std::string_view bytes =
+        std::string_view(FBuffer).substr(size_t(record.Position), size_t(record.Size));
     if (!WriteFileAtomic(FileDir, bytes)) throw EContainerError("cannot write \"" + FileDir + "\"");
     return true;
 }

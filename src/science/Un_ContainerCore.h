@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ovx {
 
@@ -29,8 +30,9 @@ public:
     // Empties the container: no entries, a fresh header, no data.
     void Init();
     // Parses content that is already unpacked. Throws EContainerError; the container is
-    // unchanged then.
+    // unchanged then. Content given as a temporary becomes the data area without a copy.
     void LoadFromContent(std::string_view Content) { Parse(Content); }
+    void LoadFromContent(std::string&& Content) { Parse(std::move(Content)); }
     // Reads, unpacks and parses a whole file. Throws EContainerError.
     void LoadFromFile(const std::string& MyFileName);
 
@@ -77,13 +79,21 @@ protected:
     // Validates the whole content first, then replaces header, entries and data area; on an
     // error (EContainerError) the container is left as it was.
     void Parse(std::string_view content);
-    // Header, the used entry records and the data area; empty when there are no entries.
-    std::string BuildContent() const;
+    void Parse(std::string&& content);
+    // The packed form of header, used entry records and data area (of nothing when there are
+    // no entries), packed without first copying them into one buffer.
+    std::string PackedContent() const;
 
     std::array<TFileRecord, kMaxEntries> Data{};
     std::string FBuffer;
 
 private:
+    // Throws EContainerError when one more entry of size bytes does not fit.
+    void CheckRoomFor(uint64_t size) const;
+    void AddRecord(std::string_view cFileName, std::string_view ReNameFile, int32_t Size,
+                   int32_t cGroup);
+    // owned, when given, holds content and is moved into the data area.
+    void ParseContent(std::string_view content, std::string* owned);
     void RemoveEntry(int I);
     bool IsEntry(int I) const { return I >= 0 && I < FileCountField() && I < kMaxEntries; }
 };

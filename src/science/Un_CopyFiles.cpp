@@ -45,7 +45,7 @@ void TCopy2Files::LoadFromStream(std::string_view Buffer) {
 }
 
 std::string TCopy2Files::WriteToStream() const {
-    return PackContent(BuildContent());
+    return PackedContent();
 }
 
 void TCopy2Files::WriteToFile(const std::string& MyFileName) const {

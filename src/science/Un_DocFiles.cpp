@@ -56,7 +56,7 @@ std::string TDoc2Files::WriteToStream(uint8_t iWay, uint32_t OwnerID, int32_t Ve
         Head.Password = Utf8ToAnsiCut(Password, 32);
         Head.ReadOnly = ReadOnly;
     }
-    return PackContent(BuildContent());
+    return PackedContent();
 }
 
 void TDoc2Files::WriteToFile(const std::string& MyFileName, uint8_t iWay, uint32_t OwnerID,
@@ -64,6 +64,11 @@ void TDoc2Files::WriteToFile(const std::string& MyFileName, uint8_t iWay, uint32
                              std::string_view RuleFile) {
     if (!WriteFileAtomic(MyFileName,
                          WriteToStream(iWay, OwnerID, Version, ReadOnly, Password, RuleFile)))
+        throw EContainerError("cannot write \"" + MyFileName + "\"");
+}
+
+void TDoc2Files::WriteToFileKeepingHead(const std::string& MyFileName) const {
+    if (!WriteFileAtomic(MyFileName, PackedContent()))
         throw EContainerError("cannot write \"" + MyFileName + "\"");
 }
 

@@ -33,6 +33,10 @@ public:
     void WriteToFile(const std::string& MyFileName, uint8_t iWay, uint32_t OwnerID, int32_t Version,
                      bool ReadOnly, std::string_view Password, std::string_view RuleFile);
 
+    // Writes the header as it stands, every text field byte for byte as it was read, for
+    // callers that change only entries.
+    void WriteToFileKeepingHead(const std::string& MyFileName) const;
+
     const TFileHead& FileHead() const { return Head; }
 
     TFileHead Head;

@@ -1,3 +1,4 @@
+#include "science/OvxpackRun.h"
 #include "science/ScienceTestSupport.h"
 #include "science/Un_CopyFiles.h"
 #include "science/Un_ScriptEncoder.h"
@@ -13,34 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Quote(const std::string& word) {
-    std::string out = "'";
-    for (char c : word)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Runs the real tool; stdout and stderr go through files in the test folder.
-TRun Ovxpack(const test::TTempDir& dir, const std::vector<std::string>& args) {
-    const char* tools = std::getenv("OVX_TOOLS_DIR");
-    std::string command = Quote(std::string(tools != nullptr ? tools : "build/bin") + "/ovxpack");
-    for (const std::string& arg : args)
-        command += " " + Quote(arg);
-    command += " >" + Quote(dir / ".out") + " 2>" + Quote(dir / ".err");
-    const int raw = std::system(command.c_str());
-    TRun run;
-    run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.Out = test::ReadFile(dir / ".out");
-    run.Err = test::ReadFile(dir / ".err");
-    return run;
-}
-
 TEST(OvxpackTool, FolderRoundTripsThroughAPackByteForByte) {
     test::TTempDir dir;
     fs::create_directory(dir / "in");
@@ -54,6 +27,8 @@ TEST(OvxpackTool, FolderRoundTripsThroughAPackByteForByte) {
     for (int i = 0; i < 100000; ++i)
         big += char(i % 253);
     files["big.dat"] = big;
+    // The longest name an entry can have.
+    files[std::string(251, 'n') + ".txt"] = "long name";
     for (const auto& [name, bytes] : files)
         test::WriteFile(dir / ("in/" + name), bytes);
 

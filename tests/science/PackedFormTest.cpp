@@ -69,6 +69,10 @@ TEST(PackedForm, FailuresAreErrorsNotPartialResults) {
         {"stream cut short", Prefix(text.size()) + good.substr(0, good.size() / 2)},
         {"not zlib at all", Prefix(4) + "junkjunkjunk"},
         {"absurd length", Prefix(0xFFFFFFF0u) + Deflate("x")},
+        // Every byte of the content is there, but the checksum is not.
+        {"checksum cut by 1 byte", Prefix(text.size()) + good.substr(0, good.size() - 1)},
+        {"checksum cut by 2 bytes", Prefix(text.size()) + good.substr(0, good.size() - 2)},
+        {"checksum cut by 4 bytes", Prefix(text.size()) + good.substr(0, good.size() - 4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

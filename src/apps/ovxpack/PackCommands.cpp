@@ -44,12 +44,18 @@ TContainerKind KindFromName(const std::string& name) {
     throw std::invalid_argument("--kind must be \"resource\" or \"paper\", not \"" + name + "\"");
 }
 
-// Opens FILE. An empty container carries no header, so its kind must come from fallback.
+// Opens FILE, refusing it after its first bytes when it is no container. An empty container
+// carries no header, so its kind must come from fallback.
 std::unique_ptr<TOpened> Open(const std::string& file, TContainerKind fallback) {
-    const std::string packed = ReadPackedFile(file);
-    const std::string content = UnpackContent(packed);
+    const auto refuse = [&] {
+        return EContainerError("\"" + file + "\" is neither a resource pack nor a paper container");
+    };
+    std::string content = UnpackFile(file, kDocHeadSize, [&](std::string_view start) {
+        if (DetectContainerKind(start) == TContainerKind::Unknown) throw refuse();
+    });
     auto opened = std::make_unique<TOpened>();
-    opened->PackedSize = packed.size();
+    std::error_code ec;
+    opened->PackedSize = size_t(fs::file_size(file, ec));
     opened->ContentSize = content.size();
     opened->Kind = DetectContainerKind(content);
     if (opened->Kind == TContainerKind::Empty && fallback != TContainerKind::Unknown)
@@ -57,25 +63,23 @@ std::unique_ptr<TOpened> Open(const std::string& file, TContainerKind fallback) 
     switch (opened->Kind) {
     case TContainerKind::ResourcePack:
     case TContainerKind::Paper:
-        // Parsed from the content unpacked above, so the file is inflated once.
-        opened->Core().LoadFromContent(content);
+        // The unpacked content becomes the data area; it is never copied.
+        opened->Core().LoadFromContent(std::move(content));
         break;
     case TContainerKind::Empty:
         break;
     case TContainerKind::Unknown:
-        throw EContainerError("\"" + file + "\" is neither a resource pack nor a paper container");
+        throw refuse();
     }
     return opened;
 }
 
+// Only entries change; the paper header's fields are written back as they were read.
 void Save(TOpened& opened, const std::string& file) {
-    if (opened.Kind == TContainerKind::Paper) {
-        const TDoc2Files::TFileHead head = opened.Paper.FileHead();
-        opened.Paper.WriteToFile(file, head.CreateWay, head.OwnerID, head.Version, head.ReadOnly,
-                                 AnsiToUtf8(head.Password), AnsiToUtf8(head.ReadFile));
-    } else {
+    if (opened.Kind == TContainerKind::Paper)
+        opened.Paper.WriteToFileKeepingHead(file);
+    else
         opened.Pack.WriteToFile(file);
-    }
 }
 
 // Entry names come from the file and may be hostile: only plain names inside DIR are written.
