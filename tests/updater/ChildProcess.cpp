@@ -73,6 +73,7 @@ void TChildProcess::ReadLines(int fd) {
     close(fd);
     std::lock_guard<std::mutex> lock(FLock);
     if (!pending.empty()) FLines.push_back(pending);
+    FOutputEnded = true;
     FChanged.notify_all();
 }
 
@@ -96,6 +97,11 @@ bool TChildProcess::HasLine(const std::string& part) const {
     for (const auto& line : Lines())
         if (line.find(part) != std::string::npos) return true;
     return false;
+}
+
+bool TChildProcess::WaitForOutputEnd(std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(FLock);
+    return FChanged.wait_for(lock, timeout, [this] { return FOutputEnded; });
 }
 
 int TChildProcess::WaitForExit(std::chrono::milliseconds timeout) {

@@ -27,6 +27,8 @@ public:
     bool WaitForLine(const std::string& part, std::chrono::milliseconds timeout,
                      int count = 1) const;
     std::vector<std::string> Lines() const;
+    // Waits until the program's output stream has closed, so Lines() holds all of it.
+    bool WaitForOutputEnd(std::chrono::milliseconds timeout) const;
     bool HasLine(const std::string& part) const;
     // Waits for the exit; the exit code, or -1 on time-out / a signal.
     int WaitForExit(std::chrono::milliseconds timeout);
@@ -41,6 +43,7 @@ private:
     mutable std::mutex FLock;
     mutable std::condition_variable FChanged;
     std::vector<std::string> FLines;
+    bool FOutputEnded = false;
     std::thread FReader;
 };
 

@@ -29,6 +29,7 @@ TEST(TestServerOptions, MakeKeyWritesANewOwnerOnlyFileOrFails) {
     const std::string fresh = dir / "fresh.key";
     auto made = RunServer({"--make-key", fresh}, TChildProcess::TOutput::Stdout);
     ASSERT_EQ(made->WaitForExit(10s), 0);
+    ASSERT_TRUE(made->WaitForOutputEnd(5s));
     EXPECT_EQ(ModeOf(fresh), 0600u);
     const auto priv = ReadPrivateKeyFile(fresh);
     ASSERT_TRUE(priv);
@@ -39,6 +40,7 @@ TEST(TestServerOptions, MakeKeyWritesANewOwnerOnlyFileOrFails) {
     auto missing =
         RunServer({"--make-key", dir / "no/such/dir/k.key"}, TChildProcess::TOutput::Stdout);
     EXPECT_EQ(missing->WaitForExit(10s), 1);
+    ASSERT_TRUE(missing->WaitForOutputEnd(5s));
     EXPECT_TRUE(missing->Lines().empty());
 
     // Over a world-readable file: refused, the file left as it was.
@@ -46,6 +48,7 @@ TEST(TestServerOptions, MakeKeyWritesANewOwnerOnlyFileOrFails) {
     ::chmod(existing.c_str(), 0644);
     auto over = RunServer({"--make-key", existing}, TChildProcess::TOutput::Stdout);
     EXPECT_EQ(over->WaitForExit(10s), 1);
+    ASSERT_TRUE(over->WaitForOutputEnd(5s));
     EXPECT_TRUE(over->Lines().empty());
     EXPECT_EQ(dir.Read("old.key"), "not a key\n");
 }
@@ -64,6 +67,6 @@ TEST(TestServerOptions, UnusableBindAddressOrSignInLogStopsTheStart) {
         args.insert(args.end(), row.begin(), row.end());
         auto server = RunServer(args, TChildProcess::TOutput::Stderr);
         EXPECT_EQ(server->WaitForExit(10s), 2) << row[1];
-        EXPECT_EQ(server->Lines().size(), 1u) << row[1];
+        EXPECT_TRUE(server->WaitForLine("ovx-testserver: " + row[row.size() - 2], 5s)) << row[1];
     }
 }
