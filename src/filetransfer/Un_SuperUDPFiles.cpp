@@ -343,6 +343,8 @@ void TSuperUDP::DoRecvFileBegin(TRequest* request) {
         }
         OutLog("创建文件", path);
     }
+    // Packages arrive 935 bytes at a time, mostly in order: written in blocks.
+    stream->SetWriteBuffer(128 << 10);
     TrackReceiveFile(stream.get());
     request->setStream(stream.release(), task.StartPos);
     request->SetFreeStream(true);
@@ -379,8 +381,14 @@ void TSuperUDP::DoRecvFileFinished(TRequest* request) {
     // nothing of an older, longer file remains.
     std::unique_ptr<TStream> stream(request->getStream());
     request->SetFreeStream(false);
-    stream->SetSize(request->Header().CountDataSize);
+    const bool saved = stream->SetSize(request->Header().CountDataSize) && stream->Flush();
     stream.reset();
+    if (!saved) {
+        // Bytes held back for the file could not be written: not a success.
+        OutLog("接收文件写入失败 ", request->Filename());
+        if (OnRecvFileTimeOut) OnRecvFileTimeOut(request->FileID());
+        return;
+    }
     if (OnRecvFileSuccess)
         OnRecvFileSuccess(request->ip(), request->port(), request->FileID(),
                           TSendFileType(request->FileCMD()), request->FromID(), request->ToID(),
