@@ -1,5 +1,6 @@
 #include "pageengine/BasicBrowser.h"
 
+#include "pageengine/ChromiumPage.h"
 #include "pageengine/ZoomTable.h"
 
 #include <QWebEngineHistory>
@@ -7,16 +8,10 @@
 
 namespace ovx {
 
-TChromiumPage::TChromiumPage(QWebEngineProfile* profile, TBasicBrowser* owner)
-    : QWebEnginePage(profile, owner), FOwner(owner) {}
-
-QWebEnginePage* TChromiumPage::createWindow(WebWindowType) {
-    return FOwner->OnNewWindow ? FOwner->OnNewWindow() : nullptr;
-}
-
 TBasicBrowser::TBasicBrowser(QWebEngineProfile* profile, int pageID, const std::string& defaultUrl,
                              QWidget* parent)
-    : QWebEngineView(parent), FPage(new TChromiumPage(profile, this)), FPageID(pageID),
+    : QWebEngineView(parent), FBasicDcefBrowserEvents(std::make_unique<TBasicDcefBrowserEvents>()),
+      FPage(new TChromiumPage(profile, *FBasicDcefBrowserEvents, this)), FPageID(pageID),
       FLastAddress(defaultUrl) {
     setPage(FPage);
     setAcceptDrops(false); // drops belong to the main window
@@ -29,9 +24,12 @@ TBasicBrowser::TBasicBrowser(QWebEngineProfile* profile, int pageID, const std::
     });
     connect(FPage, &QWebEnginePage::titleChanged, this, &TBasicBrowser::HandleTitle);
     connect(FPage, &QWebEnginePage::loadingChanged, this, &TBasicBrowser::HandleLoading);
+    ConnectEngineEvents();
 }
 
 TBasicBrowser::~TBasicBrowser() {
+    // Nothing the engine still reports may reach the page's owner from here on.
+    FBasicDcefBrowserEvents->Disconnect();
     setPage(nullptr);
     delete FPage;
 }

@@ -1,26 +1,16 @@
 #pragma once
 // Host of one Chromium (ktWebKit) page: the web view and the page state the engine reports.
-#include <QWebEnginePage>
+#include "pageengine/BasicDcefBrowserEvents.h"
+
 #include <QWebEngineView>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ovx {
 
-class TBasicBrowser;
-
-class TChromiumPage : public QWebEnginePage {
-public:
-    TChromiumPage(QWebEngineProfile* profile, TBasicBrowser* owner);
-
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
-                                  const QString&) override {}
-    QWebEnginePage* createWindow(WebWindowType type) override;
-
-private:
-    TBasicBrowser* FOwner;
-};
+class TChromiumPage;
+class TKeyEventFilter;
 
 class TBasicBrowser : public QWebEngineView {
     Q_OBJECT
@@ -47,13 +37,23 @@ public:
     std::function<void()> OnLoadStart;
     std::function<void(int httpStatusCode)> OnLoadEnd;
     std::function<void()> OnLoadingStateChange;
-    std::function<QWebEnginePage*()> OnNewWindow;
+
+    // The page's event table: the engine's callbacks arrive here.
+    TBasicDcefBrowserEvents& Events() { return *FBasicDcefBrowserEvents; }
+    TChromiumPage* ChromiumPage() const { return FPage; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    void ConnectEngineEvents();
+
     void HandleLoading(const class QWebEngineLoadingInfo& info);
     void HandleTitle(const QString& title);
 
+    std::unique_ptr<TBasicDcefBrowserEvents> FBasicDcefBrowserEvents;
     TChromiumPage* FPage;
+    TKeyEventFilter* FKeyFilter = nullptr;
     int FPageID;
     bool FIsLoading = true;
     bool FCanGoBack = false;

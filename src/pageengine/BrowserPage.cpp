@@ -1,9 +1,12 @@
 #include "pageengine/BrowserPage.h"
 
 #include "pageengine/BasicBrowser.h"
+#include "pageengine/ChromiumPage.h"
 #include "pageengine/DcefBrowser.h"
 #include "pageengine/EngineRuntime.h"
 #include "pageengine/IECompatBrowser.h"
+#include "pageengine/KeyEventFilter.h"
+#include "pageengine/SearchTextBar.h"
 #include "pageengine/ZoomTable.h"
 
 #include <QPointer>
@@ -62,7 +65,7 @@ void TBrowserPage::Detach() {
         FBasicBrowser->OnLoadStart = nullptr;
         FBasicBrowser->OnLoadEnd = nullptr;
         FBasicBrowser->OnLoadingStateChange = nullptr;
-        FBasicBrowser->OnNewWindow = nullptr;
+        FBasicBrowser->Events().Disconnect();
         FBasicBrowser->page()->triggerAction(QWebEnginePage::Stop);
     }
     if (FIEBrowser) {
@@ -76,10 +79,26 @@ void TBrowserPage::Detach() {
         FIEBrowser->OnWindowClosing = nullptr;
         FIEBrowser->Stop();
     }
+    if (FIEKeyFilter) FIEKeyFilter->OnKey = nullptr;
+}
+
+void TBrowserPage::DeleteWhenIdle() {
+    Detach();
+    if (!FBasicBrowser) {
+        deleteLater();
+        return;
+    }
+    // A dialog of the page runs inside an engine call: destroying the page there would pull
+    // the engine out from under it.
+    QPointer<TBrowserPage> self(this);
+    FBasicBrowser->ChromiumPage()->EndModals([self] {
+        if (self) self->deleteLater();
+    });
 }
 
 void TBrowserPage::CreateWebKit(const std::string& url) {
     const bool active = IsActive();
+    FDcefBrowser->WatchDownloads(FDcefBrowser->Profiles().Chromium());
     FBasicBrowser =
         new TBasicBrowser(FDcefBrowser->Profiles().Chromium(), FPageID, url, FBrowserPanel);
     FBrowserPanel->layout()->addWidget(FBasicBrowser);
@@ -107,10 +126,11 @@ void TBrowserPage::CreateWebKit(const std::string& url) {
     FBasicBrowser->OnLoadEnd = [this](int status) {
         if (FDcefBrowser->OnLoadEnd) FDcefBrowser->OnLoadEnd(PageIndex(), status);
     };
-    FBasicBrowser->OnNewWindow = [this]() -> QWebEnginePage* {
-        TBrowserPage* popup = FDcefBrowser->AdoptPopup();
-        return popup && popup->FBasicBrowser ? popup->FBasicBrowser->page() : nullptr;
-    };
+    AttachEventTable();
+    if (FCreateByPopup) {
+        FURL = url;
+        AttachPopupAdoption();
+    }
     if (active) {
         ReportState(BrowserDataChange_Title, FBasicBrowser->LastTitle(), true);
         ReportState(BrowserDataChange_Address, FBasicBrowser->LastAddress(), true);
@@ -120,6 +140,7 @@ void TBrowserPage::CreateWebKit(const std::string& url) {
 }
 
 void TBrowserPage::CreateIE(const std::string& url) {
+    FDcefBrowser->WatchDownloads(FDcefBrowser->Profiles().IE());
     FIEBrowser = new TIECompatBrowser(FDcefBrowser->Profiles().IE(),
                                       DownloadControlFromFilters(FDcefBrowser->ContentFilters),
                                       FBrowserPanel);
@@ -158,8 +179,33 @@ void TBrowserPage::CreateIE(const std::string& url) {
             if (self) self->Close();
         });
     };
+    AttachIEKeys();
     FURL = url;
     if (!url.empty()) FIEBrowser->Navigate(url);
+}
+
+void TBrowserPage::AttachIEKeys() {
+    // The compatibility engine has no event table; its keys take the same road, so the find
+    // bar and the shell's keys work on both engines.
+    FIEKeyFilter = new TKeyEventFilter(FIEBrowser->View(), FIEBrowser);
+    FIEKeyFilter->OnKey = [this](const TKeyEvent& key) {
+        bool isShortcut = false, cancel = false;
+        if (FDcefBrowser->OnPreKeyEvent)
+            FDcefBrowser->OnPreKeyEvent(PageIndex(), key, isShortcut, cancel);
+        return cancel || HandlePageKey(key);
+    };
+}
+
+void TBrowserPage::SearchText() {
+    QWebEnginePage* page = WebPage();
+    if (!page) return;
+    if (!FSearchTextBar) FSearchTextBar = new TSearchTextBar(FBrowserPanel, page, View());
+    FSearchTextBar->Open();
+}
+
+QWebEnginePage* TBrowserPage::WebPage() const {
+    if (FBasicBrowser) return FBasicBrowser->page();
+    return FIEBrowser ? FIEBrowser->Page() : nullptr;
 }
 
 int TBrowserPage::PageIndex() const {

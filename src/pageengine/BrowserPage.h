@@ -1,5 +1,7 @@
 #pragma once
 // One page of the multi-page control: one engine, one page ID, for its whole life.
+#include "pageengine/DialogFlood.h"
+#include "pageengine/EngineTypes.h"
 #include "pageengine/KernelType.h"
 
 #include <QObject>
@@ -8,12 +10,16 @@
 class QWidget;
 class QSplitter;
 class QWebEngineView;
+class QWebEnginePage;
+class QWebEngineNewWindowRequest;
 
 namespace ovx {
 
 class TCustomDcefBrowser;
 class TBasicBrowser;
 class TIECompatBrowser;
+class TSearchTextBar;
+class TKeyEventFilter;
 
 class TBrowserPage : public QObject {
 public:
@@ -30,6 +36,7 @@ public:
     TIECompatBrowser* IEBrowser() const { return FIEBrowser; }
     QWidget* Sheet() const { return FTabsheet; }
     QWebEngineView* View() const; // the engine's web view, whichever kind
+    QWebEnginePage* WebPage() const;
 
     // Zoom as text ("125%") and as level code; the shell keeps both up to date.
     const std::string& sZoom() const { return FsZoom; }
@@ -61,11 +68,21 @@ public:
     std::string ZoomLevel() const;
     void DebugTool();
     bool DebugToolOpen() const { return FDebugView != nullptr; }
+    QWebEngineView* DebugView() const { return FDebugView; }
+    // Opens the find bar (created on first use); both engines.
+    void SearchText();
+    TSearchTextBar* SearchBar() const { return FSearchTextBar; }
     void Close();
     void GetSource();
 
     // Detaches the page from its engine's reports before it is destroyed.
     void Detach();
+    // Destroys the page once no engine call of it is waiting on a dialog; open dialogs of
+    // the page are rejected first.
+    void DeleteWhenIdle();
+
+    // Pop-ups: the page made for a pop-up takes the engine's new window.
+    void AcceptPopup(QWebEngineNewWindowRequest& request);
 
 private:
     void CreateWebKit(const std::string& url);
@@ -74,6 +91,13 @@ private:
     bool IsActive() const;
     void ApplyIEZoom();
     void FocusAfter();
+    void AttachEventTable();
+    void AttachPopupAdoption();
+    void AttachIEKeys();
+    bool HandlePageKey(const TKeyEvent& key);
+    void RunScriptDialog(const std::string& origin, TJsDialogType type, const std::string& text,
+                         const std::string& defaultText, const TJsDialogCallback& done);
+    void OpenExternal(const std::string& url);
 
     TCustomDcefBrowser* FDcefBrowser;
     TKernelType FKernelType;
@@ -86,6 +110,10 @@ private:
     QWebEngineView* FDebugView = nullptr;
     TBasicBrowser* FBasicBrowser = nullptr;
     TIECompatBrowser* FIEBrowser = nullptr;
+    TSearchTextBar* FSearchTextBar = nullptr;
+    TKeyEventFilter* FIEKeyFilter = nullptr;
+    TDialogFlood FDialogFlood;
+    bool FAdopted = false;
     std::string FURL;
     bool FIsLoading = false;
     bool FDetached = false;

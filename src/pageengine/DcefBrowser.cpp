@@ -23,6 +23,9 @@ TCustomDcefBrowser::~TCustomDcefBrowser() {
     for (TBrowserPage* page : FPageItems)
         delete page;
     FPageItems.clear();
+    for (TBrowserPage* page : FPendingPopups)
+        delete page;
+    FPendingPopups.clear();
 }
 
 int TCustomDcefBrowser::AddPage(TKernelType kernelType, const std::string& url, bool show,
@@ -36,15 +39,23 @@ int TCustomDcefBrowser::AddPage(TKernelType kernelType, const std::string& url, 
     return int(FPageItems.size()) - 1;
 }
 
-TBrowserPage* TCustomDcefBrowser::AdoptPopup() {
-    // Pop-ups of Chromium pages become pages of the control; the engine loads the target.
+TBrowserPage* TCustomDcefBrowser::CreatePopupPage(TBrowserPage* opener,
+                                                  const std::string& targetUrl) {
+    // The page stays out of the list until the engine has given it the pop-up, so page
+    // indexes and the shell's tabs stay in step meanwhile.
     const int id = ++FAddUpPageID;
-    auto* page =
-        new TBrowserPage(this, ktWebKit, id, std::string(), true, "100%", true, FDefaultEncoding);
-    FPageItems.push_back(page);
-    if (OnPageAdd) OnPageAdd(id, true, std::string());
-    page->Show();
+    auto* page = new TBrowserPage(this, ktWebKit, id, targetUrl, false, opener->sZoom(), true,
+                                  FDefaultEncoding);
+    FPendingPopups.push_back(page);
     return page;
+}
+
+void TCustomDcefBrowser::AdoptPopup(TBrowserPage* page, const std::string& targetUrl) {
+    std::erase(FPendingPopups, page);
+    FPageItems.push_back(page);
+    page->SetZoom(page->sZoom());
+    if (OnPageAdd) OnPageAdd(page->PageID(), true, targetUrl);
+    page->Show();
 }
 
 TIECompatBrowser* TCustomDcefBrowser::AdoptIENewWindow(TBrowserPage* opener) {
@@ -102,7 +113,7 @@ int TCustomDcefBrowser::ClosePage(int pageID, bool needShowPage) {
     page->Sheet()->hide();
     page->Sheet()->setParent(nullptr); // the page deletes its sheet; the container must not
     FPageItems.erase(FPageItems.begin() + index);
-    page->deleteLater();
+    page->DeleteWhenIdle();
     if (FActivePageID == pageID) FActivePageID = -1;
 
     if (!FPageItems.empty() && needShowPage && neighbour) neighbour->Show();
@@ -146,6 +157,13 @@ void TCustomDcefBrowser::ReOpenClosedPage() {
     AddPage(ktWebKit, url, true, true, "100%");
 }
 
+void TCustomDcefBrowser::ReOpenLastClosedPage() {
+    if (FClosedPageURL.empty()) return;
+    const std::string url = FClosedPageURL.back();
+    FClosedPageURL.pop_back();
+    AddPage(ktWebKit, url, true, true, "100%");
+}
+
 void TCustomDcefBrowser::CopyPage(TKernelType kernelType, int pageID, bool show) {
     if (TBrowserPage* page = GetPageByID(pageID))
         AddPage(kernelType, page->URL(), show, false, page->sZoom());
@@ -186,7 +204,7 @@ OVX_FORWARD(ResetZoomLevel)
 #undef OVX_FORWARD
 
 void TCustomDcefBrowser::SearchText() {
-    // The find bar belongs to the engine event bridge, which is not part of this control yet.
+    if (TBrowserPage* page = ActivePage()) page->SearchText();
 }
 
 void TCustomDcefBrowser::SetPageFocus() {
@@ -195,12 +213,6 @@ void TCustomDcefBrowser::SetPageFocus() {
 
 void TCustomDcefBrowser::ExecuteJavaScript(const std::string& code) {
     if (TBrowserPage* page = ActivePage()) page->ExecuteJavaScript(code);
-}
-
-void TCustomDcefBrowser::DownloadFile(const std::string& url) {
-    TBrowserPage* page = ActivePage();
-    if (page && page->WebKitBrowser())
-        page->WebKitBrowser()->page()->download(QUrl(QString::fromStdString(url)));
 }
 
 bool TCustomDcefBrowser::isLoading() const {

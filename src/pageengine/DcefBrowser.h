@@ -2,22 +2,32 @@
 // The multi-page browser control: an ordered list of pages, each on one of two engines, shown
 // one at a time. The shell draws the tabs; this control only keeps pages and reports events.
 #include "pageengine/BrowserOptions.h"
+#include "pageengine/DcefBrowserEvents.h"
+#include "pageengine/DownloadManager.h"
 #include "pageengine/IECompatBrowser.h"
 #include "pageengine/KernelType.h"
 
+#include <QHash>
+#include <QSet>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QStackedWidget;
+class QWebEngineDownloadRequest;
+class QWebEnginePage;
+class QWebEngineProfile;
 
 namespace ovx {
 
 class TBrowserPage;
 class TEngineProfiles;
+class TBasicDownloadOSR;
+class TQtEngineDownload;
 
-class TCustomDcefBrowser : public QWidget {
+class TCustomDcefBrowser : public QWidget, public TDcefBrowserEngineEvents {
 public:
     TCustomDcefBrowser(TEngineProfiles& profiles, const std::string& appPath,
                        QWidget* parent = nullptr);
@@ -30,6 +40,8 @@ public:
     void CloseAllOtherPage(int pageID);
     void ShowPage(int pageID, bool focus = false);
     void ReOpenClosedPage();
+    // The newest entry instead of the oldest: what a user's "reopen closed tab" expects.
+    void ReOpenLastClosedPage();
     void CopyPage(TKernelType kernelType, int pageID, bool show);
     void GetSource();
     void Load(const std::string& url);
@@ -48,6 +60,9 @@ public:
     void ReduceZoomLevel();
     void ResetZoomLevel();
     void DownloadFile(const std::string& url);
+    // Creates the download browser once.
+    void CheckDownProIsCreate();
+    TDcefBrowserDownloadManager& DownloadManager() { return FDownloadManager; }
 
     int PageIDToIndex(int pageID) const;
     int PageIndexToID(int index) const;
@@ -91,9 +106,6 @@ public:
     std::function<void(int pageID, TBrowserPage* page, bool isLoading, bool canGoBack,
                        bool canGoForward)>
         OnPageLoadingStateChange;
-    // Chromium pages: load start and end, by page index.
-    std::function<void(int pageIndex)> OnLoadStart;
-    std::function<void(int pageIndex, int httpStatusCode)> OnLoadEnd;
     // Compatibility pages: each completed document (top level or frame), after the page's
     // zoom has been applied again; the command channel hangs here.
     std::function<void(TBrowserPage* page, const std::string& url, bool topLevel)>
@@ -104,12 +116,23 @@ public:
 
 private:
     friend class TBrowserPage;
-    TBrowserPage* AdoptPopup();
+    // A page for a pop-up of opener: not listed and not announced until its browser exists.
+    TBrowserPage* CreatePopupPage(TBrowserPage* opener, const std::string& targetUrl);
+    void AdoptPopup(TBrowserPage* page, const std::string& targetUrl);
     TIECompatBrowser* AdoptIENewWindow(TBrowserPage* opener);
+    // Downloads of a profile reach this control's pages from the first page on.
+    void WatchDownloads(QWebEngineProfile* profile);
+    void HandleDownloadRequest(QWebEngineDownloadRequest* request);
+    TBrowserPage* PageOfWebPage(const QWebEnginePage* webPage) const;
 
     TEngineProfiles& FProfiles;
     QStackedWidget* FPageControl;
+    TDcefBrowserDownloadManager FDownloadManager;
     std::vector<TBrowserPage*> FPageItems;
+    std::vector<TBrowserPage*> FPendingPopups;
+    TBasicDownloadOSR* FDownloadOSR = nullptr;
+    QSet<QWebEngineProfile*> FWatchedProfiles;
+    QHash<int, std::shared_ptr<TQtEngineDownload>> FLiveDownloads;
     std::vector<std::string> FClosedPageURL;
     TDcefBrowserOptions FOptions;
     std::string FDefaultUrl = "about:blank";

@@ -9,8 +9,10 @@
 #include "platform/Trace.h"
 #include "shell/AddressBar.h"
 #include "shell/ChromeTabs.h"
+#include "shell/DownloadWiring.h"
 #include "shell/PictureButton.h"
 #include "shell/ShellTexts.h"
+#include "shell/Shortcuts.h"
 #include "shell/ToolbarPictures.h"
 #include "shell/frmCloseConfirm.h"
 
@@ -168,6 +170,8 @@ void TfrmMain::BuildWidgets() {
     cbURL->OnEnter = [this] { cbURLEnter(); };
     WirePageEvents();
     WireTabEvents();
+    new TShortcutDispatcher(*this);
+    Downloads = new TDownloadWiring(*this);
 }
 
 void TfrmMain::FormCreate() {
@@ -318,10 +322,25 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
             return;
         }
     }
+    const auto downloads = Downloads->DecideClose();
+    if (downloads == TDownloadWiring::TCloseDecision::Stay) {
+        e->ignore();
+        return;
+    }
     FClosing = true;
     const QRect outer = frameGeometry();
     FConfigIni->WriteGeometry(outer.top(), outer.left(), outer.height(), outer.width());
+    if (downloads == TDownloadWiring::TCloseDecision::CloseAfterDownloads) {
+        e->ignore(); // the program ends once the downloads have stopped
+        Downloads->ExitAfterDownloads();
+        return;
+    }
     e->accept();
+    if (FContext.EndProcess) FContext.EndProcess();
+}
+
+void TfrmMain::EndProcessNow() {
+    FClosing = true;
     if (FContext.EndProcess) FContext.EndProcess();
 }
 

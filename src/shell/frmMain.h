@@ -24,6 +24,7 @@ namespace ovx {
 
 class TAddressBar;
 class TChromeTabs;
+class TDownloadWiring;
 class TDcefBrowser;
 class TEngineProfiles;
 class TPictureButton;
@@ -79,6 +80,9 @@ public:
     QAction* miZoomOut = nullptr;
     QAction* miZoomIn = nullptr;
     QTimer* FocusTimer = nullptr;
+    TDownloadWiring* Downloads = nullptr; // download button, list and closing with downloads
+    // Ends the program now, without the close sequence (after the downloads have stopped).
+    void EndProcessNow();
 
     TConfigIni& Config() { return *FConfigIni; }
     const TAppConfig& Settings() const { return FConfig; }

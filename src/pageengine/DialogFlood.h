@@ -1,0 +1,33 @@
+#pragma once
+// Keeps a page that opens script dialogs in a loop from locking the user out: from the second
+// dialog that follows the previous one within a short time, the user is offered to stop
+// further dialogs of that page; once stopped, they are answered without showing anything
+// until the page navigates.
+#include <cstdint>
+
+namespace ovx {
+
+class TDialogFlood {
+public:
+    explicit TDialogFlood(uint32_t windowMs = 3000) : FWindowMs(windowMs) {}
+
+    bool Blocked() const { return FBlocked; }
+    // A dialog is about to show at `now`: offer to stop further ones?
+    bool OfferStop(uint32_t now) const { return FHasClosed && now - FLastClosed <= FWindowMs; }
+    // The dialog closed at `now`; stop: the user ticked the offer.
+    void Closed(uint32_t now, bool stop) {
+        FHasClosed = true;
+        FLastClosed = now;
+        if (stop) FBlocked = true;
+    }
+    // A new document: dialogs are allowed again.
+    void Reset() { *this = TDialogFlood(FWindowMs); }
+
+private:
+    uint32_t FWindowMs;
+    uint32_t FLastClosed = 0;
+    bool FHasClosed = false;
+    bool FBlocked = false;
+};
+
+} // namespace ovx

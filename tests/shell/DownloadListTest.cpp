@@ -1,0 +1,154 @@
+// The download list of the main window: rows for real downloads from 127.0.0.1, the status
+// button, and closing the window while a download runs.
+#include "common/TempDir.h"
+#include "pageengine/BrowserPage.h"
+#include "pageengine/DcefBrowser.h"
+#include "pageengine/HttpTestServer.h"
+#include "pageengine/PageTestEnv.h"
+#include "platform/Registry.h"
+#include "shell/DownloadWiring.h"
+#include "shell/PictureButton.h"
+#include "shell/frmDownloads.h"
+#include "shell/frmMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ovx {
+namespace {
+
+using test::Pump;
+using test::WaitFor;
+
+class DownloadListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Server.Handle("/slow.bin", [](const test::THttpRequest&) {
+            test::THttpReply r;
+            r.Type = "application/octet-stream";
+            r.Headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                       QByteArray("attachment; filename=\"实验数据.bin\"")));
+            r.PatternSize = 3 << 20;
+            r.ChunkBytes = 32 << 10;
+            r.ChunkDelayMs = 40;
+            return r;
+        });
+        Server.Handle("/paper.pdf", [](const test::THttpRequest&) {
+            test::THttpReply r;
+            r.Type = "application/pdf";
+            r.Headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                       QByteArray("attachment; filename=\"paper.pdf\"")));
+            r.PatternSize = 200 << 10;
+            return r;
+        });
+        Temp.Write("Config.ini", "[Setting]\nDirCloseForm=0\nFormHeight=700\nFormWidth=1000\n");
+        Temp.Write("Config.XML", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Config>"
+                                 "<SkinName Value=\"Default\"/></Config>");
+        TShellContext ctx;
+        ctx.Folders = TAppFolders::For(Temp.Path() + "/");
+        ctx.WorkingDir = Temp.Path() + "/";
+        ctx.Profiles = test::GProfiles;
+        ctx.UserRegistry = &Hkcu;
+        ctx.EndProcess = [this] { ++Ended; };
+        Win = std::make_unique<TfrmMain>(std::move(ctx));
+        Win->FormShow({});
+        Win->OpenHost(ktWebKit, "about:blank");
+    }
+    void TearDown() override {
+        Win.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    TDcefBrowserDownloadManager& Manager() { return Win->MyBrowser1->DownloadManager(); }
+
+    test::THttpTestServer Server;
+    test::TTempDir Temp;
+    TRegistry Hkcu{THive::HKCU};
+    std::unique_ptr<TfrmMain> Win;
+    int Ended = 0;
+};
+
+TEST_F(DownloadListTest, RowsFollowTheDownloadsAndAShotIsSaved) {
+    Win->MyBrowser1->DownloadFile(Server.Url("/paper.pdf"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Manager().ItemsCount() == 1 && Manager().GetDownloadItem(0)->Complete(); }));
+    Win->MyBrowser1->DownloadFile(Server.Url("/slow.bin"));
+    ASSERT_TRUE(WaitFor([&] {
+        return Manager().ItemsCount() == 2 &&
+               Manager().GetDownloadItem(1)->ReceivedBytes() > (400 << 10);
+    }));
+    EXPECT_EQ(Win->btnDownload->NormalName(), "DownLoad_D")
+        << "the button shows a running download";
+
+    Win->btnDownload->click();
+    TfrmDownloads* list = Win->Downloads->List();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->Rows().size(), 2u);
+    const auto& done = list->Rows()[0];
+    const auto& running = list->Rows()[1];
+    EXPECT_EQ(done.Name->text(), "paper.pdf");
+    EXPECT_TRUE(done.Status->text().startsWith("已完成"));
+    EXPECT_TRUE(done.Open->isVisibleTo(list));
+    EXPECT_FALSE(done.Cancel->isVisibleTo(list));
+    EXPECT_EQ(running.Name->text(), "实验数据.bin");
+    EXPECT_TRUE(running.Cancel->isVisibleTo(list));
+    ASSERT_TRUE(
+        WaitFor([&] { return running.Progress->value() > 20 && running.Progress->value() < 100; }));
+    EXPECT_TRUE(running.Status->text().contains("/s — ")) << running.Status->text().toStdString();
+    Pump(300);
+    const QString dir = qEnvironmentVariable("OVX_BUILD_DIR", QDir::tempPath()) + "/test-artifacts";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(list->grab().save(dir + "/download-list.png"));
+
+    // Finished rows can be cleared; the running one stays until it ends.
+    list->btnClear->click();
+    ASSERT_EQ(list->Rows().size(), 1u);
+    EXPECT_EQ(list->Rows()[0].Name->text(), "实验数据.bin");
+    ASSERT_TRUE(WaitFor([&] { return Manager().GetDownloadItem(0)->Complete(); }, 30000));
+    EXPECT_TRUE(list->Rows()[0].Status->text().startsWith("已完成"));
+    EXPECT_EQ(Win->btnDownload->NormalName(), "DownLoad_N");
+}
+
+TEST_F(DownloadListTest, ClosingWhileDownloadingAsksFirst) {
+    Win->MyBrowser1->DownloadFile(Server.Url("/slow.bin"));
+    ASSERT_TRUE(WaitFor([&] { return Manager().Downloading(); }));
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString text;
+        QTimer::singleShot(300, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->button(answer)->click();
+            }
+        });
+        Win->close();
+        EXPECT_TRUE(text.contains("1")) << text.toStdString();
+        if (answer == QMessageBox::No) {
+            EXPECT_TRUE(Win->isVisible());
+            EXPECT_EQ(Ended, 0);
+            EXPECT_TRUE(Manager().Downloading());
+        }
+    }
+    EXPECT_EQ(Ended, 1);
+    EXPECT_TRUE(WaitFor([&] { return Manager().GetDownloadItem(0)->Canceled(); }));
+}
+
+TEST_F(DownloadListTest, ClosingWaitsForDownloadsWhenTheOptionsSaySo) {
+    Win->MyBrowser1->Options().TerminateAppWhenDownloading = true;
+    Win->MyBrowser1->DownloadFile(Server.Url("/slow.bin"));
+    ASSERT_TRUE(WaitFor([&] { return Manager().Downloading(); }));
+    Win->close();
+    EXPECT_FALSE(Win->isVisible());
+    EXPECT_EQ(Ended, 0) << "no question, and no end before the download";
+    ASSERT_TRUE(WaitFor([&] { return Ended == 1; }, 30000));
+    EXPECT_TRUE(Manager().GetDownloadItem(0)->Complete());
+}
+
+} // namespace
+} // namespace ovx
