@@ -13,13 +13,24 @@ std::unique_ptr<TScriptControl> TChannelTest::Msc;
 namespace {
 
 // No document type: old pages of the maker's service render in quirks mode.
-const char kFormulaPage[] = R"(<html><head><title>Formula</title></head><body>
+const char kFormulaPage[] = R"PAGE(<html><head><title>Formula</title></head><body>
 <p>Intro</p><input id="LX_MathRender" value="\frac{1}{2}+\sqrt{x}">
 <input id="LX_MathRender_7" value="\sum_{k=1}^{n} k"><div id="documentComplete_7"><i>x</i></div>
 <div id="LX_MathShow_7"></div>
 <p id="inline">Pythagoras: $a^2+b^2=c^2$ and \[\int_0^1 x\,dx=\frac12\]</p>
 <canvas id="plot" width="300" height="200" data-lx-functions="sin(x); x^2/4"></canvas>
-</body></html>)";
+<canvas id="construction" width="300" height="220" data-lx-draw='{"format":"glyphon-draw",
+ "version":1,"width":302,"height":222,"view":{"xmin":-8,"xmax":8,"ymin":-6,"ymax":6},
+ "axes":true,"grid":true,"objects":[
+ {"type":"function","id":"f1","expr":"sin(x)","color":"#1f77b4"},
+ {"type":"parametric","id":"c1","x":"3*cos(t)","y":"2*sin(t)","tmin":0,"tmax":6.2832},
+ {"type":"point","id":"A","x":1,"y":2,"label":"A"},{"type":"point","id":"B","x":4,"y":0},
+ {"type":"point","id":"C","x":2,"y":-2},{"type":"segment","id":"s1","points":["A","B"]},
+ {"type":"line","id":"l1","points":["A","C"]},{"type":"circle","id":"k1","center":"A","through":"B"},
+ {"type":"polygon","id":"p1","points":["A","B","C"],"fill":"#ff7f0e","fillOpacity":0.25},
+ {"type":"text","id":"t1","x":-7,"y":5,"text":"y = sin x"},
+ {"type":"segment","id":"s2","points":["A","Z"]},{"type":"function","id":"f3","expr":"alert(1)"}]}'></canvas>
+</body></html>)PAGE";
 
 TEST_F(TChannelTest, DocumentCompleteRendersTheFormulaAndClearsTheElement) {
     Server.Add("/f.html", kFormulaPage);
@@ -94,6 +105,9 @@ TEST_F(TChannelTest, CompleteShowsThePendingAnswerFileOnceAndRendersThePage) {
               "SCRIPT/SCRIPT");
     EXPECT_EQ(Eval("LXLatexEngine.LastRendering.type"), "documentComplete");
     EXPECT_EQ(Eval("document.getElementById('plot').getAttribute('data-lx-drawn')"), "2");
+    // A graph editor construction: every object it can read, none that names a missing point
+    // or is not an expression.
+    EXPECT_EQ(Eval("document.getElementById('construction').getAttribute('data-lx-drawn')"), "10");
     EXPECT_TRUE(trace.Contains("WebBrowserDocumentComplete about:Complete:注入LaTeXEngine.dat，"
                                "LXCanvas.dat成功, LXLatexEngine.Rendering(window,{})"));
 
