@@ -1,9 +1,13 @@
 // Formulas, engine scripts and editor commands of the command channel on real pages.
+#include "pageengine/BrowserPage.h"
+#include "pageengine/DcefBrowser.h"
 #include "science/Un_PackedForm.h"
 #include "science/Un_ScriptLiteral.h"
 #include "science_channel/ChannelTestEnv.h"
 
 #include <QDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QImage>
 
 namespace ovx::test {
@@ -162,6 +166,34 @@ TEST_F(TChannelTest, EditorAndPageScriptCommands) {
     Command("about:lx_openmath");
     Pump(300);
     EXPECT_TRUE(Posted.empty());
+}
+
+TEST_F(TChannelTest, ChromiumPagesHaveNoCommandChannel) {
+    Server.Add("/f.html", kFormulaPage);
+    TDcefBrowser control(*GProfiles, "/tmp/ovx-app/");
+    control.resize(800, 500);
+    control.show();
+    int reports = 0;
+    control.OnIEDocumentComplete = [&](TBrowserPage*, const std::string&, bool) { ++reports; };
+    control.AddPage(ktWebKit, Server.Url("/f.html"), true, true, "100%");
+    TBrowserPage* page = control.GetPageByIndex(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(
+        WaitFor([&] { return !page->isLoading() && page->URL() == Server.Url("/f.html"); }));
+    page->ExecuteJavaScript("var f=document.createElement('iframe');f.src='about:documentComplete';"
+                            "document.body.appendChild(f);");
+    Pump(1500);
+    EXPECT_EQ(reports, 0);
+    // The formula is where the page left it.
+    bool done = false;
+    QString value;
+    page->View()->page()->runJavaScript("document.getElementById('LX_MathRender').value",
+                                        [&](const QVariant& v) {
+                                            value = v.toString();
+                                            done = true;
+                                        });
+    ASSERT_TRUE(WaitFor([&] { return done; }));
+    EXPECT_EQ(value.toStdString(), "\\frac{1}{2}+\\sqrt{x}");
 }
 
 } // namespace
