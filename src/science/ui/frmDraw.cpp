@@ -148,6 +148,10 @@ void TfrmDraw::FormCloseQuery() {
                                     .replace(QLatin1String("\r\n"), QLatin1String("\n")),
                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, self);
             box->setDefaultButton(QMessageBox::No);
+            // The buttons speak the interface's language, as the system's did.
+            box->button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+            box->button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+            box->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setWindowModality(Qt::ApplicationModal);
             QObject::connect(box, &QMessageBox::finished, self, [self, box](int) {

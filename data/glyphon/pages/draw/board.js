@@ -172,6 +172,7 @@ var GlyphonBoard = (function () {
   var api = {
     texts: { askText: '文字：' },
     onChange: function (f) { listeners.push(f); },
+    nextColor: nextColor,
     setTool: function (name) { tool = name; pending = []; rebuild(); },
     tool: function () { return tool; },
     setSnap: function (on) { snap = !!on; rebuild(); },

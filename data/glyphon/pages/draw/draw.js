@@ -141,6 +141,9 @@
     $('btnFunc').addEventListener('click', function () {
       try {
         board().addFunction($('funcExpr').value, $('funcColor').value);
+        // The next function gets the next colour unless the user picks one.
+        $('funcColor').value = board().nextColor();
+        $('funcExpr').value = '';
         hint('');
       } catch (e) { hint(T('badExpr') + $('funcExpr').value); }
     });
