@@ -12,7 +12,7 @@ namespace ovx {
 
 TProfileFetcher::TProfileFetcher(QWebEngineProfile* profile, QObject* parent)
     : QObject(parent), FProfile(profile), FPage(new QWebEnginePage(profile, this)) {
-    FPage->setProperty(kPrivateDownloadsProperty, true);
+    // The page belongs to no tab, so the browser's download list leaves its downloads alone.
     connect(FProfile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest* request) {
                 if (request->page() == FPage) Take(request);

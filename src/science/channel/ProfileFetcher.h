@@ -13,9 +13,6 @@ class QWebEngineDownloadRequest;
 
 namespace ovx {
 
-// Pages whose downloads belong to their owner; the browser's download list leaves them alone.
-inline constexpr char kPrivateDownloadsProperty[] = "ovxPrivateDownloads";
-
 class TProfileFetcher : public QObject {
 public:
     explicit TProfileFetcher(QWebEngineProfile* profile, QObject* parent = nullptr);
