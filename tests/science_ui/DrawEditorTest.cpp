@@ -1,6 +1,7 @@
 // The graph editor window with the real editor page from the library.
 #include "EditorFixture.h"
 #include "look/ui/WindowMessage.h"
+#include "science/Un_ScriptEncoder.h"
 #include "science/ui/frmDraw.h"
 
 #include <QAbstractButton>
@@ -157,17 +158,20 @@ TEST_F(DrawEditorTest, CancelKeepsTheWindowAndNoClosesWithoutInserting) {
 }
 
 TEST_F(DrawEditorTest, InjectionFillsAnElementInsideAFrame) {
-    WritePack({{"Island.dat", "<data>1</data>"}, {"Run.dat", "window.ran=(window.ran||0)+1;"}});
+    WritePack({{"Island.dat", "<data>1</data>"},
+               {"Run.dat", "window.ran=(window.ran||0)+1;"},
+               {"Encoded.dat", EncodeScript("window.decoded='yes';")}});
     Language = "English";
     Make();
     TfrmDraw* draw = Open("");
     ASSERT_TRUE(draw && Ready(draw, "Graph editor")) << "an English interface for English";
     Eval(draw->WB1,
          "var f=document.createElement('iframe');f.id='frameA';document.body.appendChild(f);"
-         "var d=f.contentDocument;['island','runner'].forEach(function(id){"
+         "var d=f.contentDocument;['island','runner','encoded'].forEach(function(id){"
          "var s=d.createElement('script');s.id=id;d.body.appendChild(s);});"
          "document.getElementById('drawgetcode').value="
-         "'XML#Island.dat#frameA,island@JavaScript#Run.dat#frameA,runner';"
+         "'XML#Island.dat#frameA,island@JavaScript#Run.dat#frameA,runner"
+         "@JScript.Encode#Encoded.dat#frameA,encoded';"
          "window.status='DRAWGETCODE';");
     const std::string frame = "document.getElementById('frameA').contentWindow";
     EXPECT_EQ(WaitEval(draw->WB1, "String(" + frame + ".ran)", "1"), "1");
@@ -177,6 +181,8 @@ TEST_F(DrawEditorTest, InjectionFillsAnElementInsideAFrame) {
         Eval(draw->WB1, frame + ".document.getElementById('island').getAttribute('language')"),
         "XML");
     EXPECT_EQ(Eval(draw->WB1, frame + ".document.getElementById('runner').text"), "");
+    EXPECT_EQ(WaitEval(draw->WB1, "String(" + frame + ".decoded)", "yes"), "yes")
+        << "an encoded entry runs decoded";
     Eval(draw->WB1, "window.status='CLOSE'");
     EXPECT_TRUE(ClosesWithoutQuestion());
 }
