@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 namespace ovx {
-std::vector<uint8_t> BuildVersionQuery(uint32_t installedVersion) {
+std::vector<uint8_t> BuildVersionQuery(uint16_t installedVersion) {
     std::vector<uint8_t> b(VersionQuerySize, 0);
     b[0] = CMD_VERSIONQUERY;
-    PutLe32(&b[8], installedVersion);
+    PutLe32(&b[8], installedVersion); // a word in a 32-bit field: the high half stays zero
     StrToBuf(ProductCode, &b[12], 100);
     StrToBuf(UpdateInfoFileName, &b[112], 510);
     return b;

@@ -26,7 +26,7 @@ constexpr size_t MinAccountAnswerSize = 8;
 constexpr const char* ProductCode = "OVX";
 constexpr const char* UpdateInfoFileName = "Upkeeper.ini";
 
-std::vector<uint8_t> BuildVersionQuery(uint32_t installedVersion);
+std::vector<uint8_t> BuildVersionQuery(uint16_t installedVersion);
 
 struct TLoginRecord {
     uint32_t SessionID = 0;

@@ -113,7 +113,7 @@ void TAccountService::CaptureSystemInforAndSend() {
     r.PasswordHash = FPasswordHash;
     r.MachineId = FSettings.MachineId;
     r.LocalIp = FirstLocalIPv4();
-    r.Version = uint16_t(FSettings.Version);
+    r.Version = FSettings.Version;
     FLink.SendSafePack(FCertAddress, FSettings.CertPort, BuildLoginRecord(r));
 }
 

@@ -15,7 +15,7 @@ TAccountSettings TAccountSettings::Load(const TConfigIni& config) {
     s.UpdatePort = c.UpdatePort;
     s.CertHost = c.CertIP;
     s.CertPort = uint16_t(c.CertPort);
-    s.Version = uint32_t(c.Version);
+    s.Version = uint16_t(uint32_t(c.Version) & 0xFFFF);
     s.AutoLogin = c.AutoLogin;
     s.SiteURL = config.Deployment().SiteURL;
     while (!s.SiteURL.empty() && s.SiteURL.back() == '/')

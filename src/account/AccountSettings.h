@@ -12,7 +12,9 @@ struct TAccountSettings {
     uint16_t UpdatePort = 9002;
     std::string CertHost; // "Config" "CertIP"
     uint16_t CertPort = 9007;
-    uint32_t Version = 0;
+    // The installed version is a 16-bit word: the low 16 bits of "UpdateConfig" "Version", as
+    // the updater reads it too.
+    uint16_t Version = 0;
     bool AutoLogin = false;
     std::string SiteURL;     // maker's web site, scheme included, no trailing '/'
     std::string ScrambleKey; // key text of the web sign-in scrambling

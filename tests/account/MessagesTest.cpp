@@ -20,11 +20,11 @@ bool ZeroRange(const std::vector<uint8_t>& b, size_t from, size_t to) {
 }
 
 TEST(VersionQuery, HasTheByteExactLayout) {
-    const auto b = BuildVersionQuery(0x01020304);
+    const auto b = BuildVersionQuery(0x0304);
     ASSERT_EQ(b.size(), 623u);
     EXPECT_EQ(b[0], 212);
     EXPECT_TRUE(ZeroRange(b, 1, 8));
-    EXPECT_EQ(GetLe32(&b[8]), 0x01020304u);
+    EXPECT_EQ(GetLe32(&b[8]), 0x0304u);
     EXPECT_EQ(b[12], 'O');
     EXPECT_EQ(b[13], 0);
     EXPECT_EQ(Utf16At(b, 12, 100), "OVX");

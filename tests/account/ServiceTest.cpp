@@ -135,6 +135,19 @@ TEST_F(AccountServiceTest, StartupChainLogsInFromStoredCredentials) {
     EXPECT_EQ(login->Version, 5);
 }
 
+// "Version" may hold more than the installed 16-bit word (the updater writes what the update
+// description says): the query carries its low 16 bits, as the updater's own does.
+TEST_F(AccountServiceTest, VersionQueryCarriesTheLow16BitsOfTheStoredVersion) {
+    Config.Ini().WriteString("UpdateConfig", "Version", "70000"); // 0x11170
+    auto s = Settings();
+    s.Version = TAccountSettings::Load(Config).Version;
+    Make(s);
+    OnLoop([&] { Service->Start(); });
+    ASSERT_TRUE(Rec.WaitFor("send", 1, 5s));
+    ASSERT_EQ(Rec.Sent[0].data.size(), VersionQuerySize);
+    EXPECT_EQ(GetLe32(&Rec.Sent[0].data[8]), 0x1170u);
+}
+
 TEST_F(AccountServiceTest, NoAutomaticLoginWhenNotAllowedOrFromAnotherMachine) {
     struct {
         const char* name;

@@ -4,6 +4,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace ovx;
@@ -23,6 +24,12 @@ TEST(NavigationRules, HostOfAnAddress) {
 
 TEST(NavigationRules, EnterNormalisation) {
     const std::string tpl = "file:///opt/Orbivex/Template/";
+    test::TTempDir dir;
+    dir.Write("a.html", "<p>a</p>");
+    std::filesystem::create_directory(dir / "sub");
+    const std::string file = dir / "a.html", folder = dir / "sub", missing = dir / "gone";
+    const std::string fileURL = "file://" + file, folderURL = "file://" + folder + "/",
+                      missingURL = "file://" + missing;
     struct Row {
         const char* typed;
         const char* address; // empty: nothing opens
@@ -37,6 +44,10 @@ TEST(NavigationRules, EnterNormalisation) {
         {"C:\\papers\\", "file://C:\\papers\\", nullptr},
         {"C:\\papers\\x", "file://C:\\papers\\x/", nullptr},
         {"/home/u/papers/", "file:///home/u/papers/", nullptr},
+        // A Linux path gets the folder's "/" only when it names an existing folder.
+        {file.c_str(), fileURL.c_str(), nullptr},
+        {folder.c_str(), folderURL.c_str(), nullptr},
+        {missing.c_str(), missingURL.c_str(), nullptr},
         {"D:\\exam\\p1.STP", "file:///opt/Orbivex/Template/answer.htm", "D:\\exam\\p1.STP"},
         {"ovx://open", "", nullptr},
         {"OVX://x.stp", "", nullptr},
@@ -94,6 +105,10 @@ TEST(NavigationRules, EngineMemoryAndEnterDecisions) {
     EXPECT_EQ(d.Action, TEnterDecision::LoadInActivePage);
     EXPECT_EQ(d.Address, "file:///p/Template/answer.htm");
     EXPECT_EQ(d.PendingAnswer, "C:\\a\\p.stp");
+    EXPECT_FALSE(ini.ValueExists("URL", "")) << "local files have no host to remember";
+    memory.SaveLastURL("file:///tmp/a.html", ktWebKit);
+    EXPECT_FALSE(ini.ValueExists("URL", ""));
+    EXPECT_EQ(memory.GetKernelTypeByURL("file:///tmp/a.html"), ktIE);
 
     EXPECT_EQ(DecideEnter("ovx://x", ktIE, memory, tpl).Action, TEnterDecision::Nothing);
 }

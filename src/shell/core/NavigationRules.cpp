@@ -5,6 +5,8 @@
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 
+#include <filesystem>
+
 namespace ovx {
 namespace {
 
@@ -41,6 +43,9 @@ TKernelType TEngineMemory::GetKernelTypeByURL(std::string_view url) const {
 }
 
 void TEngineMemory::SaveLastURL(std::string_view url, TKernelType kernel) {
+    // "file:///..." addresses have no host. An empty key would make every local file share
+    // one remembered engine, and a missing key already reads as the default.
+    if (GetRealURL(url).empty()) return;
     FIni.WriteString(kUrlSection, GetRealURL(url), kernel == ktIE ? "IE" : "Webkit");
 }
 
@@ -78,11 +83,16 @@ TNormalisedEntry NormaliseAddressEntry(std::string_view input, std::string_view 
     for (std::string_view scheme : kSchemes)
         hasScheme = hasScheme || StartsWithNoCase(address, scheme);
     if (!hasScheme) {
-        // A drive path, or its Linux counterpart, an absolute path.
         const bool drivePath = address.size() >= 2 && address.find(':') == 1;
-        if (drivePath || address.front() == '/') {
+        if (drivePath) {
             const char last = address.back();
             address = "file://" + address + ((last == '\\' || last == '/') ? "" : "/");
+        } else if (address.front() == '/') {
+            // An absolute Linux path: the "/" that marks a folder goes only after an existing
+            // folder; a file keeps its name.
+            std::error_code ec;
+            const bool folder = address.back() != '/' && std::filesystem::is_directory(address, ec);
+            address = "file://" + address + (folder ? "/" : "");
         } else if (address.find('.') != std::string::npos) {
             address = "http://" + address;
         } else if (SameTextAscii(address, "localhost")) {
