@@ -100,9 +100,9 @@ int32_t StringToColor(std::string_view text) {
     throw TConfigError("'" + std::string(text) + "' is not a valid colour");
 }
 
-TConfigXml::TConfigXml(std::string programDir, std::string workingDir)
+TConfigXml::TConfigXml(std::string programDir, std::string documentDir)
     : FProgramDir(IncludeTrailingPathDelimiter(std::move(programDir))),
-      FFileName(IncludeTrailingPathDelimiter(std::move(workingDir)) + "Config.XML") {}
+      FFileName(IncludeTrailingPathDelimiter(std::move(documentDir)) + "Config.XML") {}
 
 void TConfigXml::EnsureWorkingCopy() const {
     std::error_code ec;

@@ -1,6 +1,6 @@
 #pragma once
-// "Config.XML" in the working folder: the chosen skin, language, interface colour and window
-// transparency. Colours are 32-bit values in the order 00BBGGRR.
+// "Config.XML" in the user's configuration folder: the chosen skin, language, interface colour and
+// window transparency. Colours are 32-bit values in the order 00BBGGRR.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,11 +25,11 @@ int32_t StringToColor(std::string_view text);
 
 class TConfigXml {
 public:
-    // The document lives in workingDir; programDir holds the copy used when it is missing.
-    TConfigXml(std::string programDir, std::string workingDir);
+    // The document lives in documentDir; programDir holds the copy used when it is missing.
+    TConfigXml(std::string programDir, std::string documentDir);
 
     const std::string& FileName() const { return FFileName; }
-    // Copies the program folder's document when the working folder has none (replacing
+    // Copies the program folder's document when the document folder has none (replacing
     // nothing), then reads it. Throws TConfigError when it cannot be read or parsed.
     TLookSettings Load() const;
     // Writes the values into the document and saves it; false when it cannot be saved.

@@ -189,7 +189,6 @@ void TIECompatBrowser::Navigate(const std::string& url) {
         HandleCommandNavigation(url, true);
         return;
     }
-    FHasDocument = true;
     FPage->load(QUrl::fromUserInput(QString::fromStdString(url)));
 }
 
@@ -235,12 +234,14 @@ void TIECompatBrowser::HandleCommandNavigation(const std::string& aboutAddress, 
 
 void TIECompatBrowser::HandleLoadStarted() {
     FBusy = true;
-    FHasDocument = true;
     if (OnDownloadBegin) OnDownloadBegin();
 }
 
 void TIECompatBrowser::HandleLoadFinished(bool completed) {
     FBusy = false;
+    // A document exists once a load has ended with one, even an error page; a navigation
+    // that is still waiting for its server has none yet.
+    if (completed) FHasDocument = true;
     if (OnDownloadComplete) OnDownloadComplete();
     if (!completed) return;
     if (OnNavigateComplete) OnNavigateComplete(LocationURL());

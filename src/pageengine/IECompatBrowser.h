@@ -77,7 +77,7 @@ public:
 
     std::string LocationURL() const;  // address of the top-level document
     std::string LocationName() const; // its title
-    bool HasDocument() const;         // a document has been loaded (or is loading)
+    bool HasDocument() const;         // a load has ended with a document
     bool Busy() const { return FBusy; }
 
     // Runs code in the page's own script world; errors are swallowed. The callback, when

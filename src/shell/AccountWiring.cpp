@@ -9,9 +9,9 @@
 #include "look/ui/WindowMessage.h"
 #include "pageengine/EngineRuntime.h"
 #include "pageengine/IECompatBrowser.h"
-#include "platform/Paths.h"
 #include "shell/frmMain.h"
 
+#include <QAction>
 #include <QMenu>
 
 namespace ovx {
@@ -39,7 +39,8 @@ private:
 std::string CurrentSkinDir(const TfrmMain& window) {
     std::string skin = "Default";
     try {
-        skin = TConfigXml(window.Folders().ProgramDir, WorkingDir()).Load().SkinName;
+        skin =
+            TConfigXml(window.Folders().ProgramDir, window.Folders().UserConfigDir).Load().SkinName;
     } catch (const std::exception&) {
         // An unreadable look file leaves the default skin.
     }
@@ -71,10 +72,11 @@ void TAccountWiring::Install(TShellHooks& hooks) {
     hooks.BuildMainMenu = [this, menu](TfrmMain& window, QMenu* mainMenu) {
         if (menu) menu(window, mainMenu);
         TfrmMain* w = &window;
-        mainMenu->addAction(QStringLiteral("登录"), mainMenu, [this, w] {
+        QAction* miLogin = mainMenu->addAction(QStringLiteral("登录"), mainMenu, [this, w] {
             Ensure(*w);
             FWindows->OpenLogin();
         });
+        miLogin->setObjectName(QStringLiteral("miLogin"));
     };
 }
 

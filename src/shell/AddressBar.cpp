@@ -2,6 +2,7 @@
 
 #include "platform/Registry.h"
 
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,11 +21,17 @@ TAddressBar::TAddressBar(TRegistry* history, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(26);
     lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
-    // The toolbar's own button opens the list; the box draws no arrow.
-    setStyleSheet(QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"));
+    // The toolbar's own button opens the list; the box draws no arrow, and no empty arrow
+    // box either (the style draws one unless the whole box is styled).
+    setStyleSheet(QStringLiteral("QComboBox { border: none; background: white; padding: 1px 2px; }"
+                                 "QComboBox::drop-down { width: 0px; border: none; }"
+                                 "QComboBox::down-arrow { image: none; }"));
     completer()->setCompletionMode(QCompleter::PopupCompletion);
     completer()->setCaseSensitivity(Qt::CaseInsensitive);
     completer()->setFilterMode(Qt::MatchContains);
+    // Enter while the suggestions are open reaches the list, not the box.
+    completer()->popup()->installEventFilter(this);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { FUserEdited = true; });
     LoadTyped();
 }
 
@@ -33,8 +40,19 @@ std::string TAddressBar::Text() const {
 }
 
 void TAddressBar::SetText(const std::string& text) {
+    FUserEdited = false;
     setEditText(QString::fromStdString(text));
     lineEdit()->setCursorPosition(0);
+}
+
+void TAddressBar::SetPageAddress(const std::string& text) {
+    QLineEdit* edit = lineEdit();
+    if (FUserEdited && edit->hasFocus()) return;
+    // A text selected for overtyping stays selected, so the next key still replaces it.
+    const bool overtype =
+        edit->hasFocus() && !edit->text().isEmpty() && edit->selectedText() == edit->text();
+    SetText(text);
+    if (overtype) SelectAll();
 }
 
 void TAddressBar::SelectAll() {
@@ -80,13 +98,37 @@ void TAddressBar::RememberTyped(const std::string& address) {
     FHistory->WriteValues(kTypedKey, changes);
 }
 
+namespace {
+bool IsEnterKey(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+} // namespace
+
+void TAddressBar::Enter() {
+    // The suggestions and the drop-down list close: the page is what comes next.
+    completer()->popup()->hide();
+    hidePopup();
+    if (OnEnter) OnEnter();
+}
+
 void TAddressBar::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    if (IsEnterKey(e)) {
         e->accept(); // the key is consumed: no item is inserted, no default button fires
-        if (OnEnter) OnEnter();
+        Enter();
         return;
     }
     QComboBox::keyPressEvent(e);
+}
+
+bool TAddressBar::eventFilter(QObject* watched, QEvent* event) {
+    // A highlighted suggestion is already in the box when Enter comes.
+    if (watched == completer()->popup() && IsEnterKey(event)) {
+        Enter();
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 } // namespace ovx

@@ -17,7 +17,12 @@ public:
 
     std::string Text() const;
     void SetText(const std::string& text);
+    // An address the page reports: shown, unless the user is typing one here.
+    void SetPageAddress(const std::string& text);
     void SelectAll();
+    // True once the user has typed since the text was last set.
+    bool UserEdited() const { return FUserEdited; }
+    void ForgetUserEdit() { FUserEdited = false; }
     // Puts an address at the top of the drop-down list and stores the list.
     void RememberTyped(const std::string& address);
     std::vector<std::string> TypedAddresses() const;
@@ -28,10 +33,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LoadTyped();
+    void Enter();
     TRegistry* FHistory;
+    bool FUserEdited = false;
 };
 
 } // namespace ovx

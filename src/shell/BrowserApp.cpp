@@ -3,8 +3,6 @@
 #include "account/AccountService.h"
 #include "config/ProfileSection.h"
 #include "look/LookController.h"
-#include "look/MessageList.h"
-#include "look/ui/LanguageApply.h"
 #include "pageengine/EngineRuntime.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
@@ -14,7 +12,6 @@
 #include "shell/EditorWiring.h"
 #include "shell/LookWiring.h"
 #include "shell/ScienceWiring.h"
-#include "shell/ShellTexts.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
@@ -66,8 +63,6 @@ int RunOrbivex(int argc, char** argv) {
     TOrbivexApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("岚溪科学浏览器"));
     app.setApplicationDisplayName(QStringLiteral("岚溪科学浏览器"));
-    // Interface texts come from the language's message list once a language is applied.
-    SetShellMessageLookup([](std::string_view key) { return Messages().Get(key); });
     int rc = 0;
     {
         TEngineProfiles profiles(QString::fromStdString(UserConfigDir()) +
@@ -75,7 +70,6 @@ int RunOrbivex(int argc, char** argv) {
         TRegistry hkcu(THive::HKCU);
         TShellContext context;
         context.Folders = TAppFolders::For(programDir);
-        context.WorkingDir = WorkingDir();
         context.Profiles = &profiles;
         context.UserRegistry = &hkcu;
         context.EndProcess = [] { QCoreApplication::exit(0); };
@@ -87,10 +81,6 @@ int RunOrbivex(int argc, char** argv) {
             return account.Service() ? account.Service()->AccountNumber() : 0u;
         });
         science.Install(context.Hooks);
-        // The chosen language names the window's texts and fills the message list.
-        context.Hooks.ApplyLanguage = [programDir](TfrmMain& window) {
-            ApplyLanguage(&window, programDir, window.Look().DefaultLanguage);
-        };
         std::vector<std::string> documents;
         const QStringList args = app.arguments();
         for (int i = 1; i < args.size(); ++i)

@@ -46,11 +46,17 @@ TChromeTabs::TChromeTabs(QWidget* parent) : QWidget(parent) {
     FAdd = new QToolButton(this);
     FAdd->setText(QStringLiteral("+"));
     FAdd->setAutoRaise(true);
-    FAdd->setToolTip(Text("StrNewTabEx"));
     FAddEx = new QToolButton(this);
     FAddEx->setText(QStringLiteral("+⚡"));
     FAddEx->setAutoRaise(true);
-    FAddEx->setToolTip(Text("StrNewTab"));
+    RefreshTexts();
+    // The strip lies on the skin's frame, which may be dark: the add buttons bring their own
+    // light ground so they read on any skin.
+    for (QToolButton* add : {FAdd, FAddEx})
+        add->setStyleSheet(
+            QStringLiteral("QToolButton { background: rgba(255, 255, 255, 215); color: #202020;"
+                           " border: none; border-radius: 3px; padding: 1px 6px; }"
+                           "QToolButton:hover { background: white; }"));
     layout->addWidget(FAdd);
     layout->addWidget(FAddEx);
     layout->addStretch(1);
@@ -71,6 +77,11 @@ TChromeTabs::TChromeTabs(QWidget* parent) : QWidget(parent) {
         if (index >= 0 && OnActiveTabChanged) OnActiveTabChanged(index);
     });
     FBar->setContextMenuPolicy(Qt::NoContextMenu); // the strip's own menu covers the tabs
+}
+
+void TChromeTabs::RefreshTexts() {
+    FAdd->setToolTip(Text("StrNewTabEx"));
+    FAddEx->setToolTip(Text("StrNewTab"));
 }
 
 int TChromeTabs::AddTab(const QString& caption, int tag) {

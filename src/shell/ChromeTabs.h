@@ -30,6 +30,8 @@ public:
     QTabBar* Bar() const { return FBar; }
     QToolButton* AddButton() const { return FAdd; }
     QToolButton* AddExButton() const { return FAddEx; }
+    // Takes the hints again from the message list (after a language change).
+    void RefreshTexts();
 
     std::function<void()> OnButtonAddClick;   // blank compatibility page
     std::function<void()> OnButtonAddExClick; // blank Chromium page

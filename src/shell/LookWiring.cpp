@@ -2,10 +2,14 @@
 
 #include "config/ConfigXml.h"
 #include "look/LookController.h"
+#include "look/LookMenus.h"
+#include "look/MessageList.h"
 #include "look/ui/LanguageApply.h"
+#include "look/ui/LanguageFollower.h"
 #include "look/ui/LookApply.h"
 #include "look/ui/LookMenuBinder.h"
 #include "look/ui/WindowMessage.h"
+#include "shell/ShellTexts.h"
 #include "shell/frmMain.h"
 
 #include <QMenu>
@@ -15,9 +19,9 @@ namespace {
 
 constexpr int WM_APPLY_COLOR = 1024 + 1;
 constexpr int WM_RELOAD_SKIN = 1024 + 2;
-constexpr int WM_APPLY_LANGUAGE = 1024 + 3;
 
-// The main window's part of the look messages, applied from the controller's current state.
+// The main window's part of the colour and skin messages, applied from the controller's
+// current state. The language message reaches every window through its own follower.
 class TLookMessageFilter : public QObject {
 public:
     TLookMessageFilter(TfrmMain& window, TLookController& controller)
@@ -32,10 +36,8 @@ public:
         }
         if (message == WM_RELOAD_SKIN) {
             ReloadWindowSkin(&FWindow, skin, state.UIMainColor);
-            return true;
-        }
-        if (message == WM_APPLY_LANGUAGE) {
-            ApplyLanguage(&FWindow, FController.ProgramDir(), state.Language);
+            // The toolbar and the picture follow the new skin through the colour message.
+            PostWindowMessage(&FWindow, WM_APPLY_COLOR);
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -57,6 +59,14 @@ TLookWiring::~TLookWiring() {
 }
 
 void TLookWiring::Install(TShellHooks& hooks) {
+    // The shell's own texts come from the language's message list from now on.
+    SetShellMessageLookup([](std::string_view key) { return Messages().Get(key); });
+    // First showing: the stored language becomes the one every window follows, and the main
+    // window takes it before anything reads the message list.
+    hooks.ApplyLanguage = [](TfrmMain& window) {
+        SetCurrentLanguage(window.Folders().ProgramDir, window.Look().DefaultLanguage);
+        ApplyLanguage(&window, window.Folders().ProgramDir, window.Look().DefaultLanguage);
+    };
     auto previous = hooks.BuildMainMenu;
     hooks.BuildMainMenu = [this, previous](TfrmMain& window, QMenu* mainMenu) {
         if (previous) previous(window, mainMenu);
@@ -70,19 +80,26 @@ void TLookWiring::Build(TfrmMain& window, QMenu* mainMenu) {
     TLookState state{look.DefaultLanguage, look.SkinName, look.UIMainColor,
                      folders.SkinDir(look.SkinName)};
     const std::string programDir = folders.ProgramDir;
-    const std::string workingDir = window.WorkingDir();
     // Every choice rewrites "Config.XML" from the window's settings and the new choice.
-    auto save = [&window, programDir, workingDir](const TLookState& chosen) {
+    auto save = [&window, folders](const TLookState& chosen) {
         TLookSettings settings = window.Look();
         settings.DefaultLanguage = chosen.Language;
         settings.SkinName = chosen.SkinName;
         settings.UIMainColor = chosen.UIMainColor;
         settings.DefaultTop = window.y();
         settings.DefaultLeft = window.x();
-        return TConfigXml(programDir, workingDir).Save(settings);
+        return TConfigXml(folders.ProgramDir, folders.UserConfigDir).Save(settings);
     };
-    FController = std::make_unique<TLookController>(programDir, std::move(state),
-                                                    QtLookCallbacks(&window, save));
+    TLookController::TCallbacks callbacks = QtLookCallbacks(&window, save);
+    // Windows read the language when the message reaches them: set it before posting.
+    callbacks.PostToAllWindows = [this, programDir,
+                                  post = std::move(callbacks.PostToAllWindows)](int message) {
+        if (message == WM_LOOK_APPLY_LANGUAGE)
+            SetCurrentLanguage(programDir, FController->State().Language);
+        if (post) post(message);
+    };
+    FController =
+        std::make_unique<TLookController>(programDir, std::move(state), std::move(callbacks));
     FBinder = std::make_unique<TLookMenuBinder>(*FController);
     QMenu* languages = mainMenu->addMenu(QStringLiteral("语言"));
     languages->setObjectName(QStringLiteral("miLanguage"));

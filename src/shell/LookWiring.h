@@ -20,7 +20,8 @@ public:
     TLookWiring(const TLookWiring&) = delete;
     TLookWiring& operator=(const TLookWiring&) = delete;
 
-    // Sets the menu hook, keeping one that is already set (it runs first).
+    // Sets the language hook of the first showing and the menu hook, keeping a menu hook that
+    // is already set (it runs first).
     void Install(TShellHooks& hooks);
     TLookController* Controller() const { return FController.get(); }
     TLookMenuBinder* Binder() const { return FBinder.get(); }

@@ -24,8 +24,11 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"StrDeleteTab", "关闭标签页"},
         {"StrPinThisTab", "固定标签页"},
         {"StrUnpinThisTab", "取消固定"},
-        {"StrNoCaption", "无标题"},
+        {"StrNoCaption", "空白页"},
         {"sRemember", "下次不再提醒"},
+        {"sDone", "完成"},
+        {"sLoading", "正在加载"},
+        {"sNoTitle", "无标题"},
     };
     return texts;
 }
@@ -43,6 +46,13 @@ std::string ShellMessage(std::string_view key) {
     }
     auto it = Defaults().find(key);
     return it == Defaults().end() ? std::string() : it->second;
+}
+
+std::string ShownPageText(const std::string& text) {
+    if (text == "完成") return ShellMessage("sDone");
+    if (text == "正在加载") return ShellMessage("sLoading");
+    if (text == "无标题") return ShellMessage("sNoTitle");
+    return text;
 }
 
 } // namespace ovx

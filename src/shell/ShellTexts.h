@@ -13,5 +13,8 @@ using TMessageLookup = std::function<std::string(std::string_view key)>;
 // Installs the language module's lookup; an empty result falls back to the default.
 void SetShellMessageLookup(TMessageLookup lookup);
 std::string ShellMessage(std::string_view key);
+// The page control's fixed texts ("完成", "正在加载", "无标题") in the current language; any
+// other text (a real title or status) unchanged.
+std::string ShownPageText(const std::string& text);
 
 } // namespace ovx

@@ -1,5 +1,6 @@
 #include "shell/frmCloseConfirm.h"
 
+#include "look/ui/LanguageFollower.h"
 #include "shell/ShellTexts.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@ namespace ovx {
 TfrmCloseConfirm::TfrmCloseConfirm(int tabCount, std::function<void(bool)> onRemember,
                                    QWidget* parent)
     : QDialog(parent) {
+    setObjectName(QStringLiteral("frmCloseConfirm"));
     setWindowTitle(QString::fromStdString(ShellMessage("sCloseConfirm")));
     setFixedSize(382, 137);
     auto* grid = new QGridLayout(this);
@@ -23,6 +25,7 @@ TfrmCloseConfirm::TfrmCloseConfirm(int tabCount, std::function<void(bool)> onRem
     QString hint = QString::fromStdString(ShellMessage("sCloseConfirmMsg"));
     hint.replace(QStringLiteral("%d"), QString::number(tabCount));
     lbHint = new QLabel(hint, this);
+    lbHint->setObjectName(QStringLiteral("lbHint"));
     lbHint->setWordWrap(true);
     lbHint->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont bold = lbHint->font();
@@ -30,9 +33,12 @@ TfrmCloseConfirm::TfrmCloseConfirm(int tabCount, std::function<void(bool)> onRem
     lbHint->setFont(bold);
     grid->addWidget(lbHint, 0, 1, 1, 3);
     cbRemember = new QCheckBox(QString::fromStdString(ShellMessage("sRemember")), this);
+    cbRemember->setObjectName(QStringLiteral("cbRemember"));
     grid->addWidget(cbRemember, 1, 1);
     btnClose = new QPushButton(QString::fromStdString(ShellMessage("sClose")), this);
     btnCancel = new QPushButton(QString::fromStdString(ShellMessage("sCancel")), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnClose->setDefault(true);
     grid->addWidget(btnClose, 1, 2);
     grid->addWidget(btnCancel, 1, 3);
@@ -47,6 +53,7 @@ TfrmCloseConfirm::TfrmCloseConfirm(int tabCount, std::function<void(bool)> onRem
     connect(cbRemember, &QCheckBox::clicked, this, [onRemember](bool checked) {
         if (onRemember) onRemember(checked);
     });
+    FollowLanguage(this);
 }
 
 } // namespace ovx

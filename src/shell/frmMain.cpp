@@ -1,6 +1,8 @@
 #include "shell/frmMain.h"
 
 #include "config/ConfigXml.h"
+#include "look/LookController.h"
+#include "look/ui/LanguageFollower.h"
 #include "look/ui/LookApply.h"
 #include "pageengine/DcefBrowser.h"
 #include "platform/Paths.h"
@@ -31,11 +33,13 @@ namespace ovx {
 
 TfrmMain::TfrmMain(TShellContext context, QWidget* parent)
     : TBaseForm(parent), FContext(std::move(context)) {
+    setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("岚溪科学浏览器"));
     FDeployment = TDeployment::Load(TProfileFile(FContext.Folders.ConfigIni()));
     FConfigIni = std::make_unique<TConfigIni>(FContext.Folders.ConfigIni(), FDeployment);
     FEngineMemory = std::make_unique<TEngineMemory>(FConfigIni->Ini());
     BuildWidgets();
+    FollowLanguage(this, [this](bool changed) { LanguageApplied(changed); });
     try {
         FormCreate();
         FCreatedCompletely = true;
@@ -61,6 +65,7 @@ void TfrmMain::BuildWidgets() {
 
     auto* top = new QHBoxLayout;
     ChromeTabs1 = new TChromeTabs(this);
+    ChromeTabs1->setObjectName(QStringLiteral("ChromeTabs1"));
     top->addWidget(ChromeTabs1, 1);
     FCaptionButtons = new QWidget(this);
     auto* caption = new QHBoxLayout(FCaptionButtons);
@@ -90,30 +95,35 @@ void TfrmMain::BuildWidgets() {
     logo->setAlignment(Qt::AlignCenter);
     barRow->addWidget(logo);
     pnl_Bar = new QWidget(this);
+    pnl_Bar->setObjectName(QStringLiteral("pnl_Bar"));
     auto* bar = new QHBoxLayout(pnl_Bar);
     bar->setContentsMargins(0, 2, 0, 2);
     bar->setSpacing(2);
-    auto button = [this](QWidget* parent, QLayout* layout, const char* hint) {
+    // Every control carries its name: the language files find their texts by it.
+    auto button = [this](QWidget* parent, QLayout* layout, const char* name, const char* hint) {
         auto* b = new TPictureButton(parent);
+        b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(QString::fromUtf8(hint));
         layout->addWidget(b);
         return b;
     };
-    btnBack = button(pnl_Bar, bar, "后退");
-    btnForward = button(pnl_Bar, bar, "前进");
+    btnBack = button(pnl_Bar, bar, "btnBack", "后退");
+    btnForward = button(pnl_Bar, bar, "btnForward", "前进");
     cbURL = new TAddressBar(FContext.UserRegistry, pnl_Bar);
+    cbURL->setObjectName(QStringLiteral("cbURL"));
     bar->addWidget(cbURL, 1);
-    btnDown = button(pnl_Bar, bar, "停止");
-    btnCancel = button(pnl_Bar, bar, "停止");
-    btnConvert = button(pnl_Bar, bar, "极速模式");
-    btnRefresh = button(pnl_Bar, bar, "刷新");
-    btnHome = button(pnl_Bar, bar, "主页");
-    btnFavorites = button(pnl_Bar, bar, "收藏夹");
-    btnSetting = button(pnl_Bar, bar, "设置");
+    btnDown = button(pnl_Bar, bar, "btnDown", "停止");
+    btnCancel = button(pnl_Bar, bar, "btnCancel", "停止");
+    btnConvert = button(pnl_Bar, bar, "btnConvert", "极速模式");
+    btnRefresh = button(pnl_Bar, bar, "btnRefresh", "刷新");
+    btnHome = button(pnl_Bar, bar, "btnHome", "主页");
+    btnFavorites = button(pnl_Bar, bar, "btnFavorites", "收藏夹");
+    btnSetting = button(pnl_Bar, bar, "btnSetting", "设置");
     barRow->addWidget(pnl_Bar, 1);
     root->addLayout(barRow);
 
     pnl_Far = new QWidget(this);
+    pnl_Far->setObjectName(QStringLiteral("pnl_Far"));
     pnl_Far->setFixedHeight(24);
     new QHBoxLayout(pnl_Far);
     pnl_Far->layout()->setContentsMargins(0, 0, 0, 0);
@@ -121,29 +131,36 @@ void TfrmMain::BuildWidgets() {
     pnl_Far->hide();
 
     MyBrowser1 = new TDcefBrowser(*FContext.Profiles, FContext.Folders.ProgramDir, this);
+    MyBrowser1->setObjectName(QStringLiteral("MyBrowser1"));
     root->addWidget(MyBrowser1, 1);
 
     auto* status = new QHBoxLayout;
     status->setContentsMargins(2, 0, 2, 0);
     img_Status = new QLabel(this);
+    img_Status->setObjectName(QStringLiteral("img_Status"));
     status->addWidget(img_Status);
     StatusPanel = new QLabel(QStringLiteral("Ready"), this);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     status->addWidget(StatusPanel, 1);
-    btnDownload = button(this, status, "查看下载");
-    btnAd = button(this, status, "屏蔽网页广告");
-    btnPopStyle = button(this, status, "切换新标签焦点模式");
-    btnSound = button(this, status, "屏蔽背景声音");
-    btnZoom = button(this, status, "缩放页面");
+    btnDownload = button(this, status, "btnDownload", "查看下载");
+    btnAd = button(this, status, "btnAd", "屏蔽网页广告");
+    btnPopStyle = button(this, status, "btnPopStyle", "切换新标签焦点模式");
+    btnSound = button(this, status, "btnSound", "屏蔽背景声音");
+    btnZoom = button(this, status, "btnZoom", "缩放页面");
     root->addLayout(status);
 
     pop_MainMenu = new QMenu(this);
+    pop_MainMenu->setObjectName(QStringLiteral("pop_MainMenu"));
     BuildZoomMenu();
     FocusTimer = new QTimer(this);
+    FocusTimer->setObjectName(QStringLiteral("FocusTimer"));
     FocusTimer->setInterval(500);
     connect(FocusTimer, &QTimer::timeout, this, [this] {
         FocusTimer->stop();
+        // The page may have taken the focus meanwhile; what the user has begun to type stays
+        // as typed (selecting it would let the next key replace it).
         cbURL->setFocus();
-        cbURL->SelectAll();
+        if (!cbURL->UserEdited()) cbURL->SelectAll();
     });
 
     connect(btnBack, &QAbstractButton::clicked, MyBrowser1, [this] { MyBrowser1->GoBack(); });
@@ -157,6 +174,14 @@ void TfrmMain::BuildWidgets() {
         if (FContext.Hooks.ShowFavoritesMenu) FContext.Hooks.ShowFavoritesMenu(*this, btnFavorites);
     });
     connect(btnSetting, &QAbstractButton::clicked, this, [this] {
+        if (pop_MainMenu->isEmpty()) {
+            // Window creation stopped before the menu was built (the look file could not be
+            // made): say why instead of offering an empty menu.
+            QMessageBox::information(
+                this, QStringLiteral("提示"),
+                QString::fromUtf8(kAdminSaveMessage.data(), qsizetype(kAdminSaveMessage.size())));
+            return;
+        }
         pop_MainMenu->popup(
             btnSetting->mapToGlobal(QPoint(btnSetting->width() / 2, btnSetting->height())));
     });
@@ -188,11 +213,12 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::LoadConfig() {
-    TConfigXml xml(FContext.Folders.ProgramDir, FContext.WorkingDir);
+    TConfigXml xml(FContext.Folders.ProgramDir, FContext.Folders.UserConfigDir);
     FLook = xml.Load(); // a broken file stops window creation here
     FConfig = FConfigIni->Load();
     const QRect work = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
-    if (FConfig.FormHeight >= work.height() && FConfig.FormWidth >= work.width()) {
+    FStartMaximised = FConfig.FormHeight >= work.height() && FConfig.FormWidth >= work.width();
+    if (FStartMaximised) {
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
         move(FConfig.FormLeft, FConfig.FormTop);
@@ -238,7 +264,12 @@ void TfrmMain::FormShow(const std::vector<std::string>& commandLine) {
         ShowZoomCaption("100%");
         CheckZoomCode(0);
         if (FContext.Hooks.FindFavoritesFolder) FContext.Hooks.FindFavoritesFolder(*this);
-        show();
+        // Asked for again when showing: a window manager may drop a state set before the
+        // window had its final flags.
+        if (FStartMaximised)
+            showMaximized();
+        else
+            show();
         OpenFirstPages(commandLine);
     } catch (const std::exception& e) {
         WriteLog("系统异常：", e.what());
@@ -328,7 +359,9 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
         return;
     }
     FClosing = true;
-    const QRect outer = frameGeometry();
+    // A maximised window is stored as the work area, which is what makes the next start
+    // maximised; a window manager may report its restored size instead.
+    const QRect outer = isMaximized() ? WorkArea() : frameGeometry();
     FConfigIni->WriteGeometry(outer.top(), outer.left(), outer.height(), outer.width());
     if (downloads == TDownloadWiring::TCloseDecision::CloseAfterDownloads) {
         e->ignore(); // the program ends once the downloads have stopped

@@ -33,7 +33,6 @@ class TRegistry;
 // What the window needs from the program; tests make their own.
 struct TShellContext {
     TAppFolders Folders;
-    std::string WorkingDir;
     TEngineProfiles* Profiles = nullptr;
     TRegistry* UserRegistry = nullptr; // HKCU: start page, typed addresses
     TShellHooks Hooks;
@@ -90,7 +89,6 @@ public:
     TEngineMemory& EngineMemory() { return *FEngineMemory; }
     const TDeployment& Deployment() const { return FDeployment; }
     const TAppFolders& Folders() const { return FContext.Folders; }
-    const std::string& WorkingDir() const { return FContext.WorkingDir; }
     const std::string& MachineId() const { return FMachineId; }
     // The last typed address that named a ".stp" answer file; the command channel clears it.
     std::optional<std::string> PendingAnswerFile;
@@ -125,6 +123,9 @@ private:
     void RunAfterFirstPage();
     void FirstPageLoaded();
     void AddBlankPage(TKernelType type);
+    // Window caption, engine button and zoom button from the page that is shown.
+    void ShowActivePageState();
+    void LanguageApplied(bool changed);
     void ZoomItemClicked(int code, const std::string& caption);
 
     TShellContext FContext;
@@ -138,6 +139,7 @@ private:
     bool FCreatedCompletely = false;
     bool FAfterFirstPageDone = false;
     bool FFirstPageLoaded = false;
+    bool FStartMaximised = false;
     QWidget* FCaptionButtons = nullptr;
 };
 

@@ -24,7 +24,7 @@ namespace ovx {
 
 void TfrmMain::WirePageEvents() {
     MyBrowser1->OnPageAdd = [this](int pageID, bool, const std::string&) {
-        ChromeTabs1->AddTab(QStringLiteral("空白页"), pageID);
+        ChromeTabs1->AddTab(QString::fromStdString(ShellMessage("StrNoCaption")), pageID);
     };
     MyBrowser1->OnPageClose = [this](int closePageID, int showPageID) {
         const int show = ChromeTabs1->IndexOfTag(showPageID);
@@ -38,15 +38,18 @@ void TfrmMain::WirePageEvents() {
             const QSignalBlocker block(ChromeTabs1->Bar());
             ChromeTabs1->RemoveTab(closed);
         }
+        // The control shows the next page once the closed one is gone; the caption and the
+        // engine button then follow it, not the page that closed.
+        QTimer::singleShot(0, this, [this] { ShowActivePageState(); });
     };
     MyBrowser1->OnPageStateChange = [this](int pageID, TBrowserDataChangeKind kind,
                                            const std::string& value, bool actived) {
-        const QString text = QString::fromStdString(value);
+        const QString text = QString::fromStdString(ShownPageText(value));
         if (actived) {
             if (kind == BrowserDataChange_StatusMessage)
                 StatusPanel->setText(text);
             else if (kind == BrowserDataChange_Address)
-                cbURL->SetText(value);
+                cbURL->SetPageAddress(value);
             else
                 setWindowTitle(text);
         }
@@ -95,17 +98,10 @@ void TfrmMain::WireTabEvents() {
         MyBrowser1->ClosePage(ChromeTabs1->TagAt(index), true);
     };
     ChromeTabs1->OnActiveTabChanged = [this](int index) {
-        const int id = ChromeTabs1->TagAt(index);
-        MyBrowser1->ShowPage(id);
-        TBrowserPage* page = MyBrowser1->GetPageByID(id);
-        if (!page) return;
-        SetEngineButton(page->KernelType());
-        const std::string caption = ZoomCaptionForCode(page->iZoom());
-        if (!caption.empty()) {
-            CheckZoomCode(page->iZoom());
-            ShowZoomCaption(caption);
-        }
-        btnZoom->update();
+        // Another tab: its address replaces whatever was being typed for the old one.
+        cbURL->ForgetUserEdit();
+        MyBrowser1->ShowPage(ChromeTabs1->TagAt(index));
+        ShowActivePageState();
     };
     ChromeTabs1->OnShowFavClick = [this](bool on) {
         pnl_Far->setVisible(on);
@@ -114,10 +110,38 @@ void TfrmMain::WireTabEvents() {
     };
 }
 
+void TfrmMain::ShowActivePageState() {
+    TBrowserPage* page = MyBrowser1->ActivePage();
+    if (!page) return;
+    SetEngineButton(page->KernelType());
+    // A compatibility page reports only its address when shown; its title is asked for.
+    setWindowTitle(QString::fromStdString(ShownPageText(MyBrowser1->LocationName())));
+    const std::string caption = ZoomCaptionForCode(page->iZoom());
+    if (!caption.empty()) {
+        CheckZoomCode(page->iZoom());
+        ShowZoomCaption(caption);
+    }
+    btnZoom->update();
+}
+
+void TfrmMain::LanguageApplied(bool changed) {
+    // Texts that come from the message list rather than from the window's section.
+    if (TBrowserPage* page = MyBrowser1->ActivePage()) SetEngineButton(page->KernelType());
+    ChromeTabs1->RefreshTexts();
+    if (!changed) return;
+    // A Chromium page sees the new language only when it loads again.
+    TBrowserPage* page = MyBrowser1->ActivePage();
+    if (page && page->KernelType() == ktWebKit) page->Reload();
+}
+
 void TfrmMain::AddBlankPage(TKernelType type) {
     MyBrowser1->AddPage(type, "about:blank", true, true, "100%");
     MyBrowser1->ShowPage(ChromeTabs1->TagAt(ChromeTabs1->ActiveIndex()));
     SetEngineButton(type);
+    // Typing may start at once; the timer takes the focus back should the new page take it.
+    cbURL->ForgetUserEdit();
+    cbURL->setFocus();
+    cbURL->SelectAll();
     FocusTimer->start();
     CheckZoomCode(0);
     ShowZoomCaption("100%");
@@ -144,6 +168,7 @@ void TfrmMain::cbURLEnter() {
     TBrowserPage* active = MyBrowser1->ActivePage();
     const TKernelType activeKernel = active ? active->KernelType() : ktIE;
     const std::string typed = cbURL->Text();
+    cbURL->ForgetUserEdit(); // from now on the page's address may replace the text
     TEnterDecision d =
         DecideEnter(typed, activeKernel, *FEngineMemory, FContext.Folders.TemplateURL);
     if (d.PendingAnswer) {
@@ -199,6 +224,7 @@ void TfrmMain::btnSoundClick() {
 
 void TfrmMain::BuildZoomMenu() {
     Pop_ZoomMenu = new QMenu(this);
+    Pop_ZoomMenu->setObjectName(QStringLiteral("Pop_ZoomMenu"));
     auto* group = new QActionGroup(Pop_ZoomMenu);
     for (const TZoomMenuItem& item : ZoomMenuItems()) {
         QAction* a = Pop_ZoomMenu->addAction(QString::fromUtf8(item.Caption));
@@ -213,10 +239,13 @@ void TfrmMain::BuildZoomMenu() {
                 [this, code, caption] { ZoomItemClicked(code, caption); });
     }
     miCustom = Pop_ZoomMenu->addAction(QStringLiteral("自定义..."));
+    miCustom->setObjectName(QStringLiteral("miCustom"));
     miCustom->setData(kCustomZoomCode);
     Pop_ZoomMenu->addSeparator();
     miZoomOut = Pop_ZoomMenu->addAction(QStringLiteral("放大      Ctrl +"));
+    miZoomOut->setObjectName(QStringLiteral("miZoomOut"));
     miZoomIn = Pop_ZoomMenu->addAction(QStringLiteral("缩小      Ctrl -"));
+    miZoomIn->setObjectName(QStringLiteral("miZoomIn"));
     connect(miZoomOut, &QAction::triggered, this, [this] { ZoomStep(true); });
     connect(miZoomIn, &QAction::triggered, this, [this] { ZoomStep(false); });
 }
@@ -312,7 +341,8 @@ void TfrmMain::OpenDropped(const QMimeData* data) {
         return;
     }
     if (!data->hasText()) return;
-    const auto address = DroppedTextAddress(data->text().trimmed().toStdString());
+    // The text as dropped: blanks around it are part of what the rules look at.
+    const auto address = DroppedTextAddress(data->text().toStdString());
     if (!address) return;
     OpenHost(FEngineMemory->EngineChoice(*address), *address);
 }

@@ -62,8 +62,7 @@ protected:
     // The main window showing the opening page, with the editors wired in.
     void Make() {
         TShellContext ctx;
-        ctx.Folders = TAppFolders::For(Dir);
-        ctx.WorkingDir = Dir;
+        ctx.Folders = TAppFolders::For(Dir, Dir); // the look file next to the program's
         ctx.Profiles = GProfiles;
         ctx.UserRegistry = &Hkcu;
         ctx.EndProcess = [] {};

@@ -52,8 +52,7 @@ protected:
         Temp.Write("Config.XML", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Config>"
                                  "<SkinName Value=\"Default\"/></Config>");
         TShellContext ctx;
-        ctx.Folders = TAppFolders::For(Temp.Path() + "/");
-        ctx.WorkingDir = Temp.Path() + "/";
+        ctx.Folders = TAppFolders::For(Temp.Path() + "/", Temp.Path() + "/");
         ctx.Profiles = test::GProfiles;
         ctx.UserRegistry = &Hkcu;
         ctx.EndProcess = [this] { ++Ended; };

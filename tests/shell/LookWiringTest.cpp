@@ -26,11 +26,11 @@ TEST(LookWiring, MenusSaveChoicesAndTheWindowAppliesThem) {
     fs::copy(shipped + "/Skins", dir + "Skins", fs::copy_options::recursive);
     fs::copy(shipped + "/Language", dir + "Language", fs::copy_options::recursive);
     fs::copy_file(shipped + "/Config.XML", dir + "Config.XML");
+    fs::create_directory(dir + "user");
 
     TRegistry hkcu(THive::HKCU);
     TShellContext ctx;
-    ctx.Folders = TAppFolders::For(dir);
-    ctx.WorkingDir = dir;
+    ctx.Folders = TAppFolders::For(dir, dir + "user/");
     ctx.Profiles = test::GProfiles;
     ctx.UserRegistry = &hkcu;
     ctx.EndProcess = [] {};
@@ -51,7 +51,7 @@ TEST(LookWiring, MenusSaveChoicesAndTheWindowAppliesThem) {
     look.Controller()->ChooseLanguage("English");
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    const TLookSettings saved = TConfigXml(dir, dir).Load();
+    const TLookSettings saved = TConfigXml(dir, dir + "user/").Load();
     EXPECT_EQ(saved.UIMainColor, -1);
     EXPECT_EQ(saved.DefaultLanguage, "English");
     EXPECT_EQ(saved.SkinName, "Default");

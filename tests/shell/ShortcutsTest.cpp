@@ -41,8 +41,7 @@ protected:
         Temp.Write("Config.XML", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Config>"
                                  "<SkinName Value=\"Default\"/></Config>");
         TShellContext ctx;
-        ctx.Folders = TAppFolders::For(Dir);
-        ctx.WorkingDir = Dir;
+        ctx.Folders = TAppFolders::For(Dir, Dir);
         ctx.Profiles = test::GProfiles;
         ctx.UserRegistry = &Hkcu;
         ctx.EndProcess = [this] { ++Ended; };

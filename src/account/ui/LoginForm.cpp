@@ -3,6 +3,7 @@
 #include "account/AccountCrypto.h"
 #include "account/AccountService.h"
 #include "account/ui/PasswordEdit.h"
+#include "look/ui/LanguageFollower.h"
 #include "platform/System.h"
 
 #include <QCheckBox>
@@ -38,6 +39,7 @@ TfrmLogin::TfrmLogin(TAccountService& service, std::string siteURL, QWidget* par
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
+    setObjectName(QStringLiteral("frmLogin"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(12);
     setFont(f);
@@ -52,42 +54,53 @@ TfrmLogin::TfrmLogin(TAccountService& service, std::string siteURL, QWidget* par
     }
     cbRemember->setChecked(prefill.Remember);
     setWindowTitle(FTexts("sLoginCaption"));
+    FollowLanguage(this);
 }
 
 void TfrmLogin::BuildControls() {
     auto* image1 = new QLabel(this);
+    image1->setObjectName(QStringLiteral("Image1"));
     image1->setGeometry(25, 36, 49, 49);
     image1->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(49, 49));
 
     auto* lbID = new QLabel(QStringLiteral("Vorix号："), this);
+    lbID->setObjectName(QStringLiteral("lbID"));
     lbID->move(88, 20);
     edtID = new QLineEdit(this);
+    edtID->setObjectName(QStringLiteral("edtID"));
     edtID->setGeometry(88, 35, 180, 22);
 
     auto* lbPass = new QLabel(QStringLiteral("密码："), this);
+    lbPass->setObjectName(QStringLiteral("lbPass"));
     lbPass->move(88, 70);
     edtPass = new TPasswordEdit(this);
+    edtPass->setObjectName(QStringLiteral("edtPass"));
     edtPass->setGeometry(88, 86, 180, 22);
     edtPass->setAccessibleName(lbPass->text());
 
     sb1 = new QToolButton(this);
+    sb1->setObjectName(QStringLiteral("sb1"));
     sb1->setGeometry(268, 86, 23, 22);
     sb1->setAutoRaise(true);
     sb1->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
     sb1->setToolTip(QStringLiteral("清空用户信息"));
 
     btnLogin = new QPushButton(QStringLiteral("登录"), this);
+    btnLogin->setObjectName(QStringLiteral("btnLogin"));
     btnLogin->setGeometry(292, 33, 75, 25);
     btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setGeometry(292, 84, 75, 25);
 
     lbReg = new QLabel(QStringLiteral("注册Vorix号"), this);
+    lbReg->setObjectName(QStringLiteral("lbReg"));
     lbReg->move(120, 113);
     lbReg->setStyleSheet(QStringLiteral("color: blue"));
     lbReg->setCursor(Qt::PointingHandCursor);
     lbReg->installEventFilter(this);
 
     cbRemember = new QCheckBox(QStringLiteral("记住我的密码下次自动登录"), this);
+    cbRemember->setObjectName(QStringLiteral("cbRemember"));
     cbRemember->setGeometry(22, 144, 187, 17);
 
     edtID->installEventFilter(this);

@@ -1,5 +1,7 @@
 #include "account/ui/MsgHintForm.h"
 
+#include "look/ui/LanguageFollower.h"
+
 #include <QEvent>
 #include <QFileInfo>
 #include <QPainter>
@@ -15,6 +17,7 @@ TfrmMsgHint::TfrmMsgHint(QPixmap background, QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                          Qt::WindowDoesNotAcceptFocus),
       FBackground(std::move(background)) {
+    setObjectName(QStringLiteral("frmMsgHint"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::NoFocus);
@@ -24,21 +27,26 @@ TfrmMsgHint::TfrmMsgHint(QPixmap background, QWidget* owner)
     resize(210, 120);
 
     lbTitle = new QLabel(this);
+    lbTitle->setObjectName(QStringLiteral("lbTitle"));
     lbTitle->move(32, 8);
     lbTitle->setStyleSheet(QStringLiteral("color: navy"));
     auto* imgFace = new QLabel(this);
+    imgFace->setObjectName(QStringLiteral("imgFace"));
     imgFace->setGeometry(14, 42, 40, 40);
     imgFace->setCursor(Qt::PointingHandCursor);
     imgFace->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(40, 40));
     lbHint1 = new QLabel(this);
+    lbHint1->setObjectName(QStringLiteral("lbHint1"));
     lbHint1->move(60, 49);
     lbHint1->setStyleSheet(QStringLiteral("color: black"));
     lbName = new QLabel(this);
+    lbName->setObjectName(QStringLiteral("lbName"));
     lbName->move(60, 67);
     lbName->setStyleSheet(QStringLiteral("color: navy"));
     lbName->setCursor(Qt::PointingHandCursor);
     lbName->installEventFilter(this);
     auto* btnClose = new QToolButton(this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setGeometry(189, 6, 12, 18);
     btnClose->setAutoRaise(true);
     btnClose->setFocusPolicy(Qt::NoFocus);
@@ -47,6 +55,10 @@ TfrmMsgHint::TfrmMsgHint(QPixmap background, QWidget* owner)
 
     Timer1.setInterval(900000);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    FollowLanguage(this, [this](bool) {
+        for (QLabel* label : {lbTitle, lbHint1, lbName})
+            label->adjustSize();
+    });
 }
 
 TfrmMsgHint* TfrmMsgHint::Show(const std::string& skinDir, const QString& title,

@@ -4,6 +4,7 @@
 #include "look/ui/LabeledEdit.h"
 #include "look/ui/PngButton.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -78,6 +79,10 @@ void ApplyToControl(QObject* object, const TTextSource& texts) {
         picture->setToolTip(texts.Text(picture, ".Hint", picture->toolTip()));
     } else if (auto* radio = qobject_cast<QRadioButton*>(object)) {
         radio->setText(texts.Text(radio, ".Caption", radio->text()));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+        // Any other button (the toolbar's picture buttons): caption and hint.
+        button->setText(texts.Text(button, ".Caption", button->text()));
+        button->setToolTip(texts.Text(button, ".Hint", button->toolTip()));
     } else if (auto* group = qobject_cast<QGroupBox*>(object)) {
         group->setTitle(texts.Text(group, ".Caption", group->title()));
     } else if (auto* page = qobject_cast<QWidget*>(object)) {

@@ -6,9 +6,11 @@
 
 namespace ovx {
 
-TAppFolders TAppFolders::For(const std::string& programDir) {
+TAppFolders TAppFolders::For(const std::string& programDir, const std::string& userConfigDir) {
     TAppFolders f;
     f.ProgramDir = IncludeTrailingPathDelimiter(programDir);
+    f.UserConfigDir =
+        userConfigDir.empty() ? ovx::UserConfigDir() : IncludeTrailingPathDelimiter(userConfigDir);
     f.TempDir = f.ProgramDir + "Temp/";
     f.DataDir = f.ProgramDir + "Data";
     // An absolute path gives "file:///..." as the Windows form "file:///C:/..." does.

@@ -1,5 +1,6 @@
 #pragma once
-// The folders and files every part of the browser derives from the program folder.
+// The folders and files every part of the browser derives from the program folder and the
+// user's configuration folder.
 #include <string>
 
 namespace ovx {
@@ -9,9 +10,17 @@ struct TAppFolders {
     std::string TempDir;     // ProgramDir + "Temp/"
     std::string DataDir;     // ProgramDir + "Data"
     std::string TemplateURL; // "file://" + ProgramDir + "Template/"
+    // $XDG_CONFIG_HOME/Orbivex/, with trailing '/'. Files that belong to the user rather than
+    // to the installation live here: a desktop launcher starts the program in the home
+    // folder, so the current folder is no stable place for them.
+    std::string UserConfigDir;
 
-    static TAppFolders For(const std::string& programDir);
+    // userConfigDir empty: the user's configuration folder of the environment.
+    static TAppFolders For(const std::string& programDir, const std::string& userConfigDir = {});
     std::string ConfigIni() const { return ProgramDir + "Config.ini"; }
+    // The look settings; copied from ConfigXmlTemplate() when missing.
+    std::string ConfigXml() const { return UserConfigDir + "Config.XML"; }
+    std::string ConfigXmlTemplate() const { return ProgramDir + "Config.XML"; }
     std::string SkinDir(const std::string& skinName) const {
         return ProgramDir + "Skins/" + skinName + "/";
     }

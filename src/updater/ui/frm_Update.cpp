@@ -37,6 +37,8 @@ TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> argument
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint),
       FTaskManger(TaskManager) {
+    // Named like every window and control, so language files can address them.
+    setObjectName(QStringLiteral("frmUpdate"));
     setWindowTitle(QStringLiteral("自动升级"));
     setFixedSize(373, 206);
     QFont font(QStringLiteral("宋体"));
@@ -44,28 +46,37 @@ TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> argument
     setFont(font);
 
     Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(8, 8, 48, 48);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(48, 48));
     Label3 = new QLabel(QStringLiteral("提示信息："), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
     QFont bold = font;
     bold.setBold(true);
     Label3->setFont(bold);
     Label3->move(64, 16);
     lbMsg = new QLabel(QStringLiteral("未知"), this);
+    lbMsg->setObjectName(QStringLiteral("lbMsg"));
     lbMsg->setGeometry(80, 40, 285, 45);
     lbMsg->setWordWrap(true);
     lbMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbFileCount = new QLabel(this);
+    lbFileCount->setObjectName(QStringLiteral("lbFileCount"));
     lbFileCount->setGeometry(24, 69, 340, 16);
     Label1 = new QLabel(QStringLiteral("下载速度："), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(24, 91);
     lbRate = new QLabel(this);
+    lbRate->setObjectName(QStringLiteral("lbRate"));
     lbRate->setGeometry(92, 91, 260, 16);
     Label2 = new QLabel(QStringLiteral("文 件 名："), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
     Label2->move(24, 111);
     lbFileName = new QLabel(this);
+    lbFileName->setObjectName(QStringLiteral("lbFileName"));
     lbFileName->setGeometry(93, 111, 260, 16);
     Gauge1 = new QProgressBar(this);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
     Gauge1->setGeometry(16, 128, 337, 20);
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
@@ -73,13 +84,16 @@ TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> argument
     Gauge1->setStyleSheet(QStringLiteral("QProgressBar{border:1px solid gray;background:white}"
                                          "QProgressBar::chunk{background:#00ff00}"));
     Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setGeometry(8, 160, 353, 2);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
     BitBtn1 = new QPushButton(QStringLiteral("后台运行"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(256, 168, 75, 25);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(10);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
