@@ -266,10 +266,14 @@ void TfrmMain::FormShow(const std::vector<std::string>& commandLine) {
         if (FContext.Hooks.FindFavoritesFolder) FContext.Hooks.FindFavoritesFolder(*this);
         // Asked for again when showing: a window manager may drop a state set before the
         // window had its final flags.
+        show();
+        // Asked for again once the window is on screen: a window manager may map a frameless
+        // window as a normal one and drop the state it was created with.
         if (FStartMaximised)
-            showMaximized();
-        else
-            show();
+            QTimer::singleShot(0, this, [this] {
+                setWindowState(windowState() & ~Qt::WindowMaximized);
+                showMaximized();
+            });
         OpenFirstPages(commandLine);
     } catch (const std::exception& e) {
         WriteLog("系统异常：", e.what());
