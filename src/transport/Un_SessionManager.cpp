@@ -134,7 +134,9 @@ TRequest* TSessionManager::NewRequest(const TIpKey& src, const TDataPackage& Pac
         TSessionManager* m;
         std::unique_ptr<TRequest>& r;
         ~TReleaseUnlessTaken() {
-            if (r) m->Release(r.release());
+            if (!r) return;
+            r->autoStream = true; // a request not taken releases whatever stream it was given
+            m->Release(r.release());
         }
     } releaseUnlessTaken{this, owned};
     if (SuperP2P->OnRecvBegin) {
@@ -216,7 +218,8 @@ void TSessionManager::writePackage(const TIpKey& srcSockAddr, const TDataPackage
             r->reqStatus = TRequestStatus::reqRecing;
     } catch (const std::exception& e) {
         WriteLog("writeDataPackage Error", e.what());
-        if (r && requestList.ValueOf(K) == r) Drop(r, false);
+        // The failed message ends as a timed-out one does: its stream goes with it.
+        if (r && requestList.ValueOf(K) == r) Drop(r, true);
     }
 }
 

@@ -234,6 +234,8 @@ int RunListen(const TOptions& o) {
                     return;
                 }
                 files->Keep(s);
+                // A file stream stays with the application once delivered: closed with it.
+                r->SetFreeStream(true);
             }
             nlohmann::json j = {
                 {"event", r->RequestType() == TRequestType::rtFile ? "file" : "stream"},
