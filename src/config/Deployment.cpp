@@ -23,9 +23,30 @@ TDeployment TDeployment::Load(const TProfileFile& configIni) {
             if (b != std::string::npos) d.Domains.push_back(domain.substr(b, e - b + 1));
         }
     }
+    for (auto [key, field] :
+         {std::pair{"ForumURL", &d.ForumURL}, std::pair{"BlogURL", &d.BlogURL},
+          std::pair{"MailURL", &d.MailURL}, std::pair{"LearningURL", &d.LearningURL},
+          std::pair{"AccountURL", &d.AccountURL}, std::pair{"CourseURL", &d.CourseURL}}) {
+        std::string url = section.String(key);
+        while (!url.empty() && url.back() == '/')
+            url.pop_back();
+        if (!url.empty()) *field = url;
+    }
     const std::string host = section.String("ServerHost");
     if (!host.empty()) d.ServerHost = host;
     return d;
+}
+
+std::vector<TMakerSite> TDeployment::MakerSites() const {
+    return {
+        {"miZephyro", "岚溪网", SiteURL},
+        {"miBBS", "大学数学课程论坛", ForumURL + "/personindex.aspx"},
+        {"miBlog", "岚溪博客", BlogURL + "/web/"},
+        {"miMail", "岚溪邮箱", MailURL},
+        {"miXXKJ", "学习空间", LearningURL},
+        {"miVorix", "Vorix", AccountURL},
+        {"miJPKC", "精品课程", CourseURL, false},
+    };
 }
 
 } // namespace ovx

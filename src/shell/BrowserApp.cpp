@@ -10,7 +10,9 @@
 #include "platform/Trace.h"
 #include "shell/AccountWiring.h"
 #include "shell/EditorWiring.h"
+#include "shell/FavoritesMenu.h"
 #include "shell/LookWiring.h"
+#include "shell/MainMenu.h"
 #include "shell/ScienceWiring.h"
 #include "shell/frmMain.h"
 
@@ -81,6 +83,11 @@ int RunOrbivex(int argc, char** argv) {
             return account.Service() ? account.Service()->AccountNumber() : 0u;
         });
         science.Install(context.Hooks);
+        // Last: the main menu puts the items the others added into their places.
+        TMainMenuWiring menu;
+        menu.Install(context.Hooks);
+        TFavoritesWiring favorites;
+        favorites.Install(context.Hooks);
         std::vector<std::string> documents;
         const QStringList args = app.arguments();
         for (int i = 1; i < args.size(); ++i)

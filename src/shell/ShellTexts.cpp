@@ -29,6 +29,12 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sDone", "完成"},
         {"sLoading", "正在加载"},
         {"sNoTitle", "无标题"},
+        {"sHint", "提示"},
+        {"sAddFavoSuccess", "已将“%s”添加到“%s”。"},
+        {"sAddURLToDir", "将当前网页添加到此文件夹"},
+        {"sOpenDirAllURL", "打开此文件夹中的全部网址"},
+        {"sDeleteHistory", "确定要删除浏览的历史记录吗？"},
+        {"sDeleteHistorySuccess", "浏览的历史记录已删除。"},
     };
     return texts;
 }

@@ -85,6 +85,9 @@ public:
 
     TConfigIni& Config() { return *FConfigIni; }
     const TAppConfig& Settings() const { return FConfig; }
+    // For the settings commands, which write "Config.ini" themselves.
+    TAppConfig& ChangeSettings() { return FConfig; }
+    void ReloadButtonPictures() { LoadButtonPictures(); }
     const TLookSettings& Look() const { return FLook; }
     TEngineMemory& EngineMemory() { return *FEngineMemory; }
     const TDeployment& Deployment() const { return FDeployment; }

@@ -204,20 +204,21 @@ void TfrmMain::btnPopStyleClick() {
 }
 
 void TfrmMain::btnAdClick() {
+    // The settings commands decide by the page's engine; without them the switch just flips.
+    if (FContext.Hooks.AdvertisementSwitch)
+        return FContext.Hooks.AdvertisementSwitch(*this, !FConfig.KillPopupAD);
     FConfig.KillPopupAD = !FConfig.KillPopupAD;
     FConfigIni->WriteFlag("KillPopupAD", FConfig.KillPopupAD);
     LoadButtonPictures();
-    if (FContext.Hooks.AdvertisementSwitch)
-        FContext.Hooks.AdvertisementSwitch(*this, FConfig.KillPopupAD);
 }
 
 void TfrmMain::btnSoundClick() {
+    if (FContext.Hooks.BackgroundSoundSwitch)
+        return FContext.Hooks.BackgroundSoundSwitch(*this, !FConfig.NoBgsound);
     FConfig.NoBgsound = !FConfig.NoBgsound;
     FConfigIni->WriteFlag("NoBgsound", FConfig.NoBgsound);
     MyBrowser1->ContentFilters.NoBgsound = FConfig.NoBgsound;
     LoadButtonPictures();
-    if (FContext.Hooks.BackgroundSoundSwitch)
-        FContext.Hooks.BackgroundSoundSwitch(*this, FConfig.NoBgsound);
 }
 
 // ---- zoom ----

@@ -36,7 +36,10 @@ std::string GetRealURL(std::string_view url) {
 }
 
 TKernelType TEngineMemory::GetKernelTypeByURL(std::string_view url) const {
-    const std::string value = FIni.ReadString(kUrlSection, GetRealURL(url), "IE");
+    // A host the memory does not know takes the engine chosen in the options (IE unless set).
+    const std::string fallback =
+        FIni.ReadString("Setting", "DefaultEngine", "IE") == "Webkit" ? "Webkit" : "IE";
+    const std::string value = FIni.ReadString(kUrlSection, GetRealURL(url), fallback);
     if (value == "IE") return ktIE;
     if (value == "Webkit") return ktWebKit;
     return ktNone;

@@ -20,7 +20,8 @@ std::string GetRealURL(std::string_view url);
 class TEngineMemory {
 public:
     explicit TEngineMemory(TProfileFile& configIni) : FIni(configIni) {}
-    // "IE" (also when missing) → ktIE, "Webkit" → ktWebKit, any other value → ktNone.
+    // "IE" → ktIE (a missing host: the `Setting` key `DefaultEngine`, "IE" unless set), "Webkit" →
+    // ktWebKit, any other value → ktNone.
     TKernelType GetKernelTypeByURL(std::string_view url) const;
     // "IE" for ktIE, "Webkit" for any other engine.
     void SaveLastURL(std::string_view url, TKernelType kernel);
