@@ -1,14 +1,14 @@
 #include "pageengine/BrowserOptions.h"
 
+#include "platform/InstalledProgram.h"
+
 #include <filesystem>
 #include <system_error>
 
 namespace ovx {
 
 TDcefBrowserOptions::TDcefBrowserOptions(const std::string& appPath) {
-    std::string base = appPath;
-    if (!base.empty() && base.back() != '/') base += '/';
-    DefaultDownLoadPath = base + "Download/";
+    DefaultDownLoadPath = appPath.empty() ? std::string("Download/") : DownloadDirFor(appPath);
     FDownLoadPath = DefaultDownLoadPath;
 }
 

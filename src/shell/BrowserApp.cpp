@@ -4,6 +4,7 @@
 #include "config/ProfileSection.h"
 #include "look/LookController.h"
 #include "pageengine/EngineRuntime.h"
+#include "platform/InstalledProgram.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
@@ -53,7 +54,7 @@ void RestrictToFirstProcessor() {
 
 int RunOrbivex(int argc, char** argv) {
     const std::string programDir = ProgramDir();
-    const TProfileSection setting(TProfileFile(programDir + "Config.ini"), "Setting");
+    const TProfileSection setting(TProfileFile(ConfigIniFor(programDir)), "Setting");
     TChromiumRuntimeSettings runtime;
     runtime.RemoteDebugging = setting.Integer("RemoteDebugging", 0) != 0;
     runtime.RemoteDebuggingPort = int(setting.Integer("RemoteDebuggingPort", 9000));

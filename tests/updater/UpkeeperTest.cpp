@@ -139,3 +139,18 @@ TEST_F(UpkeeperTest, ATransferCutHalfWayLeavesTheInstalledFilesUntouched) {
     EXPECT_EQ(ConfiguredVersion(), 5);
     EXPECT_TRUE(upkeeper->Running());
 }
+
+TEST_F(UpkeeperTest, AnInstalledProgramIsLeftToThePackageManager) {
+    Root.Write("app/PACKAGED", "");
+    auto server = StartServer();
+    auto upkeeper = StartUpkeeper();
+    EXPECT_TRUE(upkeeper->WaitForLine("lbMsg=本程序由系统的软件包管理器安装", 10s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(upkeeper->Running()); // the message stays until the user closes the window
+    EXPECT_TRUE(Requests(*server).empty());
+    EXPECT_EQ(ConfiguredVersion(), 5);
+    EXPECT_TRUE(InstalledUnchanged());
+    EXPECT_FALSE(std::filesystem::exists(App + "Update"));
+    upkeeper->Signal(SIGTERM);
+    upkeeper->WaitForExit(5s);
+}

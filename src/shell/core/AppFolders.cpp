@@ -1,5 +1,6 @@
 #include "shell/core/AppFolders.h"
 
+#include "platform/InstalledProgram.h"
 #include "platform/Paths.h"
 
 #include <filesystem>
@@ -11,8 +12,9 @@ TAppFolders TAppFolders::For(const std::string& programDir, const std::string& u
     f.ProgramDir = IncludeTrailingPathDelimiter(programDir);
     f.UserConfigDir =
         userConfigDir.empty() ? ovx::UserConfigDir() : IncludeTrailingPathDelimiter(userConfigDir);
-    f.TempDir = f.ProgramDir + "Temp/";
-    f.DataDir = f.ProgramDir + "Data";
+    f.TempDir = TempDirFor(f.ProgramDir);
+    f.DataDir = DataDirFor(f.ProgramDir);
+    f.ConfigFile = ConfigIniFor(f.ProgramDir);
     // An absolute path gives "file:///..." as the Windows form "file:///C:/..." does.
     f.TemplateURL = "file://" + f.ProgramDir + "Template/";
     return f;

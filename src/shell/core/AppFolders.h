@@ -6,9 +6,11 @@
 namespace ovx {
 
 struct TAppFolders {
-    std::string ProgramDir;  // with trailing '/'
+    std::string ProgramDir; // with trailing '/'
+    // Below ProgramDir, or in a program installed by the package in the user's folders.
     std::string TempDir;     // ProgramDir + "Temp/"
     std::string DataDir;     // ProgramDir + "Data"
+    std::string ConfigFile;  // ProgramDir + "Config.ini"
     std::string TemplateURL; // "file://" + ProgramDir + "Template/"
     // $XDG_CONFIG_HOME/Orbivex/, with trailing '/'. Files that belong to the user rather than
     // to the installation live here: a desktop launcher starts the program in the home
@@ -17,7 +19,7 @@ struct TAppFolders {
 
     // userConfigDir empty: the user's configuration folder of the environment.
     static TAppFolders For(const std::string& programDir, const std::string& userConfigDir = {});
-    std::string ConfigIni() const { return ProgramDir + "Config.ini"; }
+    std::string ConfigIni() const { return ConfigFile; }
     // The look settings; copied from ConfigXmlTemplate() when missing.
     std::string ConfigXml() const { return UserConfigDir + "Config.XML"; }
     std::string ConfigXmlTemplate() const { return ProgramDir + "Config.XML"; }

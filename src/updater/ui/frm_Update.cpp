@@ -1,6 +1,7 @@
 #include "updater/ui/frm_Update.h"
 
 #include "platform/CodePage.h"
+#include "platform/InstalledProgram.h"
 #include "platform/MainLoop.h"
 #include "platform/Paths.h"
 #include "platform/Trace.h"
@@ -16,6 +17,9 @@
 
 namespace ovx {
 namespace {
+
+constexpr const char* kUpdatesThroughPackageManager =
+    "本程序由系统的软件包管理器安装，请通过软件包管理器更新。";
 
 std::u16string Cut(const std::string& text, size_t units) {
     std::u16string s = Utf8ToUtf16(text);
@@ -110,6 +114,12 @@ TfrmUpdate::~TfrmUpdate() {
 
 void TfrmUpdate::FormCreate(const std::vector<std::string>& arguments) {
     FAppDir = ProgramDir();
+    // An installed program folder belongs to the package manager: nothing is asked for and
+    // nothing is changed, the window only says where updates come from.
+    if (IsInstalledProgramDir(FAppDir)) {
+        ApplyMessage(kUpdatesThroughPackageManager);
+        return;
+    }
     const TUpkeeperSettings settings = ReadUpkeeperSettings(FAppDir + "Config.ini", arguments);
     ServerPort = settings.Port;
     AppName = settings.AppName;
