@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder, checks its contents and lintian, unpacks it
+# into a temporary root and starts the unpacked browser offscreen on a page served by the
+# unpacked ovx-testserver.
+# Usage: test_package.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d /tmp/ovx-package-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The package, into a folder of its own so parallel runs never share one.
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/out/orbivex_*_amd64.deb)
+echo "package: $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB)"
+
+dpkg-deb -c "$deb" >"$work/listing"
+awk '{print $1, $6}' "$work/listing" | sed 's| \./| /|' >"$work/contents"
+for path in /usr/lib/orbivex/Orbivex /usr/lib/orbivex/Upkeeper /usr/lib/orbivex/Config.ini \
+            /usr/lib/orbivex/Config.XML /usr/lib/orbivex/Tessary.dat /usr/lib/orbivex/PACKAGED \
+            /usr/lib/orbivex/Language/English.ini \
+            /usr/bin/ovxcat /usr/bin/ovxpack /usr/bin/ovx-testserver \
+            /usr/share/applications/Orbivex.desktop \
+            /usr/share/metainfo/org.orbivex.Orbivex.metainfo.xml \
+            /usr/share/icons/hicolor/scalable/apps/orbivex.svg \
+            /usr/share/icons/hicolor/48x48/apps/orbivex.png \
+            /usr/share/icons/hicolor/256x256/apps/orbivex.png \
+            /usr/share/man/man1/ovxpack.1.gz /usr/share/man/man1/orbivex.1.gz \
+            /usr/share/doc/orbivex/copyright; do
+  grep -q " $path\$" "$work/contents" || fail "the package lacks $path"
+done
+grep -q '/usr/bin/orbivex -> ../lib/orbivex/Orbivex$' "$work/listing" || fail "no orbivex link"
+grep -q '/usr/bin/upkeeper -> ../lib/orbivex/Upkeeper$' "$work/listing" || fail "no upkeeper link"
+# Nothing a run from the build folder leaves behind.
+if grep -E ' /usr/lib/orbivex/(Temp|Data|Download|Update)(/|$)' "$work/contents"; then
+  fail "runtime folders in the package"
+fi
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for lib in libqt6webenginewidgets6 libqt6widgets6 libcurl4 libssl3 zlib1g libc6; do
+  [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib"
+done
+
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || {
+  cat "$work/lintian.log"; fail "lintian found errors"; }
+grep -E '^[EW]: ' "$work/lintian.log" || true
+appstreamcli validate --no-net --pedantic "$build/packaging/org.orbivex.Orbivex.metainfo.xml" \
+  >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log"; fail "metainfo"; }
+
+# Unpacked into a temporary root: the program folder is the installed one, the user's folders
+# are temporary.
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_CACHE_HOME="$work/home/cache"
+export XDG_DATA_HOME="$work/home/data" XDG_DOWNLOAD_DIR="$work/home/Downloads"
+mkdir -p "$HOME"
+export QT_QPA_PLATFORM=offscreen ORBIVEX_TRACE=1
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+(cd "$root" && find . | sort) >"$work/before"
+
+udp_port=$(( 20000 + $$ % 20000 ))
+"$root/usr/bin/ovx-testserver" --port "$udp_port" --signin-port 0 --signin-log "$work/pages.log" \
+  >"$work/server.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q "sign-in page on" "$work/server.out" && break; sleep 0.1; done
+http_port=$(sed -n 's/.*sign-in page on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/server.out")
+[ -n "$http_port" ] || { cat "$work/server.out"; fail "the unpacked ovx-testserver did not start"; }
+
+"$root/usr/bin/orbivex" "http://127.0.0.1:$http_port/package-page" >"$work/browser.log" 2>&1 &
+browser=$!
+pids+=("$browser")
+for _ in $(seq 600); do grep -q "/package-page" "$work/pages.log" 2>/dev/null && break; sleep 0.1; done
+grep -q "/package-page" "$work/pages.log" 2>/dev/null || {
+  tail -30 "$work/browser.log"; fail "the unpacked browser did not load the page"; }
+sleep 2
+kill -0 "$browser" 2>/dev/null || { tail -30 "$work/browser.log"; fail "the browser ended"; }
+kill "$browser"
+wait "$browser" 2>/dev/null || true
+
+# Installed: the user's Config.ini is a copy of the program folder's, and the program folder is
+# as it was unpacked.
+grep -qi '^\[UpdateConfig\]' "$XDG_CONFIG_HOME/Orbivex/Config.ini" 2>/dev/null ||
+  fail "Config.ini was not copied to the user's folder"
+(cd "$root" && find . | sort) >"$work/after"
+diff "$work/before" "$work/after" || fail "the browser wrote into the installed program folder"
+echo "package test passed"
