@@ -30,6 +30,11 @@ TMessageList& Messages();
 inline std::string Msg(std::string_view key) {
     return Messages().Get(key);
 }
+// The text of key, or builtIn when the current language has none.
+inline std::string MsgOr(std::string_view key, const char* builtIn) {
+    std::string text = Msg(key);
+    return text.empty() ? std::string(builtIn) : text;
+}
 
 // Every key the program reads from the list; each shipped language file defines all of them.
 extern const std::vector<std::string_view> kProgramMessageKeys;

@@ -25,11 +25,6 @@
 namespace ovx {
 namespace {
 
-std::string Text(std::string_view key, const char* builtIn) {
-    std::string text = Msg(key);
-    return text.empty() ? builtIn : text;
-}
-
 // "sep|*.sep" as a file dialog filter.
 QString DialogFilter(const std::string& filter) {
     const size_t bar = filter.find('|');
@@ -96,9 +91,9 @@ void TScienceWiring::Ensure(TfrmMain& window) {
     TfrmMain* w = &window;
     FFetcher = std::make_unique<TProfileFetcher>(FProfiles.IE());
     FProgress = new QProgressDialog(w);
-    FProgress->setWindowTitle(QString::fromStdString(Text("sHint", "提示")));
-    FProgress->setLabelText(QString::fromStdString(Text("sFetching", "正在下载试卷文件…")));
-    FProgress->setCancelButtonText(QString::fromStdString(Text("sCancel", "取消")));
+    FProgress->setWindowTitle(QString::fromStdString(MsgOr("sHint", "提示")));
+    FProgress->setLabelText(QString::fromStdString(MsgOr("sFetching", "正在下载试卷文件…")));
+    FProgress->setCancelButtonText(QString::fromStdString(MsgOr("sCancel", "取消")));
     FProgress->setMinimumDuration(300);
     FProgress->setAutoReset(false);
     FProgress->setAutoClose(false);

@@ -27,12 +27,6 @@ constexpr std::string_view kRenderSuffixCommand = "about:documentComplete_";
 const std::string kRenderScript =
     "LXLatexEngine.ChangeType=\"documentComplete\";LXLatexEngine.Rendering(window,{})";
 
-// An interface text from the language's message list, else the built-in one.
-std::string Text(std::string_view key, const char* builtIn) {
-    std::string text = Msg(key);
-    return text.empty() ? builtIn : text;
-}
-
 // A command that cannot go on: the application-wide handler only traces it.
 void Abandon(const std::string& why) {
     WriteLog("系统异常：", why);
@@ -217,7 +211,7 @@ void TCommandChannel::OpenEditor(TPage page, const std::string& elementId,
 bool TCommandChannel::LoginGate() {
     if (FHost.AccountNumber && FHost.AccountNumber() != 0) return true;
     if (FHost.ShowError)
-        FHost.ShowError(Text("sLoginFirst", "请先使用Vorix号登录！"), Text("sHint", "提示"));
+        FHost.ShowError(MsgOr("sLoginFirst", "请先使用Vorix号登录！"), MsgOr("sHint", "提示"));
     if (FHost.PostToMainWindow) FHost.PostToMainWindow(WM_OPENLOGIN);
     return false;
 }
@@ -286,8 +280,8 @@ std::vector<TAttachment> TCommandChannel::AttachmentsFrom(bool found, const std:
     } catch (const EAttachmentListError& e) {
         WriteLog("LX_DownloadSEP", e.what());
         if (FHost.ShowError)
-            FHost.ShowError(Text("sAttachmentListError", "附加文件格式信息非法！"),
-                            Text("sErrorHint", "错误提示"));
+            FHost.ShowError(MsgOr("sAttachmentListError", "附加文件格式信息非法！"),
+                            MsgOr("sErrorHint", "错误提示"));
         return {};
     }
 }
