@@ -4,7 +4,8 @@
 // between two processes (with CPU time per GB), 1-package messages from 20 senders to one
 // receiver, and the simulated link at 1 % and 5 % loss.
 // Usage: bench_transport_goodput [megabytes=100] [ours [times]|many [runs]|sim]   (only that
-// part)
+// part); --help explains.
+#include "BenchArgs.h"
 #include "UdpCeiling.h"
 #include "sim/SimNet.h"
 #include "transport/Un_SuperP2P.h"
@@ -261,6 +262,7 @@ int64_t NowNs() {
 // rate and the latency from the send call to the receiver's event.
 struct TManyResult {
     double Rate = 0, P50 = 0, P99 = 0;
+    double CpuUsPerMsg = 0; // processor time of the whole process (both ends) per message
     bool All = false;
 };
 
@@ -308,6 +310,7 @@ TManyResult ManySenders(double totalRate, int inFlight, int perSender, const cha
         }
         if (wake) s.cv.notify_one();
     };
+    const double cpu0 = CpuSeconds(RUSAGE_SELF);
     auto t = Clock::now();
     std::vector<std::thread> threads;
     for (int i = 0; i < senders; ++i)
@@ -348,14 +351,19 @@ TManyResult ManySenders(double totalRate, int inFlight, int perSender, const cha
     while (count() < total && Since(t) < 60)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     double secs = Since(t);
+    const double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
     std::lock_guard g(m);
     std::sort(latency.begin(), latency.end());
     auto pct = [&](double p) {
         return latency.empty() ? 0 : latency[size_t(p * double(latency.size() - 1))];
     };
-    std::printf("%s: %zu of %zu delivered, %.0f msg/s, latency p50 %.0f us, p99 %.0f us\n", title,
-                latency.size(), total, double(latency.size()) / secs, pct(0.5), pct(0.99));
-    TManyResult result{double(latency.size()) / secs, pct(0.5), pct(0.99), latency.size() == total};
+    const double cpuPerMsg = latency.empty() ? 0 : cpu * 1e6 / double(latency.size());
+    std::printf("%s: %zu of %zu delivered, %.0f msg/s, latency p50 %.0f us, p99 %.0f us, CPU %.1f "
+                "us per message\n",
+                title, latency.size(), total, double(latency.size()) / secs, pct(0.5), pct(0.99),
+                cpuPerMsg);
+    TManyResult result{double(latency.size()) / secs, pct(0.5), pct(0.99), cpuPerMsg,
+                       latency.size() == total};
     rx.OnRecvFinished = nullptr;
     for (auto& c : tx)
         c->Stop();
@@ -417,7 +425,7 @@ void ManySendersRuns(int runs) {
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     std::printf("load average before: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    std::vector<double> udp, most, rate20, p50, p99;
+    std::vector<double> udp, most, rate20, p50, p99, cpu;
     bool all = true;
     for (int r = 0; r < runs; ++r) {
         udp.push_back(UdpManySenders(16, 5000));
@@ -427,6 +435,7 @@ void ManySendersRuns(int runs) {
         TManyResult m = ManySenders(0, 16, 5000, "20 senders, 16 in flight each (most)");
         TManyResult p = ManySenders(20000, 64, 2000, "20 senders, paced at 20000/s in total");
         most.push_back(m.Rate);
+        cpu.push_back(m.CpuUsPerMsg);
         rate20.push_back(p.Rate);
         p50.push_back(p.P50);
         p99.push_back(p.P99);
@@ -438,11 +447,13 @@ void ManySendersRuns(int runs) {
     };
     getloadavg(load, 3);
     std::printf("load average after: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    std::printf("medians of %d runs: plain UDP %.0f msg/s; ours %.0f msg/s (%.2fx, target >= "
-                "40000/s), %s; at 20000/s p50 %.0f us (target < 1000), p99 %.0f us (target < "
-                "5000)\n",
-                runs, median(udp), median(most), median(most) / median(udp),
-                all ? "every message delivered" : "SOME MESSAGES LOST", median(p50), median(p99));
+    std::printf(
+        "medians of %d runs: plain UDP %.0f msg/s; ours %.0f msg/s (%.2fx, target >= "
+        "40000/s), %s, CPU %.1f us per message; at 20000/s p50 %.0f us (target < 1000), p99 %.0f "
+        "us (target < 5000)\n",
+        runs, median(udp), median(most), median(most) / median(udp),
+        all ? "every message delivered" : "SOME MESSAGES LOST", median(cpu), median(p50),
+        median(p99));
 }
 
 void ManySenders() {
@@ -478,13 +489,40 @@ void SimLoss(double loss) {
                 100.0 * again / double(first));
 }
 
+const char* const Usage =
+    "Usage: bench_transport_goodput [megabytes=100] [ours [times=1] | many [runs=3] | sim]\n"
+    "  Without a part: TCP, the plain UDP ceiling, batched UDP, ENet and one rtStream message\n"
+    "  between two processes (3 rounds each, medians), then 1-package messages from 20\n"
+    "  senders and the simulated lossy link.\n"
+    "  ours:  only the rtStream message, the given number of times.\n"
+    "  many:  only the 1-package runs (megabytes unused), medians of the given runs.\n"
+    "  sim:   only the simulated link at 1 % and 5 % loss.\n";
+
+int Refuse(const char* what, const char* text) {
+    std::fprintf(stderr, "bench_transport_goodput: bad %s '%s'\n%s", what, text, Usage);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) Bytes = size_t(std::atof(argv[1]) * 1e6);
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+    if (argc > 4) return Refuse("argument", argv[4]);
+    double mb = 100;
+    if (argc > 1 && !ParsePositive(argv[1], 100000, mb)) return Refuse("size", argv[1]);
+    Bytes = size_t(mb * 1e6);
     std::string only = argc > 2 ? argv[2] : "";
+    if (!only.empty() && only != "ours" && only != "many" && only != "sim")
+        return Refuse("part", argv[2]);
+    long times = only == "many" ? 3 : 1;
+    if (argc > 3 && (only == "sim" || !ParseCount(argv[3], 1000, times)))
+        return Refuse("count", argv[3]);
     if (only == "many") {
-        ManySendersRuns(argc > 3 ? std::atoi(argv[3]) : 3);
+        ManySendersRuns(int(times));
         return 0;
     }
     if (only == "sim") {
@@ -493,8 +531,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (only == "ours") {
-        int times = argc > 3 ? std::atoi(argv[3]) : 1;
-        for (int i = 0; i < times; ++i) {
+        for (long i = 0; i < times; ++i) {
             double cpu = 0;
             uint64_t resent = 0;
             double ours = OursMBps(cpu, resent);

@@ -3,6 +3,7 @@
 // is shared, so the two alternate over several rounds, the medians are compared and the load
 // average is printed with them.
 // Usage: bench_ovxcat [megabytes=100] [rounds=5] [path-to-ovxcat]
+#include "BenchArgs.h"
 #include "UdpCeiling.h"
 
 #include <algorithm>
@@ -76,8 +77,17 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 struct TRun {
     double seconds = 0, cpu = 0;
+    long resent = -1; // retransmitted packages, as the sender reported them
     bool ok = false;
 };
+
+// The number after "resent": in the sender's JSON line, or -1.
+long ResentOf(const std::string& log) {
+    std::ifstream in(log);
+    std::string all((std::istreambuf_iterator<char>(in)), {});
+    const size_t at = all.find("\"resent\":");
+    return at == std::string::npos ? -1 : std::atol(all.c_str() + at + 9);
+}
 
 TRun Transfer(const std::string& work, const std::string& source, int round) {
     const std::string dir = work + "/out" + std::to_string(round);
@@ -99,6 +109,7 @@ TRun Transfer(const std::string& work, const std::string& source, int round) {
     kill(listener, SIGTERM);
     Reap(listener, listenerCpu);
     run.cpu = senderCpu + listenerCpu;
+    run.resent = ResentOf(work + "/send.log");
     std::string received;
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().extension() == ".bin") received = e.path().string();
@@ -120,10 +131,33 @@ void PrintLoad(const char* when) {
 
 } // namespace
 
+const char* const Usage =
+    "Usage: bench_ovxcat [megabytes=100] [rounds=5] [path-to-ovxcat]\n"
+    "  Sends a file of the given whole number of megabytes from `ovxcat send --file` to\n"
+    "  `ovxcat listen --out` on loopback, alternating with the plain UDP ceiling, and prints\n"
+    "  the median goodput ratio and the processor time per GB of both ends.\n";
+
 int main(int argc, char** argv) {
-    const long mb = argc > 1 ? std::atol(argv[1]) : 100;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+    long mb = 100, rounds = 5;
+    if (argc > 1 && !ovx::bench::ParseCount(argv[1], 100000, mb)) {
+        std::fprintf(stderr, "bench_ovxcat: bad size '%s' (whole megabytes, 1 or more)\n%s",
+                     argv[1], Usage);
+        return 2;
+    }
+    if (argc > 2 && !ovx::bench::ParseCount(argv[2], 1000, rounds)) {
+        std::fprintf(stderr, "bench_ovxcat: bad number of rounds '%s'\n%s", argv[2], Usage);
+        return 2;
+    }
     if (argc > 3) Ovxcat = argv[3];
+    if (argc > 4) {
+        std::fprintf(stderr, "bench_ovxcat: too many arguments\n%s", Usage);
+        return 2;
+    }
     char tmpl[] = "/tmp/ovx-catbench-XXXXXX";
     const std::string work = mkdtemp(tmpl);
     const std::string source = work + "/payload.bin";
@@ -138,7 +172,7 @@ int main(int argc, char** argv) {
             out.write(reinterpret_cast<const char*>(block.data()), 1000 * 1000);
         }
     }
-    std::printf("%ld MB, ovxcat send --file -> ovxcat listen --out, %d rounds\n", mb, rounds);
+    std::printf("%ld MB, ovxcat send --file -> ovxcat listen --out, %ld rounds\n", mb, rounds);
     PrintLoad("before");
     std::vector<double> ceiling, ours, cpuPerGB;
     bool allOk = true;
@@ -152,9 +186,9 @@ int main(int argc, char** argv) {
         ours.push_back(double(bytes) / 1e6 / run.seconds);
         cpuPerGB.push_back(run.cpu / (double(bytes) / 1e9));
         std::printf("  round %d: ceiling %7.1f MB/s, ovxcat %7.1f MB/s (%.2fx), CPU %.1f s per GB "
-                    "both ends %s\n",
+                    "both ends, %ld resent %s\n",
                     r + 1, ceiling.back(), ours.back(), ours.back() / ceiling.back(),
-                    cpuPerGB.back(), run.ok ? "" : "FAILED");
+                    cpuPerGB.back(), run.resent, run.ok ? "" : "FAILED");
     }
     fs::remove_all(work);
     PrintLoad("after");
