@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ovx {
@@ -45,8 +46,23 @@ uint32_t BufferCRC32(const void* Data, size_t Len) {
 }
 
 uint32_t StringCRC32(std::string_view Text) {
-    std::string bytes = Utf8ToUtf16LeBytes(Text);
-    return ~BufferCRC32(bytes.data(), bytes.size());
+    // Message identifiers are made from ASCII texts thousands of times a second. The UTF-16LE
+    // form of ASCII is each byte followed by a zero byte, so it is fed to the CRC as such,
+    // without a converter (opening one costs more than the whole message).
+    const bool ascii =
+        std::all_of(Text.begin(), Text.end(), [](char ch) { return uint8_t(ch) < 0x80; });
+    if (!ascii) {
+        const std::string bytes = Utf8ToUtf16LeBytes(Text);
+        return ~BufferCRC32(bytes.data(), bytes.size());
+    }
+    if (Text.empty()) return ~BufferCRC32(nullptr, 0);
+    const auto& T0 = Tables.T[0];
+    uint32_t c = 0xFFFFFFFFu;
+    for (char ch : Text) {
+        c = T0[(c ^ uint8_t(ch)) & 0xFF] ^ (c >> 8);
+        c = T0[c & 0xFF] ^ (c >> 8);
+    }
+    return ~c;
 }
 
 } // namespace ovx

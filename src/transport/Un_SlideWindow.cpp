@@ -14,22 +14,26 @@
 namespace ovx {
 
 namespace {
-// A random GUID in registry text form. The generator is seeded once per thread, so a message
-// costs no system call (1-package messages are made at high rates).
-std::string MessageGuidText() {
+// The identifier of a message: the CRC of a random GUID in registry text form. The generator
+// is seeded once per thread and the text made on the stack, so a message costs no system call
+// and no allocation (1-package messages are made at high rates).
+uint32_t NewMessageGuid() {
     thread_local std::mt19937_64 rng{(uint64_t(std::random_device{}()) << 32) ^
                                      std::random_device{}()};
     uint64_t hi = rng(), lo = rng();
     hi = (hi & ~0xF000ull) | 0x4000ull;             // version 4
     lo = (lo & ~(0xC0ull << 56)) | (0x80ull << 56); // variant 1
-    return fmt::sprintf("{%08X-%04X-%04X-%04X-%012X}", uint32_t(hi >> 32),
-                        uint32_t((hi >> 16) & 0xFFFF), uint32_t(hi & 0xFFFF), uint32_t(lo >> 48),
-                        lo & 0xFFFFFFFFFFFFull);
+    char text[40];
+    const auto end =
+        fmt::format_to_n(text, sizeof text, "{{{:08X}-{:04X}-{:04X}-{:04X}-{:012X}}}",
+                         uint32_t(hi >> 32), uint32_t((hi >> 16) & 0xFFFF), uint32_t(hi & 0xFFFF),
+                         uint32_t(lo >> 48), lo & 0xFFFFFFFFFFFFull);
+    return StringCRC32(std::string_view(text, end.size));
 }
 } // namespace
 
 TPackageSplitMachine::TPackageSplitMachine(uint32_t StartPos)
-    : GUID(StringCRC32(MessageGuidText())), iStartPos(StartPos) {}
+    : GUID(NewMessageGuid()), iStartPos(StartPos) {}
 
 void TPackageSplitMachine::LoadFromString(const std::string& text) {
     RequestType = TRequestType::rtText;

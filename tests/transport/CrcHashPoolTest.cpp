@@ -37,9 +37,15 @@ TEST(Crc, KnownVectors) {
         data.push_back(char(i * 37 + 1));
         EXPECT_EQ(~BufferCRC32(data.data(), data.size()), ReferenceCrc32(data)) << i;
     }
-    for (const char* t : {"a", "{6F9619FF-8B86-D011-B42D-00C04FD430C8}", "数学 and 科学"}) {
+    // ASCII texts take a path of their own; texts with other characters are converted.
+    for (const char* t : {"a", "{6F9619FF-8B86-D011-B42D-00C04FD430C8}", "\x7F\x01 ~",
+                          "数学 and 科学", "abc\xC3\xA9",
+                          "\xC3\xA9"
+                          "abc"}) {
         EXPECT_EQ(StringCRC32(t), ReferenceCrc32(Utf8ToUtf16LeBytes(t))) << t;
     }
+    // No bytes: the complement of an empty register, as BufferCRC32 of nothing gives 0.
+    EXPECT_EQ(StringCRC32(""), 0xFFFFFFFFu);
 }
 
 TEST(SessionId, StrictlyIncreasingAcrossThreads) {
