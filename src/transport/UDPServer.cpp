@@ -143,7 +143,10 @@ void TUDPServer::SendOutbox() {
 }
 
 void TUDPServer::FlushQueuedSends() {
-    if (DeliveringServer == this) SendOutbox();
+    // With further datagrams of this endpoint already read, the outbox waits for their
+    // answers and leaves with them (when full, or when nothing is left to deliver): an event
+    // that runs long holds it back no longer than it holds back those datagrams themselves.
+    if (DeliveringServer == this && FPendingJobs.load() <= 1) SendOutbox();
     udp::FlushSends();
 }
 

@@ -80,7 +80,8 @@ public:
     // what is due, the others leave their datagram and return.
     void Arrive(uint64_t Seq, const sockaddr_in* Peer, uint8_t* Buffer, int Len);
     TUDPListenThread* ListenThread() const { return FUDPListenThread; }
-    // Sends what the delivering thread queued in the outbox, and this thread's own batch.
+    // Sends this thread's own batch, and what the delivering thread queued in the outbox
+    // unless further datagrams are waiting for delivery (they send it).
     void FlushQueuedSends();
     // A thread's send batch holds (or no longer holds) datagrams for this endpoint; closing
     // waits until no batch does.

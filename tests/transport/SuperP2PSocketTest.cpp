@@ -156,4 +156,72 @@ TEST(SuperP2PSocket, TwentyMegabytesBetweenTwoComponents) {
     b.Stop();
 }
 
+TEST(SuperP2PSocket, TheSenderHearsTheEndBeforeTheReceiverIsTold) {
+    // Nothing else waits at the receiver: the last acknowledgement leaves before its event
+    // runs, so a handler that takes its time does not hold the sender up.
+    TThreadMainLoop loop;
+    TSuperP2P rx(&loop), tx(&loop);
+    rx.SetBindIP("127.0.0.1");
+    tx.SetBindIP("127.0.0.1");
+    rx.Start();
+    tx.Start();
+    ASSERT_TRUE(rx.Active() && tx.Active());
+    std::atomic<bool> senderDone{false};
+    std::promise<bool> heardDuringEvent;
+    tx.OnSendStreamFinished = [&](uint32_t, const std::string&, uint16_t, uint32_t, TStream*) {
+        senderDone = true;
+    };
+    rx.OnRecvFinished = [&](TRequest*, TResponse*) {
+        heardDuringEvent.set_value(test::WaitUntil([&] { return senderDone.load(); }, 3000ms));
+    };
+    ASSERT_TRUE(tx.SendStream("127.0.0.1", rx.port(), std::make_unique<TMemoryStream>("one"), 0, 0,
+                              TRequestType::rtStream, true));
+    auto heard = heardDuringEvent.get_future();
+    ASSERT_EQ(heard.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(heard.get());
+    tx.Stop();
+    rx.Stop();
+}
+
+TEST(SuperP2PSocket, ABurstOfSmallMessagesIsAnsweredWithoutRetransmission) {
+    // Many messages waiting at once share acknowledgement batches; none may be held back so
+    // long that its sender retransmits, and each is delivered and reported exactly once.
+    TThreadMainLoop loop;
+    TSuperP2P rx(&loop);
+    rx.SetBindIP("127.0.0.1");
+    rx.Start();
+    ASSERT_TRUE(rx.Active());
+    constexpr int Senders = 6, Each = 300;
+    std::vector<std::unique_ptr<TSuperP2P>> tx;
+    std::atomic<int> delivered{0}, finished{0};
+    rx.OnRecvFinished = [&](TRequest*, TResponse*) { ++delivered; };
+    for (int i = 0; i < Senders; ++i) {
+        tx.push_back(std::make_unique<TSuperP2P>(&loop));
+        tx.back()->SetBindIP("127.0.0.1");
+        tx.back()->Start();
+        ASSERT_TRUE(tx.back()->Active());
+        tx.back()->OnSendStreamFinished = [&](uint32_t, const std::string&, uint16_t, uint32_t,
+                                              TStream*) { ++finished; };
+    }
+    std::vector<std::thread> threads;
+    for (auto& t : tx)
+        threads.emplace_back([&, p = t.get()] {
+            for (int k = 0; k < Each; ++k)
+                p->SendStream("127.0.0.1", rx.port(),
+                              std::make_unique<TMemoryStream>(std::string(100, char('a' + k % 26))),
+                              0, 0, TRequestType::rtStream, true);
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_TRUE(test::WaitUntil([&] { return finished == Senders * Each; }, 20000ms));
+    std::this_thread::sleep_for(100ms); // room for a second delivery, were there one
+    EXPECT_EQ(delivered.load(), Senders * Each);
+    EXPECT_EQ(finished.load(), Senders * Each);
+    for (auto& t : tx) {
+        EXPECT_EQ(t->Counters.DataResent.load(), 0u);
+        t->Stop();
+    }
+    rx.Stop();
+}
+
 } // namespace
