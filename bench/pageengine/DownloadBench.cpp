@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -196,18 +197,25 @@ int main(int argc, char** argv) {
                 QElapsedTimer sample;
                 sample.start();
                 double firstByte = -1;
+                // Block between events as the program's own loop does: a spinning loop here
+                // would take a core from the engine's download threads. The timer wakes the
+                // loop for the memory samples.
+                QTimer wake;
+                wake.start(50);
                 while (true) {
-                    app.processEvents(QEventLoop::AllEvents, 5);
+                    app.processEvents(QEventLoop::WaitForMoreEvents);
                     if (!item && manager.ItemsCount() > before)
                         item = manager.GetDownloadItem(before);
                     if (item && firstByte < 0) firstByte = t.nsecsElapsed() / 1e9;
-                    if (item && (sample.elapsed() >= 100 || item->Complete())) {
+                    if (item && (sample.elapsed() >= 50 || item->Complete())) {
                         sample.restart();
                         const int quarter = int(item->ReceivedBytes() * 4 / int64_t(bytes));
                         const long rss = BrowserRssKb();
                         rssPeak = std::max(rssPeak, rss);
-                        if (quarter >= 1 && quarter <= 4 && rssAtQuarter[quarter - 1] == 0)
-                            rssAtQuarter[quarter - 1] = rss;
+                        // A fast download can pass a quarter between two samples: the sample
+                        // after it stands for it.
+                        for (int q = 1; q <= std::min(quarter, 4); ++q)
+                            if (rssAtQuarter[q - 1] == 0) rssAtQuarter[q - 1] = rss;
                     }
                     if (item && (item->Complete() || item->Canceled())) break;
                     if (t.elapsed() > 600000) break;

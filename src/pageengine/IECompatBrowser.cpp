@@ -11,14 +11,17 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <atomic>
+#include <mutex>
 
 namespace ovx {
 
@@ -73,7 +76,22 @@ public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     std::atomic<unsigned> Options{0};
 
+    // The engine has no way to keep one response out of its disk cache, but it neither reads
+    // nor writes the cache for a request with a precondition header; one that always holds
+    // leaves the server's answer unchanged.
+    void SetUncached(const QUrl& url) {
+        std::lock_guard lock(FUncachedLock);
+        FUncached = url;
+    }
+    QUrl Uncached() {
+        std::lock_guard lock(FUncachedLock);
+        return FUncached;
+    }
+
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl uncached = Uncached();
+        if (!uncached.isEmpty() && info.requestUrl() == uncached)
+            info.setHttpHeader("If-Unmodified-Since", "Fri, 31 Dec 9999 23:59:59 GMT");
         const unsigned o = Options.load();
         switch (info.resourceType()) {
         case QWebEngineUrlRequestInfo::ResourceTypeImage:
@@ -92,6 +110,10 @@ public:
             break;
         }
     }
+
+private:
+    std::mutex FUncachedLock;
+    QUrl FUncached;
 };
 
 class TIECompatPage : public QWebEnginePage {
@@ -192,6 +214,21 @@ void TIECompatBrowser::Navigate(const std::string& url) {
     FPage->load(QUrl::fromUserInput(QString::fromStdString(url)));
 }
 
+void TIECompatBrowser::NavigateUncached(const std::string& url) {
+    const QUrl address = QUrl::fromUserInput(QString::fromStdString(url));
+    FInterceptor->SetUncached(address);
+    FUncachedAddress = address;
+    FPage->load(address);
+}
+
+void TIECompatBrowser::ForgetUncachedAddress() {
+    if (FUncachedAddress.isEmpty()) return;
+    // Cleared again after the next page, when the address has become a back entry.
+    FPage->profile()->clearVisitedLinks({FUncachedAddress});
+    FPage->history()->clear();
+    if (FPage->url() != FUncachedAddress) FUncachedAddress.clear();
+}
+
 void TIECompatBrowser::GoBack() {
     FPage->triggerAction(QWebEnginePage::Back);
 }
@@ -242,6 +279,7 @@ void TIECompatBrowser::HandleLoadFinished(bool completed) {
     // A document exists once a load has ended with one, even an error page; a navigation
     // that is still waiting for its server has none yet.
     if (completed) FHasDocument = true;
+    ForgetUncachedAddress();
     if (OnDownloadComplete) OnDownloadComplete();
     if (!completed) return;
     if (OnNavigateComplete) OnNavigateComplete(LocationURL());

@@ -13,6 +13,7 @@
 //   OnNewWindow()  a page asks for a new window; return the browser that takes it, or null
 //       to refuse.
 //   OnWindowClosing()  the page's script asks to close its window (window.close()).
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -70,6 +71,9 @@ public:
     ~TIECompatBrowser() override;
 
     void Navigate(const std::string& url);
+    // For an address that carries a secret: its response stays out of the engine's disk
+    // cache, and once loaded it is dropped from the visited links and the page's history.
+    void NavigateUncached(const std::string& url);
     void GoBack();
     void GoForward();
     void Refresh();
@@ -125,6 +129,7 @@ private:
     void HandleCommandNavigation(const std::string& aboutAddress, bool mainFrame);
     void HandleLoadStarted();
     void HandleLoadFinished(bool ok);
+    void ForgetUncachedAddress();
     void ApplyDownloadControl();
     void RunForText(const std::string& script, TTextResult done);
     void RunForBool(const std::string& script, std::function<void(bool)> done);
@@ -132,6 +137,7 @@ private:
     QWebEngineView* FView = nullptr;
     TIECompatPage* FPage = nullptr;
     TIEContentInterceptor* FInterceptor = nullptr;
+    QUrl FUncachedAddress; // loading; forgotten from history once loaded
     unsigned FDownloadControl = 0;
     bool FBusy = false;
     bool FHasDocument = false;

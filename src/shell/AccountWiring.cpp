@@ -100,7 +100,8 @@ void TAccountWiring::Ensure(TfrmMain& window) {
     options.MainWindow = &window;
     const TfrmMain* w = &window;
     options.SkinDir = [w] { return CurrentSkinDir(*w); };
-    options.Navigate = [this](const std::string& url) { WBTest->Navigate(url); };
+    // The sign-in address carries the password hash.
+    options.Navigate = [this](const std::string& url) { WBTest->NavigateUncached(url); };
     options.SiteURL = settings.SiteURL;
     FWindows = std::make_unique<TAccountWindows>(options);
     FService =

@@ -1,10 +1,15 @@
 // The compatibility engine's adapter against real pages served on 127.0.0.1.
+#include "common/TempDir.h"
 #include "pageengine/IECompatBrowser.h"
 #include "pageengine/PageTestEnv.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -225,6 +230,59 @@ TEST_F(IECompatTest, NewWindowAndWindowClosingRequests) {
         WaitFor([&] { return popup && popup->LocationURL() == Server.Url("/plain.html"); }));
     Eval(*b, "window.close()");
     EXPECT_TRUE(WaitFor([&] { return closing == 1; }));
+}
+
+// A sign-in address carries a password-equivalent value. A plain navigation to a cacheable
+// page leaves its address in a file of the profile folder (the control row, which shows the
+// search finds it); an uncached one must not. A later page's entry showing up in the cache
+// tells that the cache has written what it was going to write.
+TEST_F(IECompatTest, UncachedNavigationLeavesNoAddressInTheProfileFolder) {
+    Server.AddCacheable("/VXAutoLogin.asp", "<html><body>signed in</body></html>");
+    Server.AddCacheable("/after.html", "<html><body>after</body></html>");
+    auto filesHold = [](const std::string& folder, const std::string& text) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec)) {
+            if (!e.is_regular_file()) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            if (bytes.find(text) != std::string::npos) return true;
+        }
+        return false;
+    };
+    for (const bool uncached : {false, true}) {
+        SCOPED_TRACE(uncached ? "uncached" : "plain");
+        test::TTempDir dir;
+        const std::string secret = uncached ? "Q7uncachedZ9" : "Q7plainZ9";
+        const std::string marker = uncached ? "M3uncachedK5" : "M3plainK5";
+        {
+            TEngineProfiles profiles(QString::fromStdString(dir.Path()));
+            TIECompatBrowser b(profiles.IE(), DownloadControlFromFilters({}));
+            b.resize(320, 240);
+            b.show();
+            std::string done;
+            b.OnDocumentComplete = [&](const std::string& url, bool top) {
+                if (top) done = url;
+            };
+            const std::string signIn = Server.Url("/VXAutoLogin.asp?EncryptionStr=%20" + secret);
+            if (uncached)
+                b.NavigateUncached(signIn);
+            else
+                b.Navigate(signIn);
+            ASSERT_TRUE(WaitFor([&] { return done.find(secret) != std::string::npos; })) << done;
+            EXPECT_EQ(Eval(b, "document.body.innerText"), "signed in");
+            const std::string after = Server.Url("/after.html?m=" + marker);
+            b.Navigate(after);
+            ASSERT_TRUE(WaitFor([&] { return done == after; }));
+            ASSERT_TRUE(WaitFor([&] { return filesHold(dir.Path(), marker); }));
+            EXPECT_EQ(filesHold(dir.Path(), secret), !uncached);
+            if (uncached) {
+                // Gone from the page's history too.
+                EXPECT_FALSE(b.Page()->history()->canGoBack());
+                for (const auto& item : b.Page()->history()->items())
+                    EXPECT_FALSE(item.url().toString().contains(QString::fromStdString(secret)));
+            }
+        }
+    }
 }
 
 } // namespace

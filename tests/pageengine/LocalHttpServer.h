@@ -27,7 +27,11 @@ public:
 
     void Add(const QByteArray& path, const QByteArray& body,
              const QByteArray& type = "text/html; charset=utf-8") {
-        FPages[path] = {type, body};
+        FPages[path] = {type, body, false};
+    }
+    // Served with an hour of freshness, so the engine keeps it in its disk cache.
+    void AddCacheable(const QByteArray& path, const QByteArray& body) {
+        FPages[path] = {"text/html; charset=utf-8", body, true};
     }
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(FServer.serverPort()) + path;
@@ -38,6 +42,7 @@ public:
 private:
     struct TPage {
         QByteArray Type, Body;
+        bool Cacheable = false;
     };
     void Serve(QTcpSocket* s) {
         QByteArray& buffer = FBuffers[s];
@@ -51,9 +56,11 @@ private:
         QByteArray reply;
         if (FPages.contains(path)) {
             const TPage& p = FPages[path];
-            reply = "HTTP/1.0 200 OK\r\nContent-Type: " + p.Type +
-                    "\r\nCache-Control: no-store\r\nContent-Length: " +
-                    QByteArray::number(p.Body.size()) + "\r\nConnection: close\r\n\r\n" + p.Body;
+            reply =
+                "HTTP/1.0 200 OK\r\nContent-Type: " + p.Type +
+                (p.Cacheable ? "\r\nCache-Control: max-age=3600" : "\r\nCache-Control: no-store") +
+                "\r\nContent-Length: " + QByteArray::number(p.Body.size()) +
+                "\r\nConnection: close\r\n\r\n" + p.Body;
         } else {
             reply = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         }
