@@ -158,9 +158,21 @@ TEST_F(EngineEventsTest, LeavePageQuestion) {
                 "function(e){ e.preventDefault(); e.returnValue=''; });</script></head>"
                 "<body style='height:100vh'>edit me</body></html>");
     TBrowserPage* page = Open("/guarded.html");
-    // The engine asks only on pages the user has touched.
-    QTest::mouseClick(page->View()->focusProxy(), Qt::LeftButton, {}, QPoint(40, 40));
-    Pump(300);
+    // The engine asks only on pages the user has touched; on a busy machine the first click
+    // can come before the page takes input, so click until the page has seen one.
+    bool touched = false;
+    for (int i = 0; i < 20 && !touched; ++i) {
+        QTest::mouseClick(page->View()->focusProxy(), Qt::LeftButton, {}, QPoint(40, 40));
+        bool answered = false;
+        page->WebPage()->runJavaScript(QStringLiteral("navigator.userActivation.hasBeenActive"),
+                                       [&](const QVariant& v) {
+                                           touched = v.toBool();
+                                           answered = true;
+                                       });
+        WaitFor([&] { return answered; });
+        if (!touched) Pump(200);
+    }
+    ASSERT_TRUE(touched);
     test::TDialogWatcher dialogs;
     dialogs.Then([](QWidget* d) { Press(d, "cancel"); });
     page->Load(Server.Url("/b.html"));
