@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QUdpSocket>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -102,6 +103,17 @@ TEST(BrowserEndToEnd, StoredCredentialsLogInAndTheHiddenPageSignsIn) {
     const std::string prefix = "/user/VXAutoLogin.asp?EncryptionStr=%20";
     ASSERT_EQ(target.rfind(prefix, 0), 0u) << target;
     EXPECT_EQ(UnscrambleText(target.substr(prefix.size()), DefaultScrambleKey), "4242_" + hash);
+
+    // That value is as good as the password: no file of the engine's profile may keep it (the
+    // engine writes its cache entries within moments of a response).
+    test::ProcessUntil([] { return false; }, 3000);
+    const std::string scrambled = target.substr(prefix.size());
+    for (const auto& e : fs::recursive_directory_iterator(dir / "config")) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bytes.find(scrambled), std::string::npos) << e.path();
+    }
 
     // The credentials were written again, and the file is the owner's alone.
     struct stat st {};
