@@ -5,6 +5,7 @@
 // (TSuperP2P) and over a simulated link in tests.
 #include "transport/Un_Hash.h"
 #include "transport/Un_PackProtocol.h"
+#include "transport/Un_PackRecordPool.h"
 #include "transport/Un_ReceiveLimits.h"
 #include "transport/Un_Request.h"
 #include "transport/Un_Stream.h"
@@ -172,6 +173,7 @@ public:
     // Used by the sending windows and receiving sessions.
     void Output(const TIpKey& To, const uint8_t* Data, size_t Len) { SendDatagram(To, Data, Len); }
     TSendManager* SendManager() { return FSendManager.get(); }
+    TPackRecordPool& PackRecords() { return FPackRecords; }
     TSessionManager* SessionManager() { return FSessionManager.get(); }
 
     // Sends queued by the output batch leave before the application sees an event (progress
@@ -206,6 +208,7 @@ private:
     uint32_t pTimeOut = 20000;
     std::mutex FLimitsLock;
     TReceiveLimits FReceiveLimits;
+    TPackRecordPool FPackRecords; // outlives every window (they go in StopCore)
 
 public:
     // Sending side tables, guarded as the names say. Lock order: SlideWindowLock before

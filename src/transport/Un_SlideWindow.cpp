@@ -106,7 +106,9 @@ TSlideWindow::TSlideWindow(TP2PCore* SuperP2P_, const TIpKey& destSockAddr_,
     LastBackTime = SendBeginTime = SuperP2P->Now();
 }
 
-TSlideWindow::~TSlideWindow() = default;
+TSlideWindow::~TSlideWindow() {
+    SuperP2P->PackRecords().Give(FPacks);
+}
 
 void TSlideWindow::SetHandle(uint32_t h) {
     swHandle = h;
@@ -119,8 +121,11 @@ TSlideWindowPack* TSlideWindow::NewPack() {
         FSpare.pop_back();
         return p;
     }
-    FPacks.push_back(std::make_unique<TSlideWindowPack>());
-    return FPacks.back().get();
+    FPacks.push_back(SuperP2P->PackRecords().Take());
+    TSlideWindowPack* p = FPacks.back().get();
+    p->sendCount = 0;
+    p->startTime = 0;
+    return p;
 }
 
 void TSlideWindow::ReleasePack(TSlideWindowPack* p) {
@@ -194,7 +199,7 @@ int TSlideWindow::FillWindow() {
         pack->WireLen = uint16_t(pWaitSendPacks->readPackage(pLastSendPackPosition, pack->Wire));
         sendPackStatus[pLastSendPackPosition].Pack = pack;
         doSendPack(pack);
-        pSendList.push_front(pack);
+        pSendList.push_back(pack);
         --room;
         ++sent;
     }
@@ -262,8 +267,8 @@ void TSlideWindow::CheckSendList() {
         return;
     }
     std::lock_guard g(pSendListLock);
-    for (auto it = pSendList.rbegin(); it != pSendList.rend(); ++it)
-        if (IfPackTimeout(*it, now)) doSendPack(*it);
+    for (TSlideWindowPack* pack : pSendList)
+        if (IfPackTimeout(pack, now)) doSendPack(pack);
 }
 
 void TSlideWindow::CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finished) {
@@ -303,8 +308,9 @@ void TPackageSplitMachine::DropReadAhead() {
 void TSlideWindow::DropInFlight() {
     std::lock_guard g(pSendListLock);
     pWaitSendPacks->DropReadAhead();
-    pSendList.clear();
+    std::vector<TSlideWindowPack*>().swap(pSendList);
     std::vector<TSlideWindowPack*>().swap(FSpare);
+    SuperP2P->PackRecords().Give(FPacks);
     std::vector<std::unique_ptr<TSlideWindowPack>>().swap(FPacks);
     std::vector<TSendPackageIndex>().swap(sendPackStatus);
 }

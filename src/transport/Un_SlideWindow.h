@@ -4,10 +4,10 @@
 // to cycle and reports the end of the message (TSlideWindow). Both are driven by the owning
 // engine's clock and send function.
 #include "transport/Un_PackProtocol.h"
+#include "transport/Un_PackRecordPool.h"
 #include "transport/Un_Stream.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,15 +63,6 @@ inline bool IsEndState(TSlideWindowStatus s) {
     return s == TSlideWindowStatus::swsTimeout || s == TSlideWindowStatus::swsFinished ||
            s == TSlideWindowStatus::swsBreak;
 }
-
-// One package in flight, kept in its wire form.
-struct TSlideWindowPack {
-    uint32_t startTime = 0;
-    uint32_t sendCount = 0;
-    uint32_t Position = 0;
-    uint16_t WireLen = 0;
-    uint8_t Wire[MaxDataPackSize];
-};
 
 struct TSendPackageIndex {
     uint32_t SeqNo = 0;
@@ -138,8 +129,9 @@ private:
 
     TP2PCore* SuperP2P;
     std::unique_ptr<TPackageSplitMachine> pWaitSendPacks;
-    std::deque<TSlideWindowPack*> pSendList;               // newest first
-    std::vector<std::unique_ptr<TSlideWindowPack>> FPacks; // every record this window made
+    // Oldest first. A vector: a window of a short message then costs no allocation for it.
+    std::vector<TSlideWindowPack*> pSendList;
+    std::vector<std::unique_ptr<TSlideWindowPack>> FPacks; // every record this window holds
     std::vector<TSlideWindowPack*> FSpare;
 };
 

@@ -224,4 +224,33 @@ TEST(SuperP2PSocket, ABurstOfSmallMessagesIsAnsweredWithoutRetransmission) {
     rx.Stop();
 }
 
+TEST(SuperP2PSocket, PackageRecordsOfEndedMessagesServeTheNextOnes) {
+    // A record handed back by an ended message starts afresh in the next: its package goes
+    // out as a first transmission, not as a retransmission of the old one.
+    TThreadMainLoop loop;
+    TSuperP2P rx(&loop), tx(&loop);
+    rx.SetBindIP("127.0.0.1");
+    tx.SetBindIP("127.0.0.1");
+    rx.Start();
+    tx.Start();
+    ASSERT_TRUE(rx.Active() && tx.Active());
+    std::atomic<int> finished{0};
+    tx.OnSendStreamFinished = [&](uint32_t, const std::string&, uint16_t, uint32_t, TStream*) {
+        ++finished;
+    };
+    constexpr int Messages = 5;
+    for (int i = 0; i < Messages; ++i) {
+        ASSERT_TRUE(tx.SendStream("127.0.0.1", rx.port(),
+                                  std::make_unique<TMemoryStream>(std::string(2000, 'x')), 0, 0,
+                                  TRequestType::rtStream, true));
+        ASSERT_TRUE(test::WaitUntil([&] { return finished == i + 1; }));
+        // The three packages of the message wait for the next one.
+        EXPECT_TRUE(test::WaitUntil([&] { return tx.PackRecords().SpareCount() == 3; }));
+    }
+    EXPECT_EQ(tx.Counters.DataSent.load(), uint64_t(3 * Messages));
+    EXPECT_EQ(tx.Counters.DataResent.load(), 0u);
+    tx.Stop();
+    rx.Stop();
+}
+
 } // namespace
