@@ -44,7 +44,14 @@ TfrmAbout::TfrmAbout(const QString& picture, const QString& siteURL,
     lbHome = new QLabel(QStringLiteral("主页："), this);
     lbHome->setObjectName(QStringLiteral("lbHome"));
     lbLink = new TLinkedLabel(this);
-    lbLink->setText(siteURL);
+    // The fixed-size box has room for a host name, not a long address: the scheme is left out
+    // and anything longer is shortened in the middle; the tip and the link keep it whole.
+    QString shown = siteURL;
+    for (const QLatin1String scheme : {QLatin1String("https://"), QLatin1String("http://")})
+        if (shown.startsWith(scheme)) shown.remove(0, scheme.size());
+    if (shown.endsWith(QLatin1Char('/'))) shown.chop(1);
+    lbLink->setText(lbLink->fontMetrics().elidedText(shown, Qt::ElideMiddle, 170));
+    lbLink->setToolTip(siteURL);
     lbLink->SetLink(siteURL);
     lbLink->setCursor(Qt::PointingHandCursor);
     lbLink->SetFontColor(Qt::blue);

@@ -349,8 +349,10 @@ TEST_F(MainMenuTest, AboutShowsTheVersionAndOpensTheSite) {
         EXPECT_EQ(about->btnOK->text(), QStringLiteral("OK")) << "the language is applied";
         EXPECT_EQ(about->lbVersion->text(), QStringLiteral("Version:"));
         EXPECT_EQ(about->windowTitle(), QStringLiteral("About it"));
-        EXPECT_EQ(about->lbLink->text().toStdString(), Win->Deployment().SiteURL);
+        EXPECT_EQ(about->lbLink->text(), QStringLiteral("www.orbivex.example"));
+        EXPECT_EQ(about->lbLink->toolTip().toStdString(), Win->Deployment().SiteURL);
         about->show();
+        EXPECT_LE(about->lbLink->sizeHint().width(), about->lbLink->width()) << "shown whole";
         SaveArtefact(about->grab().toImage(), QStringLiteral("About.png"));
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
