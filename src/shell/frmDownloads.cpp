@@ -1,5 +1,6 @@
 #include "shell/frmDownloads.h"
 
+#include "look/ui/LanguageFollower.h"
 #include "pageengine/DownloadManager.h"
 #include "shell/ShellTexts.h"
 
@@ -35,7 +36,6 @@ QString ByteSizeText(qint64 bytes) {
 TfrmDownloads::TfrmDownloads(TDcefBrowserDownloadManager& manager, QWidget* parent)
     : QWidget(parent, Qt::Window), FManager(manager) {
     setObjectName(QStringLiteral("frmDownloads"));
-    setWindowTitle(Text("sDownloads", "下载"));
     resize(520, 360);
     auto* root = new QVBoxLayout(this);
     auto* scroll = new QScrollArea(this);
@@ -51,14 +51,26 @@ TfrmDownloads::TfrmDownloads(TDcefBrowserDownloadManager& manager, QWidget* pare
     root->addWidget(scroll, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    btnClear = new QPushButton(Text("sDownloadClear", "清除已完成"), this);
+    btnClear = new QPushButton(this);
     bottom->addWidget(btnClear);
     root->addLayout(bottom);
     connect(btnClear, &QPushButton::clicked, this, [this] {
         FManager.Clear();
         Rebuild();
     });
+    ApplyTexts();
     Rebuild();
+    // The window stays for the whole session; its texts and rows follow a language change.
+    FollowLanguage(this, [this](bool changed) {
+        if (!changed) return;
+        ApplyTexts();
+        Rebuild();
+    });
+}
+
+void TfrmDownloads::ApplyTexts() {
+    setWindowTitle(Text("sDownloads", "下载"));
+    btnClear->setText(Text("sDownloadClear", "清除已完成"));
 }
 
 void TfrmDownloads::Rebuild() {

@@ -26,6 +26,7 @@ public:
     // The manager's OnDownloadUpdated: refreshes that row (or all rows when the list changed).
     void ItemUpdated(int itemIndex, TBrowserDownloadUpdatedKind kind);
     void Rebuild();
+    void ApplyTexts();
 
     struct TRow {
         QWidget* Box;

@@ -6,9 +6,11 @@
 #include "look/LookController.h"
 #include "look/LookMenus.h"
 #include "look/ui/WindowMessage.h"
+#include "shell/DownloadWiring.h"
 #include "shell/LookWiring.h"
 #include "shell/PictureButton.h"
 #include "shell/frmCloseConfirm.h"
+#include "shell/frmDownloads.h"
 
 #include <QApplication>
 #include <QImage>
@@ -80,6 +82,12 @@ TEST_F(LanguageWindowsTest, EnglishReachesEveryTextAndSurvivesARestart) {
     EXPECT_FALSE(ChineseOnWindow().empty()) << "the window starts in Chinese";
     const int loadsBefore = Server.Hits("/a.html");
 
+    // The download list, once opened, stays for the session.
+    Win->btnDownload->click();
+    TfrmDownloads* downloads = Win->Downloads->List();
+    ASSERT_NE(downloads, nullptr);
+    EXPECT_FALSE(test::ChineseTexts(downloads).empty());
+
     // Choose "English" from the language menu as the user does.
     auto* languages = Win->pop_MainMenu->findChild<QMenu*>(QStringLiteral("miLanguage"));
     ASSERT_NE(languages, nullptr);
@@ -90,6 +98,9 @@ TEST_F(LanguageWindowsTest, EnglishReachesEveryTextAndSurvivesARestart) {
     english->trigger();
     ASSERT_TRUE(WaitFor([&] { return Win->btnBack->toolTip() == "Back"; }));
     EXPECT_EQ(Lines(ChineseOnWindow()), "");
+    EXPECT_TRUE(WaitFor([&] { return test::ChineseTexts(downloads).empty(); }))
+        << Lines(test::ChineseTexts(downloads));
+    EXPECT_EQ(downloads->windowTitle(), "Downloads");
     EXPECT_EQ(Win->btnConvert->toolTip().toStdString(), "Switch to compatibility mode (IE engine)");
     EXPECT_TRUE(WaitFor([&] { return Server.Hits("/a.html") > loadsBefore; }))
         << "the active Chromium page loads again in the new language";
