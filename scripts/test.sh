@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (under Xvfb when there is no display).
+# Installs what is missing, builds, and runs every test (under Xvfb when there is no display);
+# without arguments the plain targets' tests then run once more under the sanitizers
+# (scripts/sanitize.sh). Arguments go to ctest and skip that second step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 build=${BUILD_DIR:-build}
 # Qt WebEngine refuses to start its sandbox as root; tests and CI run as root.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-cd "$build"
+status=0
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@"
+  (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@") || status=$?
+else
+  (cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@") || status=$?
 fi
-exec ctest --output-on-failure -j"$(nproc)" "$@"
+if [ $# -eq 0 ]; then
+  scripts/sanitize.sh || status=$?
+fi
+exit $status

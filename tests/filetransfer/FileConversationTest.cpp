@@ -99,10 +99,11 @@ TEST_F(TFileConversation, RepeatedOfferIsAnsweredErrorAndLeavesTheFirstTask) {
                             ",FileID=5"));
     TTransferTask task;
     ASSERT_TRUE(R->FindRecvTask("127.0.0.1", S->port(), 5, task));
+    // Copies: the task is packed, and a reference to one of its fields may be misaligned.
     EXPECT_EQ(task.GetFileName(), "first.txt");
-    EXPECT_EQ(task.FileSize, 10u);
-    EXPECT_EQ(task.FromID, 1u);
-    EXPECT_EQ(task.CreateTick, 5000u);
+    EXPECT_EQ(uint32_t{task.FileSize}, 10u);
+    EXPECT_EQ(uint32_t{task.FromID}, 1u);
+    EXPECT_EQ(uint32_t{task.CreateTick}, 5000u);
     EXPECT_EQ(R->RecvTaskCount(), 1);
 }
 

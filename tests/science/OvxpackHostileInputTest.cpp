@@ -93,7 +93,9 @@ TEST(OvxpackHostileInput, GarbageIsRefusedAfterItsFirstBytes) {
         SCOPED_TRACE(file);
         const TMeasured run = RunMeasured({"list", file});
         EXPECT_EQ(run.Status, 1);
-        if (kMeasuresMemory) EXPECT_LT(run.MaxRssMiB, 32);
+        if (kMeasuresMemory) {
+            EXPECT_LT(run.MaxRssMiB, 32);
+        }
     }
 }
 

@@ -104,18 +104,46 @@ TEST(OvxpackTool, PaperHeaderAddAndDelete) {
 TEST(OvxpackTool, ExtractKeepsHostileNamesInsideTheFolder) {
     test::TTempDir dir;
     TCopy2Files pack;
-    pack.CopyFromStream("x", "../escaped.txt", "bad", 0);
-    pack.CopyFromStream("x", "/tmp/absolute.txt", "bad", 0);
-    pack.CopyFromStream("x", "..", "bad", 0);
+    for (const char* hostile :
+         {"../escaped.txt", "/tmp/absolute.txt", "..", "a/../../escaped.txt", "a//b.txt",
+          "a/./b.txt", "a\\..\\escaped.txt", "sub/", "link/x.txt"})
+        pack.CopyFromStream("x", hostile, "bad", 0);
     pack.CopyFromStream("x", "fine.txt", "good", 0);
+    // Names with folders, as create --tree makes them, land in those folders.
+    pack.CopyFromStream("x", "js/lib/a.js", "nested", 0);
     pack.WriteToFile(dir / "hostile.dat");
-    fs::create_directory(dir / "jail");
+    fs::create_directories(dir / "jail/out");
+    fs::create_directory(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "jail/out/link");
     const TRun run = Ovxpack(dir, {"extract", dir / "hostile.dat", dir / "jail/out"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_NE(run.Err.find("would leave the folder"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("\"link/x.txt\": its place in the folder is a link"), std::string::npos)
+        << run.Err;
     EXPECT_FALSE(fs::exists(dir / "jail/escaped.txt"));
+    EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
     EXPECT_EQ(test::ReadFile(dir / "jail/out/fine.txt"), "good");
+    EXPECT_EQ(test::ReadFile(dir / "jail/out/js/lib/a.js"), "nested");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "jail"), fs::directory_iterator()), 1);
+    // fine.txt, js and the link, nothing else.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "jail/out"), fs::directory_iterator()), 3);
+}
+
+TEST(OvxpackTool, TreeCreatedPackExtractsIntoTheSameTree) {
+    test::TTempDir dir;
+    fs::create_directories(dir / "in/fonts/woff");
+    test::WriteFile(dir / "in/top.txt", "top");
+    test::WriteFile(dir / "in/fonts/main.css", "css");
+    test::WriteFile(dir / "in/fonts/woff/a.woff2", std::string("\0\x01woff", 6));
+    const std::string pack = dir / "tree.dat";
+    ASSERT_EQ(Ovxpack(dir, {"create", pack, "--kind", "resource", "--tree", dir / "in"}).Status, 0);
+    const TRun run = Ovxpack(dir, {"extract", pack, dir / "back"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    for (const char* name : {"top.txt", "fonts/main.css", "fonts/woff/a.woff2"})
+        EXPECT_EQ(test::ReadFile(dir / ("back/" + std::string(name))),
+                  test::ReadFile(dir / ("in/" + std::string(name))))
+            << name;
 }
 
 TEST(OvxpackTool, ScriptsEncodeAndDecode) {

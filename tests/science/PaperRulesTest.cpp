@@ -56,7 +56,7 @@ TEST(PaperRules, ExtensionAndTextEncodings) {
     EXPECT_EQ(PaperTextFromPage("a\r\nb\nc\rd").Lines,
               (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(EncodeTextLines(PaperTextFromPage("x\ny\n")), "x\r\ny\r\n");
-    for (const std::string bytes :
+    for (const std::string& bytes :
          {std::string("\xEF\xBB\xBF"
                       "u8\r\n"),
           std::string("\xFF\xFEu\0\r\0\n\0", 8), std::string("\xB5\xDA\r\n")}) { // GBK text

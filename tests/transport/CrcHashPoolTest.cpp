@@ -152,7 +152,7 @@ TEST(IntHashList, EnumerationIsBucketOrder) {
 TEST(StringHashList, HashAndLookups) {
     // h = rotl(h, 2) xor unit over UTF-16 code units.
     // Long ASCII runs (the fast path) agree with the unit-by-unit rule.
-    for (const std::string key :
+    for (const std::string& key :
          {std::string(40, 'z'), std::string("12345_12345"),
           std::string("a\xE9\x94\xAE") + std::string(33, 'q') + "\xE9\x94\xAE"}) {
         uint32_t slow = 0;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -82,11 +83,41 @@ void Save(TOpened& opened, const std::string& file) {
         opened.Pack.WriteToFile(file);
 }
 
-// Entry names come from the file and may be hostile: only plain names inside DIR are written.
-bool IsSafeEntryName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return std::none_of(name.begin(), name.end(),
-                        [](char c) { return c == '/' || c == '\\' || (unsigned char)c < 0x20; });
+// Entry names come from the file and may be hostile. A name is written only as a relative path
+// inside DIR: plain parts with '/' between them (as create --tree names files), none empty, "."
+// or "..", no '\\' or control characters.
+std::optional<std::vector<std::string>> SafeEntryParts(const std::string& name) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = name.find('/', start);
+        const std::string part =
+            name.substr(start, slash == std::string::npos ? slash : slash - start);
+        if (part.empty() || part == "." || part == "..") return std::nullopt;
+        if (std::any_of(part.begin(), part.end(),
+                        [](char c) { return c == '\\' || (unsigned char)c < 0x20; }))
+            return std::nullopt;
+        parts.push_back(part);
+        if (slash == std::string::npos) return parts;
+        start = slash + 1;
+    }
+}
+
+// The entry's file below dir, making its folders; none of them, nor the file, may be a link
+// (an earlier entry or another program could have left one pointing elsewhere).
+std::optional<fs::path> PrepareEntryPath(const fs::path& dir,
+                                         const std::vector<std::string>& parts) {
+    fs::path at = dir;
+    std::error_code ec;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        at /= parts[i];
+        const fs::file_status st = fs::symlink_status(at, ec);
+        if (fs::is_symlink(st)) return std::nullopt;
+        if (i + 1 == parts.size()) break;
+        if (!fs::exists(st) && !fs::create_directory(at, ec)) return std::nullopt;
+        if (!fs::is_directory(fs::symlink_status(at, ec))) return std::nullopt;
+    }
+    return at;
 }
 
 int Fail(const std::string& message) {
@@ -222,13 +253,21 @@ int CmdExtract(const TPackArgs& args) {
     int failures = 0;
     for (const int i : selected) {
         const std::string name = core.GetFileName(i);
-        if (!IsSafeEntryName(name)) {
+        const auto parts = SafeEntryParts(name);
+        if (!parts) {
             std::cerr << "ovxpack: refusing entry " << i + 1 << " \"" << name
                       << "\": its name would leave the folder\n";
             ++failures;
             continue;
         }
-        core.SaveToFile(i, (dir / name).string());
+        const auto target = PrepareEntryPath(dir, *parts);
+        if (!target) {
+            std::cerr << "ovxpack: refusing entry " << i + 1 << " \"" << name
+                      << "\": its place in the folder is a link or not a folder\n";
+            ++failures;
+            continue;
+        }
+        core.SaveToFile(i, target->string());
     }
     return failures == 0 ? 0 : kFailed;
 }
