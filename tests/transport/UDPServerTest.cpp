@@ -17,6 +17,7 @@
 #include <cstring>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace ovx;
 using ovx::test::WaitUntil;
@@ -183,6 +184,55 @@ TEST(UDPServer, ABatchOnTheCallingThreadLeavesWhenItCloses) {
     // Without a batch every send leaves at once.
     tx.SendBuffer("127.0.0.1", peer.Port(), "now", 3);
     EXPECT_EQ(peer.Next(), "now");
+}
+
+TEST(UDPServer, ABatchArrivesDatagramByDatagramWhateverItsSizesAndAddresses) {
+    // Runs of one size to one address leave as segmented sends; the peers must still see
+    // exactly the datagrams queued, in order: runs cut at the segment limit, a shorter last
+    // one, a longer one after a run, an empty one, and addresses taking turns.
+    TPlainSocket a, b, from;
+    struct TItem {
+        TPlainSocket* To;
+        std::string Data;
+    };
+    std::vector<TItem> items;
+    uint32_t n = 0;
+    auto add = [&](TPlainSocket& to, size_t len) {
+        std::string d = len >= 8 ? Reply(n, 7, len) : std::string(len, char('A' + n % 26));
+        ++n;
+        items.push_back({&to, d});
+    };
+    for (int i = 0; i < 10; ++i)
+        add(a, 968);
+    add(a, 500);
+    add(a, 968);
+    add(a, 1000);
+    add(a, 0);
+    add(a, 27);
+    for (int i = 0; i < 9; ++i)
+        add(i % 2 ? a : b, 27);
+    for (int i = 0; i < 5; ++i)
+        add(b, 27);
+    add(b, 1);
+    ASSERT_LE(items.size(), size_t(udp::BatchCapacity));
+    udp::TDatagramBatch batch;
+    for (const TItem& it : items) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(it.To->Port());
+        ASSERT_TRUE(batch.Add(to, it.Data.data(), int(it.Data.size())));
+    }
+    batch.Send(from.Fd());
+    EXPECT_EQ(batch.Count(), 0);
+    for (const TItem& it : items) {
+        char buf[2048];
+        ssize_t got = recv(it.To->Fd(), buf, sizeof buf, 0);
+        ASSERT_EQ(got, ssize_t(it.Data.size()));
+        EXPECT_EQ(std::string(buf, size_t(got)), it.Data);
+    }
+    EXPECT_EQ(a.Next(true), "");
+    EXPECT_EQ(b.Next(true), "");
 }
 
 TEST(UDPServer, EventsOnTheLoopThreadWhenNotThreaded) {
