@@ -10,6 +10,7 @@
 #include "science/Un_CopyFiles.h"
 #include "science/Un_ScriptEncoder.h"
 #include "science/channel/CommandChannel.h"
+#include "science/channel/FetchProgress.h"
 #include "science/channel/ProfileFetcher.h"
 #include "science/script/Un_CodeHost.h"
 #include "science/script/Un_ScriptControl.h"
@@ -91,29 +92,10 @@ void TScienceWiring::Ensure(TfrmMain& window) {
     TfrmMain* w = &window;
     FFetcher = std::make_unique<TProfileFetcher>(FProfiles.IE());
     FProgress = new QProgressDialog(w);
-    FProgress->setWindowTitle(QString::fromStdString(MsgOr("sHint", "提示")));
-    FProgress->setLabelText(QString::fromStdString(MsgOr("sFetching", "正在下载试卷文件…")));
-    FProgress->setCancelButtonText(QString::fromStdString(MsgOr("sCancel", "取消")));
-    FProgress->setMinimumDuration(300);
-    FProgress->setAutoReset(false);
-    FProgress->setAutoClose(false);
-    FProgress->reset();
-    QObject::connect(FProgress, &QProgressDialog::canceled, FProgress,
-                     [this] { FFetcher->CancelAll(); });
-    FFetcher->OnBusyChange = [this](bool busy) {
-        if (busy) {
-            FProgress->setRange(0, 0);
-            FProgress->setValue(0);
-        } else {
-            FProgress->reset();
-        }
-    };
-    FFetcher->OnProgress = [this](qint64 received, qint64 total, const QString&) {
-        if (total > 0) {
-            FProgress->setRange(0, 1000);
-            FProgress->setValue(int(received * 1000 / total));
-        }
-    };
+    ShowFetchProgress(*FFetcher, *FProgress,
+                      {QString::fromStdString(MsgOr("sHint", "提示")),
+                       QString::fromStdString(MsgOr("sFetching", "正在下载试卷文件…")),
+                       QString::fromStdString(MsgOr("sCancel", "取消"))});
 
     TChannelHost host;
     host.AccountNumber = FAccountNumber;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,11 @@ public:
     void AddCacheable(const QByteArray& path, const QByteArray& body) {
         FPages[path] = {"text/html; charset=utf-8", body, true};
     }
+    // Answered only after delayMs, as a slow server would.
+    void AddSlow(const QByteArray& path, const QByteArray& body, int delayMs,
+                 const QByteArray& type = "application/octet-stream") {
+        FPages[path] = {type, body, false, delayMs};
+    }
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(FServer.serverPort()) + path;
     }
@@ -43,6 +49,7 @@ private:
     struct TPage {
         QByteArray Type, Body;
         bool Cacheable = false;
+        int DelayMs = 0;
     };
     void Serve(QTcpSocket* s) {
         QByteArray& buffer = FBuffers[s];
@@ -54,8 +61,10 @@ private:
         FBuffers.remove(s);
         FHits[path] += 1;
         QByteArray reply;
+        int delayMs = 0;
         if (FPages.contains(path)) {
             const TPage& p = FPages[path];
+            delayMs = p.DelayMs;
             reply =
                 "HTTP/1.0 200 OK\r\nContent-Type: " + p.Type +
                 (p.Cacheable ? "\r\nCache-Control: max-age=3600" : "\r\nCache-Control: no-store") +
@@ -64,8 +73,14 @@ private:
         } else {
             reply = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         }
-        s->write(reply);
-        s->disconnectFromHost();
+        auto answer = [s, reply] {
+            s->write(reply);
+            s->disconnectFromHost();
+        };
+        if (delayMs > 0)
+            QTimer::singleShot(delayMs, s, answer);
+        else
+            answer();
     }
 
     QTcpServer FServer;

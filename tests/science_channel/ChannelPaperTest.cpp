@@ -183,6 +183,29 @@ TEST_F(TChannelTest, DownloadSEPFetchesAttachmentsThroughTheProfile) {
     EXPECT_EQ(ListPaper(Out / "bad.sep"), (std::vector<std::string>{"Body.txt", "Rule.txt"}));
 }
 
+// The user cancels in the progress window while the first of two slow attachments is coming:
+// the command ends there, with no save dialog and no paper.
+TEST_F(TChannelTest, CancellingAttachmentFetchesEndsTheCommand) {
+    Server.Add("/p.html", kPaperPage);
+    Server.AddSlow("/a1.mp3", QByteArray(100, 'A'), 800, "audio/mpeg");
+    Server.AddSlow("/b2.mp3", QByteArray(100, 'B'), 800, "audio/mpeg");
+    Open("/p.html");
+    Account = 99;
+    const std::string list = "[{\"ID\":\"a1\",\"Type\":\"mp3\",\"URL\":\"" + Server.Url("/a1.mp3") +
+                             "\"},{\"ID\":\"b2\",\"Type\":\"mp3\",\"URL\":\"" +
+                             Server.Url("/b2.mp3") + "\"}]";
+    Eval("document.getElementById('MP3Download').value='" + list + "';''");
+    SaveAnswer = Out / "cancelled";
+    Command("about:LX_DownloadSEP");
+    ASSERT_TRUE(WaitFor([&] { return Fetcher->Busy(); }));
+    Fetcher->CancelAll();
+    EXPECT_FALSE(Fetcher->Busy());
+    test::Pump(2500); // both answers would have come by now
+    EXPECT_TRUE(Asked.empty());
+    EXPECT_FALSE(std::filesystem::exists(Out / "cancelled.sep"));
+    EXPECT_EQ(Server.Hits("/b2.mp3"), 0) << "the second attachment is not asked for";
+}
+
 TEST_F(TChannelTest, DownloadFileCommandsFetchThePaperAndKeepItsEncoding) {
     Server.Add("/p.html", kPaperPage);
     // A fetched paper file: packed text with a UTF-8 byte-order mark.

@@ -297,8 +297,12 @@ void TCommandChannel::FetchAttachments(std::vector<TAttachment> list, bool annou
     const std::string local = FHost.AttachmentDir + item.FileName();
     if (announce) WriteLog("即将下载附件:" + item.URL, local);
     FHost.Fetcher->Fetch(QUrl(QString::fromStdString(item.URL)), local,
-                         [this, list = std::move(list), announce, then, local](bool ok) mutable {
-                             if (ok) WriteLog("试卷附加文件下载成功", "fileName=" + local);
+                         [this, list = std::move(list), announce, then,
+                          local](TProfileFetcher::TResult result) mutable {
+                             // A failed attachment is left out; a cancel ends the command.
+                             if (result == TProfileFetcher::TResult::Cancelled) return;
+                             if (result == TProfileFetcher::TResult::Fetched)
+                                 WriteLog("试卷附加文件下载成功", "fileName=" + local);
                              FetchAttachments(std::move(list), announce, std::move(then));
                          });
 }
@@ -325,8 +329,9 @@ void TCommandChannel::FetchPaper(TPage page, const std::string& address,
     const QUrl url = QUrl(QString::fromStdString(page->LocationURL()))
                          .resolved(QUrl(QString::fromStdString(address)));
     const std::string temp = RandomTempName(FHost.AttachmentDir);
-    FHost.Fetcher->Fetch(url, temp, [temp, then](bool ok) {
-        if (!ok) return; // a failed fetch ends the command without a message
+    FHost.Fetcher->Fetch(url, temp, [temp, then](TProfileFetcher::TResult result) {
+        // A failed or cancelled fetch ends the command without a message.
+        if (result != TProfileFetcher::TResult::Fetched) return;
         std::string bytes;
         const bool read = ReadFileBytes(temp, bytes);
         std::error_code ec;

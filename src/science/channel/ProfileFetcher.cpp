@@ -6,9 +6,18 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace ovx {
+namespace {
+
+bool IsFetchable(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+} // namespace
 
 TProfileFetcher::TProfileFetcher(QWebEngineProfile* profile, QObject* parent)
     : QObject(parent), FProfile(profile), FPage(new QWebEnginePage(profile, this)) {
@@ -31,9 +40,16 @@ void TProfileFetcher::Fetch(const QUrl& url, const std::string& fileName, TDone 
 void TProfileFetcher::CancelAll() {
     std::deque<TJob> dropped;
     dropped.swap(FQueue);
-    if (FRequest) FRequest->cancel(); // reported through the state change
+    if (FRequest) {
+        FRequest->cancel(); // reported through the state change
+    } else if (FRunning) {
+        // The server has not answered yet, so there is no download to cancel: the fetch ends
+        // now, and its download is turned away when the engine reports it.
+        if (IsFetchable(FCurrent.Url)) FAbandoned.push_back(FCurrent.Url);
+        Finish(TResult::Cancelled);
+    }
     for (TJob& job : dropped)
-        if (job.Done) job.Done(false);
+        if (job.Done) job.Done(TResult::Cancelled);
 }
 
 void TProfileFetcher::StartNext() {
@@ -45,12 +61,13 @@ void TProfileFetcher::StartNext() {
     FRunning = true;
     FCurrent = std::move(FQueue.front());
     FQueue.pop_front();
+    ++FSerial;
     if (wasIdle && OnBusyChange) OnBusyChange(true);
-    const QString scheme = FCurrent.Url.scheme().toLower();
-    if (!FCurrent.Url.isValid() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!IsFetchable(FCurrent.Url)) {
         // Later, so the caller sees the same order of events either way.
-        QTimer::singleShot(0, this, [this] { Finish(false); });
+        QTimer::singleShot(0, this, [this, serial = FSerial] {
+            if (serial == FSerial) Finish(TResult::Failed); // unless cancelled meanwhile
+        });
         return;
     }
     std::error_code ec;
@@ -59,6 +76,12 @@ void TProfileFetcher::StartNext() {
 }
 
 void TProfileFetcher::Take(QWebEngineDownloadRequest* request) {
+    const auto abandoned = std::find(FAbandoned.begin(), FAbandoned.end(), request->url());
+    if (abandoned != FAbandoned.end()) {
+        FAbandoned.erase(abandoned);
+        request->cancel();
+        return;
+    }
     if (!FRunning || FRequest) {
         request->cancel();
         return;
@@ -75,15 +98,16 @@ void TProfileFetcher::Take(QWebEngineDownloadRequest* request) {
             [this, request](QWebEngineDownloadRequest::DownloadState state) {
                 if (request != FRequest) return;
                 if (state == QWebEngineDownloadRequest::DownloadCompleted)
-                    Finish(true);
-                else if (state == QWebEngineDownloadRequest::DownloadCancelled ||
-                         state == QWebEngineDownloadRequest::DownloadInterrupted)
-                    Finish(false);
+                    Finish(TResult::Fetched);
+                else if (state == QWebEngineDownloadRequest::DownloadCancelled)
+                    Finish(TResult::Cancelled);
+                else if (state == QWebEngineDownloadRequest::DownloadInterrupted)
+                    Finish(TResult::Failed);
             });
     request->accept();
 }
 
-void TProfileFetcher::Finish(bool ok) {
+void TProfileFetcher::Finish(TResult result) {
     if (!FRunning) return;
     if (FRequest) {
         FRequest->disconnect(this);
@@ -91,11 +115,11 @@ void TProfileFetcher::Finish(bool ok) {
     }
     TJob job = std::move(FCurrent);
     FCurrent = {};
-    if (!ok) {
+    if (result != TResult::Fetched) {
         std::error_code ec;
         std::filesystem::remove(job.FileName, ec);
     }
-    if (job.Done) job.Done(ok);
+    if (job.Done) job.Done(result);
     if (FQueue.empty()) {
         FRunning = false;
         if (OnBusyChange) OnBusyChange(false);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -18,11 +19,12 @@ public:
     explicit TProfileFetcher(QWebEngineProfile* profile, QObject* parent = nullptr);
     ~TProfileFetcher() override;
 
-    using TDone = std::function<void(bool ok)>;
+    enum class TResult { Fetched, Failed, Cancelled };
+    using TDone = std::function<void(TResult)>;
     // Downloads url into fileName (replacing it) after the fetches asked before. Only http and
     // https addresses are fetched; anything else fails at once.
     void Fetch(const QUrl& url, const std::string& fileName, TDone done);
-    // Fails the running fetch and drops the waiting ones (their callbacks run with false).
+    // Ends the running fetch and the waiting ones; their callbacks get Cancelled.
     void CancelAll();
     bool Busy() const { return FRunning || !FQueue.empty(); }
 
@@ -38,7 +40,7 @@ private:
     };
     void StartNext();
     void Take(QWebEngineDownloadRequest* request);
-    void Finish(bool ok);
+    void Finish(TResult result);
 
     QWebEngineProfile* FProfile;
     QWebEnginePage* FPage;
@@ -46,6 +48,9 @@ private:
     bool FRunning = false;
     TJob FCurrent;
     QWebEngineDownloadRequest* FRequest = nullptr;
+    // Addresses of fetches cancelled before the engine reported their download.
+    std::vector<QUrl> FAbandoned;
+    unsigned FSerial = 0; // of the running fetch
 };
 
 } // namespace ovx
