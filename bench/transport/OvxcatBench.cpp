@@ -91,7 +91,11 @@ long ResentOf(const std::string& log) {
 
 TRun Transfer(const std::string& work, const std::string& source, int round) {
     const std::string dir = work + "/out" + std::to_string(round);
-    const std::string log = work + "/listen.log";
+    // Logs of their own per round: with one log for all, the wait for "listening" could read
+    // the previous listener's line before the new one had even bound its port, and the first
+    // window of the transfer went nowhere (a 3 s stall until it was sent again).
+    const std::string log = work + "/listen" + std::to_string(round) + ".log";
+    const std::string sendLog = work + "/send" + std::to_string(round) + ".log";
     const int port = 32000 + (getpid() % 1000) * 8 + round % 8;
     const pid_t listener = Spawn(
         {"listen", "--port", std::to_string(port), "--bind", "127.0.0.1", "--out", dir, "--json"},
@@ -101,7 +105,7 @@ TRun Transfer(const std::string& work, const std::string& source, int round) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t sender = Spawn({"send", "--to", "127.0.0.1:" + std::to_string(port), "--file",
                                 source, "--bind", "127.0.0.1", "--json"},
-                               work + "/send.log");
+                               sendLog);
     double senderCpu = 0, listenerCpu = 0;
     const int status = Reap(sender, senderCpu);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -109,7 +113,7 @@ TRun Transfer(const std::string& work, const std::string& source, int round) {
     kill(listener, SIGTERM);
     Reap(listener, listenerCpu);
     run.cpu = senderCpu + listenerCpu;
-    run.resent = ResentOf(work + "/send.log");
+    run.resent = ResentOf(sendLog);
     std::string received;
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().extension() == ".bin") received = e.path().string();
