@@ -148,15 +148,8 @@ int RunListen(const TOptions& o) {
     p2p.SetPort(uint16_t(o.Port));
     p2p.SetRelay(o.Relay);
     p2p.SetTimeout(o.TimeoutMs);
-    p2p.Start();
-    if (!p2p.Active()) {
-        std::fprintf(stderr, "ovxcat: cannot bind %s:%d\n", o.Bind.c_str(), o.Port);
-        return 1;
-    }
-    Emit(o.Json, {{"event", o.Command == "relay" ? "relaying" : "listening"}, {"port", p2p.port()}},
-         std::string(o.Command == "relay" ? "relaying" : "listening") + " on port " +
-             std::to_string(p2p.port()));
 
+    // The events are set before the component starts: a message may arrive at once.
     const bool relayOnly = o.Command == "relay";
     std::mutex progressLock;
     std::unique_ptr<TProgress> progress;
@@ -256,6 +249,14 @@ int RunListen(const TOptions& o) {
                  "receive broken off by " + Addr(ip, port));
         };
     }
+    p2p.Start();
+    if (!p2p.Active()) {
+        std::fprintf(stderr, "ovxcat: cannot bind %s:%d\n", o.Bind.c_str(), o.Port);
+        return 1;
+    }
+    Emit(o.Json, {{"event", o.Command == "relay" ? "relaying" : "listening"}, {"port", p2p.port()}},
+         std::string(o.Command == "relay" ? "relaying" : "listening") + " on port " +
+             std::to_string(p2p.port()));
     WaitForStop();
     p2p.Stop();
     return 0;
