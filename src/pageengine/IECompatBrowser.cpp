@@ -38,6 +38,8 @@ unsigned DownloadControlFromFilters(const TContentFilters& f) {
 
 void PrintWebView(QWebEngineView* view, QWidget* dialogParent) {
     auto* printer = new QPrinter(QPrinter::HighResolution);
+    // Named after the page, which is also the file name offered when printing to a file.
+    printer->setDocName(view->title().replace(QLatin1Char('/'), QLatin1Char('_')).trimmed());
     QPrintDialog dialog(printer, dialogParent);
     if (dialog.exec() != QDialog::Accepted) {
         delete printer;

@@ -1,10 +1,17 @@
 // The multi-page control with real pages: IDs, neighbours, closed pages, state reports, zoom.
+#include "common/TempDir.h"
 #include "pageengine/BasicBrowser.h"
 #include "pageengine/BrowserPage.h"
 #include "pageengine/DcefBrowser.h"
+#include "pageengine/DialogWatcher.h"
 #include "pageengine/PageTestEnv.h"
 
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QWebEngineView>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -265,6 +272,41 @@ TEST_F(PageControlTest, LoadingStateAndDeveloperTools) {
     EXPECT_TRUE(page->DebugToolOpen());
     Browser->DebugTool();
     EXPECT_FALSE(page->DebugToolOpen());
+}
+
+// Printing on both engines, answered in the print dialog as a user with no printer does: into
+// a PDF file. The file must be a PDF with a page in it.
+TEST_F(PageControlTest, PrintOfBothEnginesWritesThePageThroughThePrintDialog) {
+    test::TTempDir dir;
+    for (const TKernelType kind : {ktWebKit, ktIE}) {
+        SCOPED_TRACE(kind == ktWebKit ? "Chromium" : "compatibility");
+        Browser->AddPage(kind, Server.Url("/a.html"), true, true, "100%");
+        TBrowserPage* page = Browser->ActivePage();
+        ASSERT_TRUE(WaitFor([&] {
+            return HasState(page->PageID(), BrowserDataChange_Title, "Page A") &&
+                   !page->isLoading();
+        }));
+        const std::string pdf = dir / (kind == ktWebKit ? "chromium.pdf" : "compat.pdf");
+        test::TDialogWatcher dialogs;
+        dialogs.Then([&](QWidget* d) {
+            auto* print = qobject_cast<QPrintDialog*>(d);
+            ASSERT_NE(print, nullptr) << d->metaObject()->className();
+            // With no printer the dialog offers a PDF file; the user names it.
+            auto* name = print->findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(pdf));
+            print->accept();
+        });
+        page->Print();
+        ASSERT_TRUE(WaitFor([&] {
+            return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 1000;
+        }));
+        test::Pump(500);
+        std::ifstream in(pdf, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+        EXPECT_NE(bytes.find("/Type /Page"), std::string::npos);
+    }
 }
 
 } // namespace
