@@ -19,6 +19,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+void StartOnLoopback(std::initializer_list<TSuperP2P*> components) {
+    for (TSuperP2P* c : components) {
+        c->SetBindIP("127.0.0.1");
+        c->Start();
+    }
+}
+
 TEST(SuperP2PSocket, StartFailsCleanlyOnATakenPort) {
     TThreadMainLoop loop;
     TSuperP2P a(&loop), b(&loop);
@@ -46,10 +53,7 @@ TEST(SuperP2PSocket, AnAddressThatDoesNotParseIsNotBound) {
 TEST(SuperP2PSocket, ALegitimateSendCompletesDuringAFloodOfFirstPackages) {
     TThreadMainLoop loop;
     TSuperP2P rx(&loop), tx(&loop);
-    rx.SetBindIP("127.0.0.1");
-    tx.SetBindIP("127.0.0.1");
-    rx.Start();
-    tx.Start();
+    StartOnLoopback({&rx, &tx});
     ASSERT_TRUE(rx.Active() && tx.Active());
     const std::string data = test::RandomBytes(10 * 1000 * 1000, 11);
     std::atomic<bool> intact{false}, done{false};
@@ -161,10 +165,7 @@ TEST(SuperP2PSocket, TheSenderHearsTheEndBeforeTheReceiverIsTold) {
     // runs, so a handler that takes its time does not hold the sender up.
     TThreadMainLoop loop;
     TSuperP2P rx(&loop), tx(&loop);
-    rx.SetBindIP("127.0.0.1");
-    tx.SetBindIP("127.0.0.1");
-    rx.Start();
-    tx.Start();
+    StartOnLoopback({&rx, &tx});
     ASSERT_TRUE(rx.Active() && tx.Active());
     std::atomic<bool> senderDone{false};
     std::promise<bool> heardDuringEvent;
@@ -229,10 +230,7 @@ TEST(SuperP2PSocket, PackageRecordsOfEndedMessagesServeTheNextOnes) {
     // out as a first transmission, not as a retransmission of the old one.
     TThreadMainLoop loop;
     TSuperP2P rx(&loop), tx(&loop);
-    rx.SetBindIP("127.0.0.1");
-    tx.SetBindIP("127.0.0.1");
-    rx.Start();
-    tx.Start();
+    StartOnLoopback({&rx, &tx});
     ASSERT_TRUE(rx.Active() && tx.Active());
     std::atomic<int> finished{0};
     tx.OnSendStreamFinished = [&](uint32_t, const std::string&, uint16_t, uint32_t, TStream*) {
