@@ -68,5 +68,28 @@ TEST(FetchProgress, ShowsForASlowFetchGoesWhenItEndsAndCancelsOnRequest) {
     }
 }
 
+// The program closes while a file comes in: the fetcher goes first, and whoever asked must
+// hear nothing more (the channel and the progress window may be gone already).
+TEST(FetchProgress, AFetcherThatGoesAwayReportsNothingMore) {
+    test::TLocalHttpServer server;
+    server.AddSlow("/big.spd", QByteArray(60 << 20, 'p'), 0);
+    test::TTempDir out;
+    int done = 0, busyChanges = 0;
+    qint64 received = 0;
+    {
+        TProfileFetcher fetcher(test::GProfiles->IE());
+        fetcher.OnBusyChange = [&](bool) { ++busyChanges; };
+        fetcher.OnProgress = [&](qint64 bytes, qint64, const QString&) { received = bytes; };
+        fetcher.Fetch(QUrl(QString::fromStdString(server.Url("/big.spd"))), out / "big.spd",
+                      [&](TProfileFetcher::TResult) { ++done; });
+        ASSERT_TRUE(WaitFor([&] { return received > 0 || done > 0; }));
+        ASSERT_EQ(done, 0) << "the file came in before the fetcher could go";
+        busyChanges = 0;
+    }
+    test::Pump(500);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(busyChanges, 0);
+}
+
 } // namespace
 } // namespace ovx

@@ -29,7 +29,14 @@ TProfileFetcher::TProfileFetcher(QWebEngineProfile* profile, QObject* parent)
 }
 
 TProfileFetcher::~TProfileFetcher() {
-    if (FRequest) FRequest->cancel();
+    // Nothing is reported from here on: the callbacks' owners (the channel, the progress
+    // window) may be gone already when the program closes during a fetch.
+    OnBusyChange = nullptr;
+    OnProgress = nullptr;
+    if (FRequest) {
+        FRequest->disconnect(this);
+        FRequest->cancel();
+    }
 }
 
 void TProfileFetcher::Fetch(const QUrl& url, const std::string& fileName, TDone done) {

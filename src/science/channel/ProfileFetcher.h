@@ -17,6 +17,7 @@ namespace ovx {
 class TProfileFetcher : public QObject {
 public:
     explicit TProfileFetcher(QWebEngineProfile* profile, QObject* parent = nullptr);
+    // Cancels the running download; no callback runs any more.
     ~TProfileFetcher() override;
 
     enum class TResult { Fetched, Failed, Cancelled };
