@@ -3,6 +3,8 @@
 // then "listen --out") measured in the same run, plus the peak memory of each receiver.
 // The machine is shared, so both paths run several rounds in alternating order and the
 // medians are compared. Usage: bench_filetransfer [size-in-MB] [rounds] [path-to-ovxcat]
+#include "common/ChildProcess.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -23,60 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Ovxcat = OVXCAT_PATH;
-
-pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        FILE* f = std::fopen(out.c_str(), "w");
-        if (f) dup2(fileno(f), 1);
-        std::vector<char*> argv;
-        argv.push_back(Ovxcat.data());
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(Ovxcat.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-double CpuSeconds(const rusage& ru) {
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-// Exit status, peak resident memory (KiB) and processor time of a finished child.
-int Reap(pid_t pid, long& maxRssKb, double& cpu) {
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    maxRssKb = ru.ru_maxrss;
-    cpu = CpuSeconds(ru);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-bool WaitForText(const std::string& path, const std::string& text, int ms) {
-    for (int i = 0; i < ms / 20; ++i) {
-        std::ifstream in(path);
-        std::string all((std::istreambuf_iterator<char>(in)), {});
-        if (all.find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    std::vector<char> ba(1 << 20), bb(1 << 20);
-    while (fa && fb) {
-        fa.read(ba.data(), std::streamsize(ba.size()));
-        fb.read(bb.data(), std::streamsize(bb.size()));
-        if (fa.gcount() != fb.gcount() ||
-            !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin()))
-            return false;
-    }
-    return fa.eof() && fb.eof();
-}
 
 struct TRun {
     double seconds = 0;
@@ -99,9 +47,9 @@ TRun Transfer(bool conversation, const std::string& work, const std::string& sou
                       {"--trust", "127.0.0.1:" + std::to_string(sendPort), "--recv-dir", dir});
     else
         listen.insert(listen.end(), {"--out", dir});
-    const pid_t listener = Spawn(listen, log);
+    const pid_t listener = ovx::bench::Spawn(Ovxcat, listen, log);
     TRun run;
-    if (!WaitForText(log, "listening", 5000)) return run;
+    if (!ovx::bench::WaitForText(log, "listening", 5000)) return run;
     const std::string to = "127.0.0.1:" + std::to_string(listenPort);
     std::vector<std::string> send =
         conversation ? std::vector<std::string>{"offer",  "--to",     to,
@@ -111,20 +59,20 @@ TRun Transfer(bool conversation, const std::string& work, const std::string& sou
                      : std::vector<std::string>{"send",      "--to", to,       "--file",   source,
                                                 "--task-id", "7",    "--bind", "127.0.0.1"};
     const auto start = std::chrono::steady_clock::now();
-    const pid_t sender = Spawn(send, work + "/send.log");
+    const pid_t sender = ovx::bench::Spawn(Ovxcat, send, work + "/send.log");
     long senderKb = 0;
     double senderCpu = 0, receiverCpu = 0;
-    const int status = Reap(sender, senderKb, senderCpu);
+    const int status = ovx::bench::Reap(sender, senderKb, senderCpu);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // The receiver reports the file right after the sender's last acknowledgement.
-    const bool reported = WaitForText(log, "\"event\":\"file\"", 10000);
+    const bool reported = ovx::bench::WaitForText(log, "\"event\":\"file\"", 10000);
     kill(listener, SIGTERM);
-    Reap(listener, run.receiverKb, receiverCpu);
+    ovx::bench::Reap(listener, run.receiverKb, receiverCpu);
     run.cpu = senderCpu + receiverCpu;
     run.senderCpu = senderCpu;
     const std::string received =
         conversation ? dir + "/" + fs::path(source).filename().string() : dir + "/task-7.bin";
-    run.ok = status == 0 && reported && SameFile(source, received);
+    run.ok = status == 0 && reported && ovx::bench::SameFile(source, received);
     fs::remove_all(dir);
     return run;
 }

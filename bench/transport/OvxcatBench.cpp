@@ -5,6 +5,7 @@
 // Usage: bench_ovxcat [megabytes=100] [rounds=5] [path-to-ovxcat]
 #include "BenchArgs.h"
 #include "UdpCeiling.h"
+#include "common/ChildProcess.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,54 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Ovxcat = OVXCAT_PATH;
-
-pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        FILE* f = std::fopen(out.c_str(), "w");
-        if (f) dup2(fileno(f), 1);
-        std::vector<char*> argv{Ovxcat.data()};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(Ovxcat.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Exit status and processor time of a finished child.
-int Reap(pid_t pid, double& cpu) {
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-          double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-bool WaitForText(const std::string& path, const std::string& text, int ms) {
-    for (int i = 0; i < ms / 10; ++i) {
-        std::ifstream in(path);
-        std::string all((std::istreambuf_iterator<char>(in)), {});
-        if (all.find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    std::vector<char> ba(1 << 20), bb(1 << 20);
-    while (fa && fb) {
-        fa.read(ba.data(), std::streamsize(ba.size()));
-        fb.read(bb.data(), std::streamsize(bb.size()));
-        if (fa.gcount() != fb.gcount() ||
-            !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin()))
-            return false;
-    }
-    return fa.eof() && fb.eof();
-}
 
 struct TRun {
     double seconds = 0, cpu = 0;
@@ -97,27 +50,30 @@ TRun Transfer(const std::string& work, const std::string& source, int round) {
     const std::string log = work + "/listen" + std::to_string(round) + ".log";
     const std::string sendLog = work + "/send" + std::to_string(round) + ".log";
     const int port = 32000 + (getpid() % 1000) * 8 + round % 8;
-    const pid_t listener = Spawn(
+    const pid_t listener = ovx::bench::Spawn(
+        Ovxcat,
         {"listen", "--port", std::to_string(port), "--bind", "127.0.0.1", "--out", dir, "--json"},
         log);
     TRun run;
-    if (!WaitForText(log, "listening", 5000)) return run;
+    if (!ovx::bench::WaitForText(log, "listening", 5000)) return run;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t sender = Spawn({"send", "--to", "127.0.0.1:" + std::to_string(port), "--file",
-                                source, "--bind", "127.0.0.1", "--json"},
-                               sendLog);
+    const pid_t sender = ovx::bench::Spawn(Ovxcat,
+                                           {"send", "--to", "127.0.0.1:" + std::to_string(port),
+                                            "--file", source, "--bind", "127.0.0.1", "--json"},
+                                           sendLog);
     double senderCpu = 0, listenerCpu = 0;
-    const int status = Reap(sender, senderCpu);
+    long rssKb = 0; // not reported here
+    const int status = ovx::bench::Reap(sender, rssKb, senderCpu);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const bool saved = WaitForText(log, "\"event\":\"stream\"", 10000);
+    const bool saved = ovx::bench::WaitForText(log, "\"event\":\"stream\"", 10000);
     kill(listener, SIGTERM);
-    Reap(listener, listenerCpu);
+    ovx::bench::Reap(listener, rssKb, listenerCpu);
     run.cpu = senderCpu + listenerCpu;
     run.resent = ResentOf(sendLog);
     std::string received;
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().extension() == ".bin") received = e.path().string();
-    run.ok = status == 0 && saved && !received.empty() && SameFile(source, received);
+    run.ok = status == 0 && saved && !received.empty() && ovx::bench::SameFile(source, received);
     fs::remove_all(dir);
     return run;
 }

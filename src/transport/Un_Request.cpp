@@ -33,7 +33,10 @@ void TPackageMergerMachine::MarkHeld(uint32_t n) {
     recvPackCount = validPackCount = n;
 }
 
-void TPackageMergerMachine::SendBack(const TDataPackage& dataPack, uint8_t cmd, bool withNear) {
+namespace {
+
+// The answer to a data package: relayed back the way the package came, for its message.
+TBackPackage BackFor(const TDataPackage& dataPack, uint8_t cmd) {
     TBackPackage b;
     if (dataPack.Header.packType.RealPackType == CMD_RELAY) {
         b.packType.CMD = CMD_RELAY;
@@ -45,6 +48,20 @@ void TPackageMergerMachine::SendBack(const TDataPackage& dataPack, uint8_t cmd, 
     b.packType.CRC = BackPackSize;
     b.packType.Version = 1;
     b.GUID = dataPack.Header.GUID;
+    return b;
+}
+
+void SendBackPackage(TP2PCore* SuperP2P, const TIpKey& To, const TBackPackage& b) {
+    uint8_t wire[BackPackSize];
+    b.Encode(wire);
+    ++SuperP2P->Counters.BacksSent;
+    SuperP2P->Output(To, wire, BackPackSize);
+}
+
+} // namespace
+
+void TPackageMergerMachine::SendBack(const TDataPackage& dataPack, uint8_t cmd, bool withNear) {
+    TBackPackage b = BackFor(dataPack, cmd);
     if (withNear) {
         b.swHandle = dataPack.Header.swHandle;
         b.Position = dataPack.Position;
@@ -53,32 +70,16 @@ void TPackageMergerMachine::SendBack(const TDataPackage& dataPack, uint8_t cmd, 
             for (uint32_t k = 0; k < 4; ++k)
                 b.NearPacks[k] = pStructBuffer[P - 2 - k] ? 1 : 0;
     }
-    uint8_t wire[BackPackSize];
-    b.Encode(wire);
-    ++SuperP2P->Counters.BacksSent;
-    SuperP2P->Output(srcSockAddr, wire, BackPackSize);
+    SendBackPackage(SuperP2P, srcSockAddr, b);
 }
 
 void AcknowledgeDelivered(TP2PCore* SuperP2P, const TIpKey& To, const TDataPackage& dataPack,
                           uint8_t cmd) {
-    TBackPackage b;
-    if (dataPack.Header.packType.RealPackType == CMD_RELAY) {
-        b.packType.CMD = CMD_RELAY;
-        b.packType.RealPackType = cmd;
-        b.packType.TargetAddrin = dataPack.Header.packType.TargetAddrin;
-    } else {
-        b.packType.CMD = cmd;
-    }
-    b.packType.CRC = BackPackSize;
-    b.packType.Version = 1;
-    b.GUID = dataPack.Header.GUID;
+    TBackPackage b = BackFor(dataPack, cmd);
     b.swHandle = dataPack.Header.swHandle;
     b.Position = dataPack.Position;
     if (dataPack.Position >= 5) b.NearPacks = {1, 1, 1, 1};
-    uint8_t wire[BackPackSize];
-    b.Encode(wire);
-    ++SuperP2P->Counters.BacksSent;
-    SuperP2P->Output(To, wire, BackPackSize);
+    SendBackPackage(SuperP2P, To, b);
 }
 
 void TPackageMergerMachine::writePackage(const TDataPackage& dataPack, const uint8_t* data) {
