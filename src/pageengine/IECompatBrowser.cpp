@@ -36,10 +36,13 @@ unsigned DownloadControlFromFilters(const TContentFilters& f) {
     return options;
 }
 
+QString PrintJobName(const QWebEngineView* view) {
+    return view->title().replace(QLatin1Char('/'), QLatin1Char('_')).trimmed();
+}
+
 void PrintWebView(QWebEngineView* view, QWidget* dialogParent) {
     auto* printer = new QPrinter(QPrinter::HighResolution);
-    // Named after the page, which is also the file name offered when printing to a file.
-    printer->setDocName(view->title().replace(QLatin1Char('/'), QLatin1Char('_')).trimmed());
+    printer->setDocName(PrintJobName(view));
     QPrintDialog dialog(printer, dialogParent);
     if (dialog.exec() != QDialog::Accepted) {
         delete printer;

@@ -51,6 +51,9 @@ unsigned DownloadControlFromFilters(const TContentFilters& filters);
 
 // Asks for a printer and prints the view's page on it.
 void PrintWebView(QWebEngineView* view, QWidget* dialogParent);
+// The name a print job of the view's page gets: its title, which is also the file name the
+// print dialog offers when printing to a file.
+QString PrintJobName(const QWebEngineView* view);
 
 // Commands of the old ExecWB call that the program uses.
 enum class TIECommand {

@@ -263,9 +263,7 @@ void TPageCommands::Print() {
     if (!page || !page->View()) return;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setPageLayout(*FPageLayout);
-    // Named after the page, which is also the file name offered when printing to a file.
-    printer->setDocName(
-        page->View()->title().replace(QLatin1Char('/'), QLatin1Char('_')).trimmed());
+    printer->setDocName(PrintJobName(page->View()));
     QPrintDialog dialog(printer.get(), &FWindow);
     if (FDialogs.Exec(&dialog) != QDialog::Accepted) return;
     QWebEngineView* view = page->View();
