@@ -2,13 +2,19 @@
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
-# ovx_library(<target> [QT] [SOURCES ...] [DEPS ...])
-# Without SOURCES every .cpp of the calling folder is taken. QT links Qt Widgets and turns on
-# automoc for the target; plain targets never see Qt.
+# ovx_library(<target> [QT] [SOURCES ...] [FEATURES dir ...] [DEPS ...])
+# Without SOURCES every .cpp of the calling folder is taken, and of each FEATURES subfolder: a
+# subsystem whose windows, menus and wiring reference each other stays one target, with its
+# files grouped by what they are. QT links Qt Widgets and turns on automoc for the target;
+# plain targets never see Qt.
 function(ovx_library target)
-  cmake_parse_arguments(ARG "QT;WEBENGINE" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;WEBENGINE" "" "SOURCES;FEATURES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(feature ${ARG_FEATURES})
+      file(GLOB feature_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${feature}/*.cpp)
+      list(APPEND ARG_SOURCES ${feature_sources})
+    endforeach()
   endif()
   if(ARG_SOURCES)
     add_library(${target} STATIC ${ARG_SOURCES})

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SANITIZE_BUILD_DIR:-build-asan}
-tests=(ovx_platform_tests ovx_transport_tests ovx_filetransfer_tests ovx_science_tests
+tests=(ovx_platform_tests ovx_transport_tests ovx_filetransfer_tests ovx_containers_tests
        ovx_updater_tests ovx_account_tests ovx_config_tests ovx_shell_core_tests ovx_look_tests
        ovx_winintegration_tests)
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -4,9 +4,9 @@
 // the memory of the browser (its own process and the engine's helper processes) while the
 // file comes in, so growth with the file size would show.
 // Usage: bench_download [size-in-MB] [rounds]
-#include "pageengine/BrowserPage.h"
-#include "pageengine/DcefBrowser.h"
-#include "pageengine/EngineRuntime.h"
+#include "pageengine/engine/EngineRuntime.h"
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

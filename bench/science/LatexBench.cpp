@@ -1,7 +1,7 @@
 // Start-up cost of the host script engine and time per formula: KaTeX (RenderCode.dat from the
 // program folder's pack) against the small home-made converter it replaced, in the same run.
 //   bench_latex [rounds]
-#include "science/Un_CopyFiles.h"
+#include "containers/Un_CopyFiles.h"
 #include "science/script/Un_CodeHost.h"
 #include "science/script/Un_ScriptControl.h"
 

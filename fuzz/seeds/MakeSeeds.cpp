@@ -1,10 +1,10 @@
 // Writes the seed corpus of every fuzz target from the real encoders, so each target starts
 // from well-formed input of every kind: MakeSeeds DIR writes DIR/<target>/<name>.
+#include "containers/Un_CopyFiles.h"
+#include "containers/Un_DocFiles.h"
+#include "containers/Un_PackedForm.h"
+#include "containers/Un_ScriptEncoder.h"
 #include "filetransfer/CompressedPack.h"
-#include "science/Un_CopyFiles.h"
-#include "science/Un_DocFiles.h"
-#include "science/Un_PackedForm.h"
-#include "science/Un_ScriptEncoder.h"
 #include "transport/Un_PackProtocol.h"
 #include "updater/UpdateMessages.h"
 

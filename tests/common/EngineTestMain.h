@@ -1,8 +1,8 @@
 #pragma once
 // The body of main() for test binaries that drive web engine pages: one application and one
 // pair of engine profiles for the whole binary, since starting the engine is the expensive part.
-#include "pageengine/EngineRuntime.h"
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/engine/EngineRuntime.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

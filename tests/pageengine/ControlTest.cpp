@@ -1,10 +1,10 @@
 // The multi-page control with real pages: IDs, neighbours, closed pages, state reports, zoom.
 #include "common/TempDir.h"
-#include "pageengine/BasicBrowser.h"
-#include "pageengine/BrowserPage.h"
-#include "pageengine/DcefBrowser.h"
 #include "pageengine/DialogWatcher.h"
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/pages/BasicBrowser.h"
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
 
 #include <QLineEdit>
 #include <QPrintDialog>

@@ -2,11 +2,11 @@
 // downloads from pages on 127.0.0.1 through the download browser.
 #include "HttpTestServer.h"
 #include "common/TempDir.h"
-#include "pageengine/BrowserPage.h"
-#include "pageengine/DcefBrowser.h"
-#include "pageengine/DownloadManager.h"
-#include "pageengine/DownloadNaming.h"
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/downloads/DownloadManager.h"
+#include "pageengine/downloads/DownloadNaming.h"
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,15 +2,15 @@
 // question, authentication, pop-ups, keys, the find bar, and pages closed at awkward times.
 #include "DialogWatcher.h"
 #include "HttpTestServer.h"
-#include "pageengine/BasicBrowser.h"
-#include "pageengine/BrowserPage.h"
-#include "pageengine/DcefBrowser.h"
-#include "pageengine/IECompatBrowser.h"
 #include "pageengine/PageTestEnv.h"
-#include "pageengine/PasswordDialog.h"
-#include "pageengine/PopupWindow.h"
-#include "pageengine/ScriptDialogs.h"
-#include "pageengine/SearchTextBar.h"
+#include "pageengine/events/PasswordDialog.h"
+#include "pageengine/events/PopupWindow.h"
+#include "pageengine/events/ScriptDialogs.h"
+#include "pageengine/events/SearchTextBar.h"
+#include "pageengine/pages/BasicBrowser.h"
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
+#include "pageengine/pages/IECompatBrowser.h"
 
 #include <QCheckBox>
 #include <QLabel>

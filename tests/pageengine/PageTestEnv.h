@@ -1,6 +1,6 @@
 #pragma once
-#include "pageengine/EngineRuntime.h"
 #include "pageengine/LocalHttpServer.h"
+#include "pageengine/engine/EngineRuntime.h"
 
 namespace ovx::test {
 // The profiles shared by every test of the binary (in memory, made by main).

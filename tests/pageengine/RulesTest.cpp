@@ -1,9 +1,9 @@
 // Rules of the page engine that need no page: zoom tables, script texts, options.
 #include "common/TempDir.h"
-#include "pageengine/BrowserOptions.h"
-#include "pageengine/IECompatBrowser.h"
-#include "pageengine/IECompatScript.h"
-#include "pageengine/ZoomTable.h"
+#include "pageengine/engine/BrowserOptions.h"
+#include "pageengine/engine/ZoomTable.h"
+#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/pages/IECompatScript.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

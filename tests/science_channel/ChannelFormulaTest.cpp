@@ -1,14 +1,14 @@
 // Formulas, engine scripts and editor commands of the command channel on real pages.
-#include "pageengine/BrowserPage.h"
-#include "pageengine/DcefBrowser.h"
-#include "science/Un_PackedForm.h"
-#include "science/Un_ScriptLiteral.h"
+#include "containers/Un_PackedForm.h"
+#include "containers/Un_ScriptLiteral.h"
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
 #include "science_channel/ChannelTestEnv.h"
 
 #include <QDir>
+#include <QImage>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-#include <QImage>
 
 namespace ovx::test {
 

@@ -1,7 +1,7 @@
 // Exam papers through the command channel: the login gate, saving, fetching papers and
 // attachments through the compatibility profile, and the rules for names pages hand over.
-#include "science/Un_DocFiles.h"
-#include "science/Un_PackedForm.h"
+#include "containers/Un_DocFiles.h"
+#include "containers/Un_PackedForm.h"
 #include "science_channel/ChannelTestEnv.h"
 
 #include <QProcess>

@@ -1,12 +1,12 @@
 #pragma once
 // A compatibility page on 127.0.0.1 wired to a command channel whose window side (dialogs,
 // account, posted messages) the test plays.
-#include "pageengine/IECompatBrowser.h"
+#include "containers/ScienceTestSupport.h"
+#include "containers/Un_CopyFiles.h"
+#include "containers/Un_ScriptEncoder.h"
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/pages/IECompatBrowser.h"
 #include "platform/Trace.h"
-#include "science/ScienceTestSupport.h"
-#include "science/Un_CopyFiles.h"
-#include "science/Un_ScriptEncoder.h"
 #include "science/channel/CommandChannel.h"
 #include "science/channel/ProfileFetcher.h"
 #include "science/script/Un_CodeHost.h"

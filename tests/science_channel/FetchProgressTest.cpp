@@ -2,8 +2,8 @@
 #include "science/channel/FetchProgress.h"
 #include "science/channel/ProfileFetcher.h"
 
+#include "containers/ScienceTestSupport.h"
 #include "pageengine/PageTestEnv.h"
-#include "science/ScienceTestSupport.h"
 
 #include <QDir>
 #include <QProgressDialog>

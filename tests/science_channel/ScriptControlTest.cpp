@@ -1,9 +1,9 @@
+#include "containers/ContainerError.h"
+#include "containers/ScienceTestSupport.h"
+#include "containers/ScriptError.h"
+#include "containers/Un_CopyFiles.h"
+#include "containers/Un_ScriptEncoder.h"
 #include "platform/TickCount.h"
-#include "science/ContainerError.h"
-#include "science/ScienceTestSupport.h"
-#include "science/ScriptError.h"
-#include "science/Un_CopyFiles.h"
-#include "science/Un_ScriptEncoder.h"
 #include "science/script/Un_CodeHost.h"
 
 #include <gtest/gtest.h>

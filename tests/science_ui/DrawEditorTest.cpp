@@ -1,7 +1,7 @@
 // The graph editor window with the real editor page from the library.
 #include "EditorFixture.h"
+#include "containers/Un_ScriptEncoder.h"
 #include "look/ui/WindowMessage.h"
-#include "science/Un_ScriptEncoder.h"
 #include "science/ui/frmDraw.h"
 
 #include <QAbstractButton>

@@ -2,15 +2,15 @@
 // The main window with the editors wired in, an opening page served on 127.0.0.1 that records
 // what the editors insert, and the resource pack the editors read in the test's program folder.
 #include "common/QtWait.h"
-#include "pageengine/BrowserPage.h"
-#include "pageengine/DcefBrowser.h"
-#include "pageengine/IECompatBrowser.h"
+#include "containers/Un_CopyFiles.h"
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
+#include "pageengine/pages/IECompatBrowser.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
-#include "science/Un_CopyFiles.h"
-#include "shell/EditorWiring.h"
-#include "shell/frmMain.h"
+#include "shell/windows/frmMain.h"
+#include "shell/wiring/EditorWiring.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // Rules of the editor windows and of the "res:" scheme that need no page.
-#include "pageengine/ResSchemeHandler.h"
+#include "pageengine/engine/ResSchemeHandler.h"
 #include "science/ui/EditorScripts.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The "res:" scheme serves the editor library's entries to pages and refuses everything else.
 #include "common/QtWait.h"
-#include "pageengine/EngineRuntime.h"
-#include "pageengine/IECompatBrowser.h"
 #include "pageengine/LocalHttpServer.h"
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/engine/EngineRuntime.h"
+#include "pageengine/pages/IECompatBrowser.h"
 #include "platform/Paths.h"
 
 #include <QFile>

@@ -2,10 +2,10 @@
 // the real window.
 #include "MenuFixture.h"
 #include "platform/ProfileFile.h"
-#include "shell/AddressBar.h"
-#include "shell/DesktopCommands.h"
-#include "shell/PictureButton.h"
-#include "shell/frmOptions.h"
+#include "shell/menus/DesktopCommands.h"
+#include "shell/toolbar/AddressBar.h"
+#include "shell/toolbar/PictureButton.h"
+#include "shell/windows/frmOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,15 +1,15 @@
 // The download list of the main window: rows for real downloads from 127.0.0.1, the status
 // button, and closing the window while a download runs.
 #include "common/TempDir.h"
-#include "pageengine/BrowserPage.h"
-#include "pageengine/DcefBrowser.h"
 #include "pageengine/HttpTestServer.h"
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
 #include "platform/Registry.h"
-#include "shell/DownloadWiring.h"
-#include "shell/PictureButton.h"
-#include "shell/frmDownloads.h"
-#include "shell/frmMain.h"
+#include "shell/toolbar/PictureButton.h"
+#include "shell/windows/frmDownloads.h"
+#include "shell/windows/frmMain.h"
+#include "shell/wiring/DownloadWiring.h"
 
 #include <QApplication>
 #include <QDir>

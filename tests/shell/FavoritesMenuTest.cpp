@@ -1,8 +1,8 @@
 // The favorites menu and bar built from a folder in the test, in the real window.
 #include "MenuFixture.h"
 #include "platform/ProfileFile.h"
-#include "shell/AddressBar.h"
-#include "shell/FavoritesDialog.h"
+#include "shell/menus/FavoritesDialog.h"
+#include "shell/toolbar/AddressBar.h"
 #include "winintegration/Favorites.h"
 
 #include <QComboBox>

@@ -6,11 +6,11 @@
 #include "look/LookController.h"
 #include "look/LookMenus.h"
 #include "look/ui/WindowMessage.h"
-#include "shell/DownloadWiring.h"
-#include "shell/LookWiring.h"
-#include "shell/PictureButton.h"
-#include "shell/frmCloseConfirm.h"
-#include "shell/frmDownloads.h"
+#include "shell/toolbar/PictureButton.h"
+#include "shell/windows/frmCloseConfirm.h"
+#include "shell/windows/frmDownloads.h"
+#include "shell/wiring/DownloadWiring.h"
+#include "shell/wiring/LookWiring.h"
 
 #include <QApplication>
 #include <QImage>

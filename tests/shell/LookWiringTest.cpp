@@ -1,11 +1,11 @@
-#include "shell/LookWiring.h"
+#include "shell/wiring/LookWiring.h"
 #include "config/ConfigXml.h"
 #include "look/LookController.h"
 #include "look/MessageList.h"
 #include "look/ui/LookMenuBinder.h"
 #include "pageengine/PageTestEnv.h"
 #include "platform/Registry.h"
-#include "shell/frmMain.h"
+#include "shell/windows/frmMain.h"
 
 #include <QApplication>
 #include <QDir>

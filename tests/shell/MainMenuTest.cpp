@@ -1,11 +1,11 @@
 // The main menu in the real window: its items, the page commands on both engines, About.
 #include "MenuFixture.h"
 #include "look/ui/LinkedLabel.h"
-#include "pageengine/SearchTextBar.h"
-#include "shell/AddressBar.h"
-#include "shell/PageCommands.h"
-#include "shell/PageProperties.h"
-#include "shell/frmAbout.h"
+#include "pageengine/events/SearchTextBar.h"
+#include "shell/menus/PageCommands.h"
+#include "shell/menus/PageProperties.h"
+#include "shell/toolbar/AddressBar.h"
+#include "shell/windows/frmAbout.h"
 
 #include <QImage>
 #include <QLabel>

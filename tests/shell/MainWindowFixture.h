@@ -3,15 +3,15 @@
 // temporary program folder and "Config.XML" in a user folder inside it.
 #include "look/MessageList.h"
 #include "look/ui/LanguageFollower.h"
-#include "pageengine/BrowserPage.h"
-#include "pageengine/DcefBrowser.h"
-#include "pageengine/IECompatBrowser.h"
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
+#include "pageengine/pages/IECompatBrowser.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
-#include "shell/AddressBar.h"
-#include "shell/ChromeTabs.h"
-#include "shell/frmMain.h"
+#include "shell/toolbar/AddressBar.h"
+#include "shell/toolbar/ChromeTabs.h"
+#include "shell/windows/frmMain.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,17 +1,17 @@
 // The main window driven for real: pages served on 127.0.0.1, both engines, Config.ini in a
 // temporary program folder.
 #include "MainWindowFixture.h"
-#include "pageengine/BrowserPage.h"
-#include "pageengine/DcefBrowser.h"
-#include "pageengine/IECompatBrowser.h"
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
+#include "pageengine/pages/IECompatBrowser.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
-#include "shell/AddressBar.h"
-#include "shell/ChromeTabs.h"
-#include "shell/PictureButton.h"
-#include "shell/frmCloseConfirm.h"
-#include "shell/frmMain.h"
+#include "shell/toolbar/AddressBar.h"
+#include "shell/toolbar/ChromeTabs.h"
+#include "shell/toolbar/PictureButton.h"
+#include "shell/windows/frmCloseConfirm.h"
+#include "shell/windows/frmMain.h"
 
 #include <QAction>
 #include <QApplication>

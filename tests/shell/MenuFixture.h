@@ -1,17 +1,17 @@
 #pragma once
 // A main window with the real menu and favorites wiring, pages served on 127.0.0.1, and the
 // dialogs answered by the test: each question is recorded and answered from a queue.
-#include "pageengine/BrowserPage.h"
-#include "pageengine/DcefBrowser.h"
-#include "pageengine/IECompatBrowser.h"
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
+#include "pageengine/pages/IECompatBrowser.h"
 #include "platform/Registry.h"
-#include "shell/AccountWiring.h"
-#include "shell/FavoritesMenu.h"
-#include "shell/LookWiring.h"
-#include "shell/MainMenu.h"
-#include "shell/PictureButton.h"
-#include "shell/frmMain.h"
+#include "shell/menus/FavoritesMenu.h"
+#include "shell/menus/MainMenu.h"
+#include "shell/toolbar/PictureButton.h"
+#include "shell/windows/frmMain.h"
+#include "shell/wiring/AccountWiring.h"
+#include "shell/wiring/LookWiring.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/DropRules.h"
+#include "shell/core/DropRules.h"
 
 #include <gtest/gtest.h>
 

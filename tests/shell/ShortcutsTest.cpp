@@ -1,17 +1,17 @@
 // Keyboard shortcuts and the download list in a real main window, pages served on 127.0.0.1.
-#include "shell/Shortcuts.h"
+#include "shell/menus/Shortcuts.h"
 #include "common/TempDir.h"
-#include "pageengine/BrowserPage.h"
-#include "pageengine/DcefBrowser.h"
 #include "pageengine/PageTestEnv.h"
-#include "pageengine/SearchTextBar.h"
+#include "pageengine/events/SearchTextBar.h"
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
 #include "platform/Registry.h"
-#include "shell/AddressBar.h"
-#include "shell/ChromeTabs.h"
-#include "shell/DownloadWiring.h"
-#include "shell/PictureButton.h"
-#include "shell/frmDownloads.h"
-#include "shell/frmMain.h"
+#include "shell/toolbar/AddressBar.h"
+#include "shell/toolbar/ChromeTabs.h"
+#include "shell/toolbar/PictureButton.h"
+#include "shell/windows/frmDownloads.h"
+#include "shell/windows/frmMain.h"
+#include "shell/wiring/DownloadWiring.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // maximised state across a restart.
 #include "MainWindowFixture.h"
 #include "look/LookController.h"
-#include "shell/PictureButton.h"
+#include "shell/toolbar/PictureButton.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/BrowserApp.h"
+#include "shell/wiring/BrowserApp.h"
 
 int main(int argc, char** argv) {
     return ovx::RunOrbivex(argc, argv);

@@ -1,13 +1,13 @@
 #include "PackCommands.h"
 
+#include "containers/ContainerError.h"
+#include "containers/ContainerKind.h"
+#include "containers/Un_CopyFiles.h"
+#include "containers/Un_DocFiles.h"
+#include "containers/Un_PackedForm.h"
+#include "containers/Un_ScriptEncoder.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
-#include "science/ContainerError.h"
-#include "science/ContainerKind.h"
-#include "science/Un_CopyFiles.h"
-#include "science/Un_DocFiles.h"
-#include "science/Un_PackedForm.h"
-#include "science/Un_ScriptEncoder.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
 // ovxpack: resource packs and paper containers from the command line.
 #include "PackCommands.h"
 
-#include "science/ContainerError.h"
-#include "science/ScriptError.h"
+#include "containers/ContainerError.h"
+#include "containers/ScriptError.h"
 
 #include <cstring>
 #include <iostream>

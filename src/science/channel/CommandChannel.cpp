@@ -1,12 +1,12 @@
 #include "science/channel/CommandChannel.h"
 #include "science/channel/ProfileFetcher.h"
 
+#include "containers/Un_PackedForm.h"
+#include "containers/Un_PaperSave.h"
+#include "containers/Un_ScriptLiteral.h"
 #include "look/MessageList.h"
-#include "pageengine/IECompatBrowser.h"
+#include "pageengine/pages/IECompatBrowser.h"
 #include "platform/Trace.h"
-#include "science/Un_PackedForm.h"
-#include "science/Un_PaperSave.h"
-#include "science/Un_ScriptLiteral.h"
 #include "science/script/Un_ScriptControl.h"
 
 #include <QCoreApplication>

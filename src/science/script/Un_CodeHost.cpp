@@ -1,7 +1,7 @@
 #include "science/script/Un_CodeHost.h"
 
+#include "containers/Un_CopyFiles.h"
 #include "platform/Trace.h"
-#include "science/Un_CopyFiles.h"
 
 namespace ovx {
 

@@ -1,8 +1,8 @@
 #include "science/script/Un_ScriptControl.h"
 
+#include "containers/ScriptError.h"
+#include "containers/Un_ScriptEncoder.h"
 #include "platform/CodePage.h"
-#include "science/ScriptError.h"
-#include "science/Un_ScriptEncoder.h"
 
 #include <QJSEngine>
 #include <QJSValue>

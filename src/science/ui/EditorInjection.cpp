@@ -1,9 +1,9 @@
 #include "science/ui/EditorInjection.h"
 
-#include "pageengine/IECompatBrowser.h"
+#include "containers/Un_CopyFiles.h"
+#include "containers/Un_ScriptEncoder.h"
+#include "pageengine/pages/IECompatBrowser.h"
 #include "platform/Trace.h"
-#include "science/Un_CopyFiles.h"
-#include "science/Un_ScriptEncoder.h"
 
 #include <strings.h>
 

@@ -1,8 +1,8 @@
 #include "science/ui/EditorResult.h"
 
-#include "pageengine/BrowserPage.h"
-#include "pageengine/DcefBrowser.h"
-#include "pageengine/IECompatBrowser.h"
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
+#include "pageengine/pages/IECompatBrowser.h"
 #include "science/ui/EditorScripts.h"
 
 namespace ovx {

@@ -1,6 +1,6 @@
 #include "science/ui/EditorScripts.h"
 
-#include "pageengine/IECompatScript.h"
+#include "pageengine/pages/IECompatScript.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #include "science/ui/frmDraw.h"
 
 #include "look/ui/WindowMessage.h"
-#include "pageengine/EngineRuntime.h"
-#include "pageengine/IECompatBrowser.h"
+#include "pageengine/engine/EngineRuntime.h"
+#include "pageengine/pages/IECompatBrowser.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "science/ui/EditorInjection.h"

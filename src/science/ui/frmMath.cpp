@@ -1,8 +1,8 @@
 #include "science/ui/frmMath.h"
 
 #include "look/ui/WindowMessage.h"
-#include "pageengine/EngineRuntime.h"
-#include "pageengine/IECompatBrowser.h"
+#include "pageengine/engine/EngineRuntime.h"
+#include "pageengine/pages/IECompatBrowser.h"
 #include "science/ui/EditorInjection.h"
 #include "science/ui/EditorScripts.h"
 

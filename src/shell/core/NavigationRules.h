@@ -1,7 +1,7 @@
 #pragma once
 // Address rules of the address bar: the host of an address, the per-host engine memory,
 // the maker's domains and the Enter normalisation.
-#include "pageengine/KernelType.h"
+#include "pageengine/engine/KernelType.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "winintegration/ui/HistoryClearing.h"
 
-#include "pageengine/EngineRuntime.h"
+#include "pageengine/engine/EngineRuntime.h"
 #include "platform/Registry.h"
 #include "winintegration/InternetOptions.h"
 

@@ -1,0 +1,86 @@
+#include "pageengine/engine/EngineRuntime.h"
+
+#include "pageengine/engine/LocalSchemeHandler.h"
+#include "pageengine/engine/ResSchemeHandler.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlScheme>
+
+namespace ovx {
+
+void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    flags += " --disable-gpu --disable-logging --log-level=3 --lang=zh-CN";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    if (settings.RemoteDebugging) {
+        // Loopback only: the port is a way in for local tools, never for the network.
+        qputenv("QTWEBENGINE_REMOTE_DEBUGGING",
+                QByteArray("127.0.0.1:") + QByteArray::number(settings.RemoteDebuggingPort));
+    } else {
+        qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    }
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+
+    QWebEngineUrlScheme local(kLocalScheme);
+    local.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    local.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(local);
+
+    QWebEngineUrlScheme command(kCommandScheme);
+    command.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(command);
+
+    QWebEngineUrlScheme res(kResScheme);
+    res.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    res.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(res);
+}
+
+TEngineProfiles::TEngineProfiles(const QString& storageRoot, QObject* parent)
+    : QObject(parent), FStorageRoot(storageRoot) {}
+
+TEngineProfiles::~TEngineProfiles() {
+    // Pages must go before their profile; owners close their pages first.
+    delete FChromium;
+    delete FIE;
+}
+
+QWebEngineProfile* TEngineProfiles::Make(const QString& name) {
+    QWebEngineProfile* profile = nullptr;
+    if (FStorageRoot.isEmpty()) {
+        profile = new QWebEngineProfile();
+    } else {
+        profile = new QWebEngineProfile(name);
+        QDir().mkpath(FStorageRoot + QLatin1Char('/') + name);
+        profile->setPersistentStoragePath(FStorageRoot + QLatin1Char('/') + name);
+        profile->setCachePath(FStorageRoot + QLatin1Char('/') + name + QStringLiteral("/Cache"));
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    }
+    profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9"));
+    profile->installUrlSchemeHandler(kLocalScheme, new TLocalSchemeHandler(profile));
+    profile->installUrlSchemeHandler(kResScheme, new TResSchemeHandler(ProgramDir(), profile));
+    return profile;
+}
+
+QWebEngineProfile* TEngineProfiles::Chromium() {
+    if (!FChromium) {
+        FChromium = Make(QStringLiteral("Chromium"));
+        // Scripts may not open windows on their own.
+        FChromium->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    }
+    return FChromium;
+}
+
+QWebEngineProfile* TEngineProfiles::IE() {
+    if (!FIE) {
+        FIE = Make(QStringLiteral("IE"));
+        FIE->installUrlSchemeHandler(kCommandScheme, new TCommandSchemeHandler(FIE));
+    }
+    return FIE;
+}
+
+} // namespace ovx

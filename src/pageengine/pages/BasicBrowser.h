@@ -1,0 +1,66 @@
+#pragma once
+// Host of one Chromium (ktWebKit) page: the web view and the page state the engine reports.
+#include "pageengine/pages/BasicDcefBrowserEvents.h"
+
+#include <QWebEngineView>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ovx {
+
+class TChromiumPage;
+class TKeyEventFilter;
+
+class TBasicBrowser : public QWebEngineView {
+    Q_OBJECT
+public:
+    TBasicBrowser(QWebEngineProfile* profile, int pageID, const std::string& defaultUrl,
+                  QWidget* parent = nullptr);
+    ~TBasicBrowser() override;
+
+    int PageID() const { return FPageID; }
+    bool isLoading() const { return FIsLoading; }
+    bool canGoBack() const { return FCanGoBack; }
+    bool canGoForward() const { return FCanGoForward; }
+    const std::string& LastTitle() const { return FLastTitle; }
+    const std::string& LastAddress() const { return FLastAddress; }
+    std::string MainFrameURL() const;
+
+    double ZoomLevel() const { return FZoomLevel; }
+    void SetZoomLevel(double level);
+
+    // Reports of the engine, already reduced to what the page needs.
+    std::function<void(const std::string&)> OnStatusMessage;
+    std::function<void(const std::string&)> OnAddressChange;
+    std::function<void(const std::string&)> OnTitleChange;
+    std::function<void()> OnLoadStart;
+    std::function<void(int httpStatusCode)> OnLoadEnd;
+    std::function<void()> OnLoadingStateChange;
+
+    // The page's event table: the engine's callbacks arrive here.
+    TBasicDcefBrowserEvents& Events() { return *FBasicDcefBrowserEvents; }
+    TChromiumPage* ChromiumPage() const { return FPage; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    void ConnectEngineEvents();
+
+    void HandleLoading(const class QWebEngineLoadingInfo& info);
+    void HandleTitle(const QString& title);
+
+    std::unique_ptr<TBasicDcefBrowserEvents> FBasicDcefBrowserEvents;
+    TChromiumPage* FPage;
+    TKeyEventFilter* FKeyFilter = nullptr;
+    int FPageID;
+    bool FIsLoading = true;
+    bool FCanGoBack = false;
+    bool FCanGoForward = false;
+    std::string FLastTitle = "正在加载";
+    std::string FLastAddress;
+    double FZoomLevel = 0;
+};
+
+} // namespace ovx

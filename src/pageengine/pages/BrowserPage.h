@@ -1,0 +1,125 @@
+#pragma once
+// One page of the multi-page control: one engine, one page ID, for its whole life.
+#include "pageengine/engine/EngineTypes.h"
+#include "pageengine/engine/KernelType.h"
+#include "pageengine/events/DialogFlood.h"
+
+#include <QObject>
+#include <string>
+
+class QWidget;
+class QSplitter;
+class QWebEngineView;
+class QWebEnginePage;
+class QWebEngineNewWindowRequest;
+
+namespace ovx {
+
+class TCustomDcefBrowser;
+class TBasicBrowser;
+class TIECompatBrowser;
+class TSearchTextBar;
+class TKeyEventFilter;
+
+class TBrowserPage : public QObject {
+public:
+    TBrowserPage(TCustomDcefBrowser* owner, TKernelType kernelType, int pageID,
+                 const std::string& url, bool show, const std::string& zoomStr, bool createByPopup,
+                 const std::string& defaultEncoding);
+    ~TBrowserPage() override;
+
+    TKernelType KernelType() const { return FKernelType; }
+    int PageID() const { return FPageID; }
+    int PageIndex() const;
+    bool CreateByPopup() const { return FCreateByPopup; }
+    TBasicBrowser* WebKitBrowser() const { return FBasicBrowser; }
+    TIECompatBrowser* IEBrowser() const { return FIEBrowser; }
+    QWidget* Sheet() const { return FTabsheet; }
+    QWebEngineView* View() const; // the engine's web view, whichever kind
+    QWebEnginePage* WebPage() const;
+
+    // Zoom as text ("125%") and as level code; the shell keeps both up to date.
+    const std::string& sZoom() const { return FsZoom; }
+    void SetsZoom(const std::string& zoom) { FsZoom = zoom; }
+    int iZoom() const { return FiZoom; }
+    void SetiZoom(int code) { FiZoom = code; }
+    const std::string& Caption() const { return FCaption; }
+    const std::string& CaptionHint() const { return FCaptionHint; }
+
+    void Load(const std::string& url);
+    void GoBack();
+    void GoForward();
+    void Reload();
+    void ReloadIgnoreCache();
+    void StopLoad();
+    void Print();
+    void ExecuteJavaScript(const std::string& code);
+    void SetFocus();
+    void Show();
+    std::string URL() const;
+    bool isLoading() const;
+    bool canGoBack() const;
+    bool canGoForward() const;
+    // Chromium pages: applies the level code iZoom; compatibility pages: the zoom text.
+    void SetZoom(const std::string& text);
+    void AddZoomLevel();
+    void ReduceZoomLevel();
+    void ResetZoomLevel();
+    std::string ZoomLevel() const;
+    void DebugTool();
+    bool DebugToolOpen() const { return FDebugView != nullptr; }
+    QWebEngineView* DebugView() const { return FDebugView; }
+    // Opens the find bar (created on first use); both engines.
+    void SearchText();
+    TSearchTextBar* SearchBar() const { return FSearchTextBar; }
+    void Close();
+    void GetSource();
+
+    // Detaches the page from its engine's reports before it is destroyed.
+    void Detach();
+    // Destroys the page once no engine call of it is waiting on a dialog; open dialogs of
+    // the page are rejected first.
+    void DeleteWhenIdle();
+
+    // Pop-ups: the page made for a pop-up takes the engine's new window.
+    void AcceptPopup(QWebEngineNewWindowRequest& request);
+
+private:
+    void CreateWebKit(const std::string& url);
+    void CreateIE(const std::string& url);
+    void ReportState(TBrowserDataChangeKind kind, const std::string& value, bool actived);
+    bool IsActive() const;
+    void ApplyIEZoom();
+    void FocusAfter();
+    void AttachEventTable();
+    void AttachPopupAdoption();
+    void AttachIEKeys();
+    bool HandlePageKey(const TKeyEvent& key);
+    void RunScriptDialog(const std::string& origin, TJsDialogType type, const std::string& text,
+                         const std::string& defaultText, const TJsDialogCallback& done);
+    void OpenExternal(const std::string& url);
+
+    TCustomDcefBrowser* FDcefBrowser;
+    TKernelType FKernelType;
+    int FPageID;
+    bool FCreateByPopup;
+    std::string FDefaultEncoding;
+    QWidget* FTabsheet = nullptr;
+    QSplitter* FSplitter = nullptr;
+    QWidget* FBrowserPanel = nullptr;
+    QWebEngineView* FDebugView = nullptr;
+    TBasicBrowser* FBasicBrowser = nullptr;
+    TIECompatBrowser* FIEBrowser = nullptr;
+    TSearchTextBar* FSearchTextBar = nullptr;
+    TKeyEventFilter* FIEKeyFilter = nullptr;
+    TDialogFlood FDialogFlood;
+    bool FAdopted = false;
+    std::string FURL;
+    bool FIsLoading = false;
+    bool FDetached = false;
+    std::string FsZoom;
+    int FiZoom = 0;
+    std::string FCaption, FCaptionHint;
+};
+
+} // namespace ovx

@@ -1,0 +1,146 @@
+#pragma once
+// The compatibility engine: a web view in its own profile that behaves, towards the rest of
+// the program, like the old embedded browser control of ktIE pages.
+//
+// Events (assign what you need; each runs on the UI thread):
+//   OnDocumentComplete(url, topLevel)  a document finished loading: the top-level document
+//       (on load end) and every frame (on its load event), each with its own address.
+//       "about:" command addresses a frame (or the page) tries to load are cancelled and
+//       reported here instead, without replacing anything.
+//   OnNavigateComplete(url)   the page's address changed or a document completed.
+//   OnTitleChange(title)  OnStatusTextChange(text)  (window.status assignments, link hover)
+//   OnDownloadBegin()  OnDownloadComplete()   a load of the page starts / ends.
+//   OnNewWindow()  a page asks for a new window; return the browser that takes it, or null
+//       to refuse.
+//   OnWindowClosing()  the page's script asks to close its window (window.close()).
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+class QWebEngineProfile;
+class QWebEngineView;
+class QWebEnginePage;
+
+namespace ovx {
+
+class TIECompatPage;
+class TIEContentInterceptor;
+
+// The six content filters of the settings menu.
+struct TContentFilters {
+    bool NoImage = false;
+    bool NoVideo = false;
+    bool NoBgsound = false;
+    bool NoJava = false;
+    bool NoScript = false;
+    bool NoActivex = false;
+};
+
+// Download-control options of a compatibility page.
+enum TDownloadControl : unsigned {
+    dcDownloadImages = 1u << 0,
+    dcDownloadVideos = 1u << 1,
+    dcDownloadBGSounds = 1u << 2,
+    dcDontExecuteJava = 1u << 3,
+    dcDontExecuteScripts = 1u << 4,
+    dcDontDownloadActiveX = 1u << 5,
+    dcDontExecuteActiveX = 1u << 6,
+};
+unsigned DownloadControlFromFilters(const TContentFilters& filters);
+
+// Asks for a printer and prints the view's page on it.
+void PrintWebView(QWebEngineView* view, QWidget* dialogParent);
+// The name a print job of the view's page gets: its title, which is also the file name the
+// print dialog offers when printing to a file.
+QString PrintJobName(const QWebEngineView* view);
+
+// Commands of the old ExecWB call that the program uses.
+// Preview, page setup, save as, properties and select all are page commands of the shell
+// and work the same on both engines.
+enum class TIECommand { Print, OpticalZoom };
+
+class TIECompatBrowser : public QWidget {
+    Q_OBJECT
+public:
+    TIECompatBrowser(QWebEngineProfile* profile, unsigned downloadControl,
+                     QWidget* parent = nullptr);
+    ~TIECompatBrowser() override;
+
+    void Navigate(const std::string& url);
+    // For an address that carries a secret: its response stays out of the engine's disk
+    // cache, and once loaded it is dropped from the visited links and the page's history.
+    void NavigateUncached(const std::string& url);
+    void GoBack();
+    void GoForward();
+    void Refresh();
+    void Stop();
+
+    std::string LocationURL() const;  // address of the top-level document
+    std::string LocationName() const; // its title
+    bool HasDocument() const;         // a load has ended with a document
+    bool Busy() const { return FBusy; }
+
+    // Runs code in the page's own script world; errors are swallowed. The callback, when
+    // given, receives the value the code evaluates to, converted to text ("" for none).
+    void ExecScript(const std::string& code,
+                    std::function<void(const std::string&)> done = nullptr);
+
+    // Element access by id in the top-level document; found is false when there is no such
+    // element (or, for values, when it has no value).
+    using TTextResult = std::function<void(bool found, const std::string& text)>;
+    void GetElementValue(const std::string& id, TTextResult done);
+    void SetElementValue(const std::string& id, const std::string& value,
+                         std::function<void(bool found)> done = nullptr);
+    void GetElementInnerHTML(const std::string& id, TTextResult done);
+    void SetElementInnerHTML(const std::string& id, const std::string& html,
+                             std::function<void(bool found)> done = nullptr);
+    void RemoveElement(const std::string& id, std::function<void(bool found)> done = nullptr);
+    void SetBodyInnerHTML(const std::string& html, std::function<void(bool ok)> done = nullptr);
+    void SetBodyZoom(const std::string& zoom, std::function<void(bool ok)> done = nullptr);
+    void GetBodyZoom(TTextResult done);
+
+    // Print, preview, page setup, save as, properties, select all; OpticalZoom takes the
+    // percentage (e.g. 150).
+    void ExecWB(TIECommand command, int argument = 0);
+
+    void SetDownloadControl(unsigned options);
+    unsigned DownloadControl() const { return FDownloadControl; }
+
+    void SetFocusToDocument();
+    QWebEngineView* View() const { return FView; }
+    QWebEnginePage* Page() const;
+
+    std::function<void(const std::string& url, bool topLevel)> OnDocumentComplete;
+    std::function<void(const std::string& url)> OnNavigateComplete;
+    std::function<void(const std::string& title)> OnTitleChange;
+    std::function<void(const std::string& text)> OnStatusTextChange;
+    std::function<void()> OnDownloadBegin;
+    std::function<void()> OnDownloadComplete;
+    std::function<TIECompatBrowser*()> OnNewWindow;
+    std::function<void()> OnWindowClosing;
+
+private:
+    friend class TIECompatPage;
+    void HandleReport(const std::string& consoleLine);
+    void HandleCommandNavigation(const std::string& aboutAddress, bool mainFrame);
+    void HandleLoadStarted();
+    void HandleLoadFinished(bool ok);
+    void ForgetUncachedAddress();
+    void ApplyDownloadControl();
+    void RunForText(const std::string& script, TTextResult done);
+    void RunForBool(const std::string& script, std::function<void(bool)> done);
+
+    QWebEngineView* FView = nullptr;
+    TIECompatPage* FPage = nullptr;
+    TIEContentInterceptor* FInterceptor = nullptr;
+    QUrl FUncachedAddress; // loading; forgotten from history once loaded
+    unsigned FDownloadControl = 0;
+    bool FBusy = false;
+    bool FHasDocument = false;
+    // Cancelling a top-level command navigation still makes the engine report a load that
+    // started and failed; those two signals are not real loads.
+    int FCancelledTopLoads = 0;
+};
+
+} // namespace ovx

@@ -1,0 +1,64 @@
+#include "shell/core/ShellTexts.h"
+
+#include <map>
+
+namespace ovx {
+namespace {
+
+TMessageLookup& Lookup() {
+    static TMessageLookup lookup;
+    return lookup;
+}
+
+const std::map<std::string, std::string, std::less<>>& Defaults() {
+    static const std::map<std::string, std::string, std::less<>> texts{
+        {"sCloseConfirmMsg", "您打开了 %d 个标签页，确定要关闭浏览器吗？"},
+        {"sClose", "关闭"},
+        {"sCancel", "取消"},
+        {"sCloseConfirm", "关闭确认"},
+        {"sWebkitHint", "切换到极速模式"},
+        {"sIEHint", "切换到兼容模式"},
+        {"StrNewTab", "新建极速标签页"},
+        {"StrNewTabEx", "新建兼容标签页"},
+        {"StrShowFav", "显示收藏栏"},
+        {"StrDeleteTab", "关闭标签页"},
+        {"StrPinThisTab", "固定标签页"},
+        {"StrUnpinThisTab", "取消固定"},
+        {"StrNoCaption", "空白页"},
+        {"sRemember", "下次不再提醒"},
+        {"sDone", "完成"},
+        {"sLoading", "正在加载"},
+        {"sNoTitle", "无标题"},
+        {"sHint", "提示"},
+        {"sAddFavoSuccess", "已将“%s”添加到“%s”。"},
+        {"sAddURLToDir", "将当前网页添加到此文件夹"},
+        {"sOpenDirAllURL", "打开此文件夹中的全部网址"},
+        {"sDeleteHistory", "确定要删除浏览的历史记录吗？"},
+        {"sDeleteHistorySuccess", "浏览的历史记录已删除。"},
+    };
+    return texts;
+}
+
+} // namespace
+
+void SetShellMessageLookup(TMessageLookup lookup) {
+    Lookup() = std::move(lookup);
+}
+
+std::string ShellMessage(std::string_view key) {
+    if (Lookup()) {
+        std::string text = Lookup()(key);
+        if (!text.empty()) return text;
+    }
+    auto it = Defaults().find(key);
+    return it == Defaults().end() ? std::string() : it->second;
+}
+
+std::string ShownPageText(const std::string& text) {
+    if (text == "完成") return ShellMessage("sDone");
+    if (text == "正在加载") return ShellMessage("sLoading");
+    if (text == "无标题") return ShellMessage("sNoTitle");
+    return text;
+}
+
+} // namespace ovx

@@ -1,0 +1,232 @@
+#include "shell/menus/FavoritesMenu.h"
+
+#include "pageengine/pages/DcefBrowser.h"
+#include "platform/Paths.h"
+#include "shell/core/ShellTexts.h"
+#include "shell/menus/FavoritesDialog.h"
+#include "shell/toolbar/AddressBar.h"
+#include "shell/windows/frmMain.h"
+#include "winintegration/Favorites.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLayout>
+#include <QMenu>
+#include <QToolButton>
+
+namespace ovx {
+namespace {
+
+constexpr int kFixedItems = 5;
+constexpr char kAddHere[] = "添加链接到本目录...";
+constexpr char kOpenAll[] = "打开本目录下所有链接";
+
+// Locale-aware order without letter case, as the file manager shows names.
+TNameCompare LocaleCompare() {
+    auto collator = std::make_shared<QCollator>();
+    collator->setCaseSensitivity(Qt::CaseInsensitive);
+    collator->setNumericMode(true);
+    return [collator](const std::string& a, const std::string& b) {
+        return collator->compare(QString::fromStdString(a), QString::fromStdString(b));
+    };
+}
+
+QString FolderDisplayName(const std::string& folder, const std::string& top) {
+    if (IncludeTrailingPathDelimiter(folder) == IncludeTrailingPathDelimiter(top))
+        return QStringLiteral("收藏夹");
+    return QFileInfo(QString::fromStdString(folder).chopped(folder.back() == '/' ? 1 : 0))
+        .fileName();
+}
+
+} // namespace
+
+QString EscapeMnemonic(const std::string& text) {
+    QString escaped = QString::fromStdString(text);
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return escaped;
+}
+
+TFavoritesWiring::TFavoritesWiring(TShellDialogs dialogs) : FDialogs(std::move(dialogs)) {}
+TFavoritesWiring::~TFavoritesWiring() = default;
+
+void TFavoritesWiring::Install(TShellHooks& hooks) {
+    hooks.FindFavoritesFolder = [this](TfrmMain&) {
+        if (Folder.empty()) Folder = FavoritesDir();
+    };
+    hooks.ShowFavoritesMenu = [this](TfrmMain& window, QWidget* anchor) {
+        Rebuild(window);
+        pop_Favorites->popup(anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height())));
+    };
+    hooks.BuildFavoritesBar = [this](TfrmMain& window, QWidget* bar) {
+        FBar = new QWidget(bar);
+        FBar->setObjectName(QStringLiteral("FavoritesButtons"));
+        bar->layout()->addWidget(FBar);
+        bar->setFixedHeight(28);
+        FWatcher = new QFileSystemWatcher(FBar);
+        TfrmMain* w = &window;
+        connect(FWatcher, &QFileSystemWatcher::directoryChanged, FBar,
+                [this, w] { RebuildBar(*w); });
+        RebuildBar(window);
+    };
+}
+
+void TFavoritesWiring::BuildFixedItems(TfrmMain& window) {
+    pop_Favorites = new QMenu(&window);
+    pop_Favorites->setObjectName(QStringLiteral("pop_Favorites"));
+    TfrmMain* w = &window;
+    auto add = [](QMenu* menu, const char* name, const char* caption) {
+        QAction* item = menu->addAction(QString::fromUtf8(caption));
+        item->setObjectName(QString::fromUtf8(name));
+        return item;
+    };
+    connect(add(pop_Favorites, "miFavorites", "添加到收藏夹 ..."), &QAction::triggered, this,
+            [this, w] { AddToFavorites(*w); });
+    // The old organiser dialog has no counterpart here: the file manager organises the folder.
+    connect(add(pop_Favorites, "miProcessFav", "整理收藏夹"), &QAction::triggered, this,
+            [this] { FDialogs.ShellOpen(Folder); });
+    connect(add(pop_Favorites, "miOpenFavDir", "打开收藏夹目录"), &QAction::triggered, this,
+            [this] { FDialogs.ShellOpen(Folder); });
+    pop_Favorites->addSeparator()->setObjectName(QStringLiteral("MenuItem3"));
+    QMenu* sites = pop_Favorites->addMenu(QStringLiteral("岚溪链接"));
+    sites->setObjectName(QStringLiteral("miLXLink"));
+    sites->menuAction()->setObjectName(QStringLiteral("miLXLink"));
+    for (const TMakerSite& site : window.Deployment().MakerSites()) {
+        QAction* item = add(sites, site.Name.c_str(), site.Caption.c_str());
+        item->setVisible(site.Visible);
+        const std::string url = site.URL;
+        connect(item, &QAction::triggered, this, [w, url] { w->OpenHost(ktIE, url); });
+    }
+}
+
+void TFavoritesWiring::Rebuild(TfrmMain& window) {
+    if (!pop_Favorites) BuildFixedItems(window);
+    if (Folder.empty()) Folder = FavoritesDir();
+    const QList<QAction*> items = pop_Favorites->actions();
+    for (qsizetype i = kFixedItems; i < items.size(); ++i) {
+        pop_Favorites->removeAction(items[i]);
+        if (QMenu* sub = items[i]->menu()) sub->deleteLater();
+        items[i]->deleteLater();
+    }
+    AppendEntries(window, pop_Favorites, Folder);
+}
+
+void TFavoritesWiring::AppendEntries(TfrmMain& window, QMenu* menu, const std::string& folder) {
+    TfrmMain* w = &window;
+    for (const TFavoriteEntry& entry : ListFavorites(folder, LocaleCompare())) {
+        const QString hint = QString::fromStdString(entry.Hint);
+        if (entry.IsShortcut()) {
+            QAction* link = menu->addAction(EscapeMnemonic(entry.Caption));
+            link->setToolTip(hint);
+            link->setData(hint);
+            const std::string file = entry.Hint;
+            connect(link, &QAction::triggered, this, [this, w, file] { OpenLink(*w, file); });
+            continue;
+        }
+        // Folders, and files of other kinds as the old menu had them, get a folder submenu,
+        // filled when it first opens.
+        QMenu* sub = menu->addMenu(EscapeMnemonic(entry.Caption));
+        sub->setToolTipsVisible(true);
+        sub->menuAction()->setToolTip(hint);
+        sub->menuAction()->setData(hint);
+        const std::string path = entry.Hint;
+        connect(sub, &QMenu::aboutToShow, this, [this, w, sub, path] {
+            if (sub->actions().isEmpty()) FillFolderMenu(*w, sub, path);
+        });
+    }
+}
+
+void TFavoritesWiring::FillFolderMenu(TfrmMain& window, QMenu* menu, const std::string& folder) {
+    TfrmMain* w = &window;
+    QAction* addHere = menu->addAction(QString::fromUtf8(kAddHere));
+    addHere->setData(QString::fromStdString(folder));
+    connect(addHere, &QAction::triggered, this, [this, w, folder] { AddCurrentPage(*w, folder); });
+    QAction* openAll = menu->addAction(QString::fromUtf8(kOpenAll));
+    openAll->setData(QString::fromStdString(folder));
+    connect(openAll, &QAction::triggered, this, [this, w, menu] { OpenAllLinks(*w, menu); });
+    menu->addSeparator();
+    AppendEntries(window, menu, folder);
+}
+
+void TFavoritesWiring::OpenLink(TfrmMain& window, const std::string& shortcutFile) {
+    const std::string url = ReadShortcutURL(shortcutFile);
+    window.cbURL->SetText(url);
+    window.OpenHost(window.EngineMemory().EngineChoice(url), url);
+}
+
+void TFavoritesWiring::OpenAllLinks(TfrmMain& window, QMenu* menu) {
+    for (QAction* item : menu->actions()) {
+        const std::string hint = item->data().toString().toStdString();
+        if (!item->menu() &&
+            QString::fromStdString(hint).endsWith(QStringLiteral(".url"), Qt::CaseInsensitive))
+            OpenLink(window, hint);
+    }
+}
+
+bool TFavoritesWiring::SaveShortcut(TfrmMain& window, const std::string& file,
+                                    const std::string& url) {
+    if (QFileInfo::exists(QString::fromStdString(file)) &&
+        !FDialogs.Ask(&window, QString::fromStdString(ShellMessage("sHint")),
+                      QStringLiteral("“%1”已经存在，要替换它吗？")
+                          .arg(QFileInfo(QString::fromStdString(file)).fileName()),
+                      true))
+        return false;
+    return WriteShortcut(file, url);
+}
+
+void TFavoritesWiring::AddCurrentPage(TfrmMain& window, const std::string& folder) {
+    const QString url = QString::fromStdString(window.MyBrowser1->LocationUrl()).trimmed();
+    if (url.isEmpty() || url == QStringLiteral("about:blank")) return;
+    const std::string title = window.MyBrowser1->LocationName();
+    if (!SaveShortcut(window, ShortcutPathFor(folder, title), url.toStdString())) return;
+    QString text = QString::fromStdString(ShellMessage("sAddFavoSuccess"));
+    text.replace(text.indexOf(QStringLiteral("%s")), 2, QString::fromStdString(title));
+    const qsizetype second = text.indexOf(QStringLiteral("%s"));
+    if (second >= 0) text.replace(second, 2, FolderDisplayName(folder, Folder));
+    FDialogs.Inform(&window, QString::fromStdString(ShellMessage("sHint")), text);
+}
+
+void TFavoritesWiring::AddToFavorites(TfrmMain& window) {
+    const QString url = QString::fromStdString(window.MyBrowser1->LocationUrl()).trimmed();
+    if (url.isEmpty() || url == QStringLiteral("about:blank")) return;
+    TfrmAddFavorite dialog(
+        QString::fromStdString(TitleToFileName(window.MyBrowser1->LocationName())),
+        QString::fromStdString(Folder), &window);
+    if (FDialogs.Exec(&dialog) != QDialog::Accepted) return;
+    const std::string folder = dialog.ChosenFolder().toStdString();
+    SaveShortcut(window, ShortcutPathFor(folder, dialog.ChosenName().toStdString()),
+                 url.toStdString());
+}
+
+void TFavoritesWiring::RebuildBar(TfrmMain& window) {
+    if (!FBar) return;
+    qDeleteAll(FBar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly));
+    if (Folder.empty()) Folder = FavoritesDir();
+    // Watch again: a folder that was removed and made anew is a new folder to the watcher.
+    if (!FWatcher->directories().isEmpty()) FWatcher->removePaths(FWatcher->directories());
+    FWatcher->addPath(QString::fromStdString(Folder));
+    const QPixmap picture(
+        QString::fromStdString(window.Folders().SkinDir(window.Look().SkinName) + "OVX.bmp"));
+    TfrmMain* w = &window;
+    int count = 0;
+    for (const TFavoriteEntry& entry : ListFavorites(Folder, LocaleCompare())) {
+        if (entry.IsFolder) continue;
+        auto* button = new QToolButton(FBar);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setIcon(picture);
+        const QFontMetrics metrics(button->font());
+        button->setText(EscapeMnemonic(BarCaption(entry.Caption, [&](const std::string& t) {
+            return metrics.horizontalAdvance(QString::fromStdString(t));
+        })));
+        button->setToolTip(QString::fromStdString(entry.Hint));
+        button->setProperty("Tag", count);
+        button->setGeometry(6 + 90 * count, 3, 86, 22);
+        const std::string file = entry.Hint;
+        connect(button, &QToolButton::clicked, this, [this, w, file] { OpenLink(*w, file); });
+        button->show();
+        ++count;
+    }
+}
+
+} // namespace ovx

@@ -1,0 +1,52 @@
+#include "shell/toolbar/PictureButton.h"
+
+#include "shell/toolbar/ToolbarPictures.h"
+
+#include <QPainter>
+
+namespace ovx {
+
+TPictureButton::TPictureButton(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TPictureButton::SetPictures(const QString& normal, const QString& hover,
+                                 const QString& pressed) {
+    FNames[0] = normal;
+    FNames[1] = hover;
+    FNames[2] = pressed;
+    for (int i = 0; i < 3; ++i)
+        FPictures[i] = ToolbarPicture(FNames[i]);
+    updateGeometry();
+    update();
+}
+
+QSize TPictureButton::sizeHint() const {
+    const QSize picture = FPictures[0].isNull() ? QSize(24, 24) : FPictures[0].size();
+    if (text().isEmpty()) return picture + QSize(4, 4);
+    return QSize(picture.width() + fontMetrics().horizontalAdvance(text()) + 8,
+                 picture.height() + 4);
+}
+
+void TPictureButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QPixmap& pm = isDown() ? FPictures[2] : (FHover ? FPictures[1] : FPictures[0]);
+    const int y = (height() - pm.height()) / 2;
+    p.drawPixmap(2, y, pm);
+    if (!text().isEmpty())
+        p.drawText(rect().adjusted(pm.width() + 2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   text());
+}
+
+void TPictureButton::enterEvent(QEnterEvent*) {
+    FHover = true;
+    update();
+}
+
+void TPictureButton::leaveEvent(QEvent*) {
+    FHover = false;
+    update();
+}
+
+} // namespace ovx

@@ -1,0 +1,40 @@
+#include "shell/windows/ShellDialogs.h"
+
+#include "platform/System.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace ovx {
+
+TShellDialogs TShellDialogs::Standard() {
+    TShellDialogs d;
+    d.Inform = [](QWidget* parent, const QString& caption, const QString& text) {
+        QMessageBox::information(parent, caption, text);
+    };
+    d.Ask = [](QWidget* parent, const QString& caption, const QString& text, bool defaultNo) {
+        return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                     defaultNo ? QMessageBox::No : QMessageBox::Yes) ==
+               QMessageBox::Yes;
+    };
+    d.ChooseFile = [](QWidget* parent, const QString& filter, bool save,
+                      const QString& suggestedName) -> std::optional<TFileChoice> {
+        QFileDialog dialog(parent);
+        dialog.setNameFilters(filter.split(QStringLiteral(";;")));
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        // The commands ask about overwriting themselves, with their own words.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        if (!suggestedName.isEmpty()) dialog.selectFile(suggestedName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const int index = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
+        return TFileChoice{dialog.selectedFiles().front(), index < 0 ? 1 : index + 1};
+    };
+    d.Exec = [](QDialog* dialog) { return dialog->exec(); };
+    d.ShellOpen = [](const std::string& path) { return ovx::ShellOpen(path); };
+    return d;
+}
+
+} // namespace ovx

@@ -1,0 +1,149 @@
+#pragma once
+// The main window: tab controller of the pages, toolbar with the address bar, status row.
+#include "config/AppConfig.h"
+#include "config/ConfigXml.h"
+#include "look/ui/BaseForm.h"
+#include "pageengine/engine/KernelType.h"
+#include "shell/core/AppFolders.h"
+#include "shell/core/NavigationRules.h"
+#include "shell/wiring/ShellHooks.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QAction;
+class QTimer;
+
+namespace ovx {
+
+class TAddressBar;
+class TChromeTabs;
+class TDownloadWiring;
+class TDcefBrowser;
+class TEngineProfiles;
+class TPictureButton;
+class TRegistry;
+
+// What the window needs from the program; tests make their own.
+struct TShellContext {
+    TAppFolders Folders;
+    TEngineProfiles* Profiles = nullptr;
+    TRegistry* UserRegistry = nullptr; // HKCU: start page, typed addresses
+    TShellHooks Hooks;
+    // Ends the process after the close sequence or when the last page has closed.
+    std::function<void()> EndProcess;
+};
+
+class TfrmMain : public TBaseForm {
+public:
+    explicit TfrmMain(TShellContext context, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // First showing: shows the window and opens the command-line documents (or the start
+    // page).
+    void FormShow(const std::vector<std::string>& commandLine);
+    void OpenHost(TKernelType type, const std::string& url);
+
+    // Toolbar and menu commands (public: menus of other parts and tests call them).
+    void cbURLEnter();
+    void btnConvertClick();
+    void btnHomeClick();
+    void ChooseZoom(int code);
+    void ZoomStep(bool up);
+    void btnPopStyleClick();
+    void btnAdClick();
+    void btnSoundClick();
+    // Opens what a drop carries (text, links or files).
+    void OpenDropped(const class QMimeData* data);
+
+    TDcefBrowser* MyBrowser1 = nullptr;
+    TChromeTabs* ChromeTabs1 = nullptr;
+    TAddressBar* cbURL = nullptr;
+    QWidget* pnl_Bar = nullptr;
+    QWidget* pnl_Far = nullptr;
+    QLabel* img_Status = nullptr;
+    QLabel* StatusPanel = nullptr;
+    TPictureButton *btnBack, *btnForward, *btnDown, *btnCancel, *btnConvert, *btnRefresh, *btnHome,
+        *btnFavorites, *btnSetting;
+    TPictureButton *btnDownload, *btnAd, *btnPopStyle, *btnSound, *btnZoom;
+    QMenu* pop_MainMenu = nullptr;
+    QMenu* Pop_ZoomMenu = nullptr;
+    std::vector<QAction*> ZoomItems; // mi400 .. mi50
+    QAction* miCustom = nullptr;
+    QAction* miZoomOut = nullptr;
+    QAction* miZoomIn = nullptr;
+    QTimer* FocusTimer = nullptr;
+    TDownloadWiring* Downloads = nullptr; // download button, list and closing with downloads
+    // Ends the program now, without the close sequence (after the downloads have stopped).
+    void EndProcessNow();
+
+    TConfigIni& Config() { return *FConfigIni; }
+    const TAppConfig& Settings() const { return FConfig; }
+    // For the settings commands, which write "Config.ini" themselves.
+    TAppConfig& ChangeSettings() { return FConfig; }
+    void ReloadButtonPictures() { LoadButtonPictures(); }
+    const TLookSettings& Look() const { return FLook; }
+    TEngineMemory& EngineMemory() { return *FEngineMemory; }
+    const TDeployment& Deployment() const { return FDeployment; }
+    const TAppFolders& Folders() const { return FContext.Folders; }
+    const std::string& MachineId() const { return FMachineId; }
+    // The last typed address that named a ".stp" answer file; the command channel clears it.
+    std::optional<std::string> PendingAnswerFile;
+    std::string PageScriptPreamble = "var RUDeduduv={version:\"1.0\"};";
+    // Text the next formula or graph editor opens with (messages 1028 and 1029); the command
+    // channel sets it and it stays until the next open command.
+    std::string PendingEditorData;
+    bool Closing() const { return FClosing; }
+    // False when window creation stopped at a configuration error.
+    bool CreatedCompletely() const { return FCreatedCompletely; }
+    QAction* CheckedZoomItem() const;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(class QDragEnterEvent* e) override;
+    void dragMoveEvent(class QDragMoveEvent* e) override;
+    void dropEvent(class QDropEvent* e) override;
+
+private:
+    void FormCreate();
+    void ApplySkin();
+    void BuildWidgets();
+    void BuildZoomMenu();
+    void WirePageEvents();
+    void WireTabEvents();
+    void LoadConfig();
+    void LoadButtonPictures();
+    void SetEngineButton(TKernelType type);
+    void ShowZoomCaption(const std::string& caption);
+    void CheckZoomCode(int code);
+    void OpenFirstPages(const std::vector<std::string>& commandLine);
+    void RunAfterFirstPage();
+    void FirstPageLoaded();
+    void AddBlankPage(TKernelType type);
+    // Window caption, engine button and zoom button from the page that is shown.
+    void ShowActivePageState();
+    void LanguageApplied(bool changed);
+    void ZoomItemClicked(int code, const std::string& caption);
+
+    TShellContext FContext;
+    std::unique_ptr<TConfigIni> FConfigIni;
+    std::unique_ptr<TEngineMemory> FEngineMemory;
+    TAppConfig FConfig;
+    TLookSettings FLook;
+    TDeployment FDeployment;
+    std::string FMachineId;
+    bool FClosing = false;
+    bool FCreatedCompletely = false;
+    bool FAfterFirstPageDone = false;
+    bool FFirstPageLoaded = false;
+    bool FStartMaximised = false;
+    QWidget* FCaptionButtons = nullptr;
+};
+
+} // namespace ovx

@@ -1,0 +1,116 @@
+#include "shell/wiring/AccountWiring.h"
+
+#include "account/AccountService.h"
+#include "account/StoredCredentials.h"
+#include "account/SuperUDPLink.h"
+#include "account/ui/AccountWindows.h"
+#include "config/ConfigXml.h"
+#include "filetransfer/Un_SuperUDP.h"
+#include "look/ui/WindowMessage.h"
+#include "pageengine/engine/EngineRuntime.h"
+#include "pageengine/pages/IECompatBrowser.h"
+#include "shell/windows/frmMain.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace ovx {
+namespace {
+
+constexpr int WM_OPENLOGIN = 1024 + 7;
+
+// Message 1031 from any part of the program opens the login window.
+class TLoginMessageFilter : public QObject {
+public:
+    explicit TLoginMessageFilter(std::function<void()> openLogin)
+        : FOpenLogin(std::move(openLogin)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (TWindowMessageEvent::MessageOf(event) == WM_OPENLOGIN) {
+            FOpenLogin();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FOpenLogin;
+};
+
+std::string CurrentSkinDir(const TfrmMain& window) {
+    std::string skin = "Default";
+    try {
+        skin =
+            TConfigXml(window.Folders().ProgramDir, window.Folders().UserConfigDir).Load().SkinName;
+    } catch (const std::exception&) {
+        // An unreadable look file leaves the default skin.
+    }
+    return window.Folders().SkinDir(skin);
+}
+
+} // namespace
+
+TAccountWiring::TAccountWiring(TEngineProfiles& profiles) : FProfiles(profiles) {}
+
+TAccountWiring::~TAccountWiring() {
+    if (FUDP) FUDP->SetActive(false);
+    FService.reset();
+}
+
+void TAccountWiring::Install(TShellHooks& hooks) {
+    auto startTransfer = hooks.StartFileTransferService;
+    hooks.StartFileTransferService = [this, startTransfer](TfrmMain& window) {
+        if (startTransfer) startTransfer(window);
+        Ensure(window);
+    };
+    auto lookup = hooks.StartUpdateServerLookup;
+    hooks.StartUpdateServerLookup = [this, lookup](TfrmMain& window) {
+        if (lookup) lookup(window);
+        Ensure(window);
+        FService->Start();
+    };
+    auto menu = hooks.BuildMainMenu;
+    hooks.BuildMainMenu = [this, menu](TfrmMain& window, QMenu* mainMenu) {
+        if (menu) menu(window, mainMenu);
+        TfrmMain* w = &window;
+        QAction* miLogin = mainMenu->addAction(QStringLiteral("登录"), mainMenu, [this, w] {
+            Ensure(*w);
+            FWindows->OpenLogin();
+        });
+        miLogin->setObjectName(QStringLiteral("miLogin"));
+    };
+}
+
+void TAccountWiring::Ensure(TfrmMain& window) {
+    if (FService) return;
+    TAccountSettings settings = TAccountSettings::Load(window.Config());
+    settings.MachineId = StableMachineId(window.MachineId());
+    settings.ProgramDir = window.Folders().ProgramDir;
+
+    FUDP = std::make_unique<TSuperUDP>(&FLoop);
+    FUDP->SetActive(true);
+    FLink = std::make_unique<TSuperUDPAccountLink>(*FUDP);
+
+    // The hidden page of the web sign-in: the compatibility engine's profile, so its
+    // cookies are the ones the compatibility pages use.
+    WBTest = new TIECompatBrowser(FProfiles.IE(), 0, &window);
+    WBTest->resize(40, 29);
+    WBTest->hide();
+
+    TAccountWindows::TOptions options;
+    options.MainWindow = &window;
+    const TfrmMain* w = &window;
+    options.SkinDir = [w] { return CurrentSkinDir(*w); };
+    // The sign-in address carries the password hash.
+    options.Navigate = [this](const std::string& url) { WBTest->NavigateUncached(url); };
+    options.SiteURL = settings.SiteURL;
+    FWindows = std::make_unique<TAccountWindows>(options);
+    FService =
+        std::make_unique<TAccountService>(settings, window.Config(), FLoop, *FLink, *FWindows);
+    FWindows->SetService(FService.get());
+    FLink->Attach(*FService);
+
+    FMessageFilter = std::make_unique<TLoginMessageFilter>([this] { FWindows->OpenLogin(); });
+    window.installEventFilter(FMessageFilter.get());
+}
+
+} // namespace ovx

@@ -1,0 +1,107 @@
+#include "shell/wiring/BrowserApp.h"
+
+#include "account/AccountService.h"
+#include "config/ProfileSection.h"
+#include "look/LookController.h"
+#include "pageengine/engine/EngineRuntime.h"
+#include "platform/InstalledProgram.h"
+#include "platform/Paths.h"
+#include "platform/ProfileFile.h"
+#include "platform/Registry.h"
+#include "platform/Trace.h"
+#include "shell/menus/FavoritesMenu.h"
+#include "shell/menus/MainMenu.h"
+#include "shell/windows/frmMain.h"
+#include "shell/wiring/AccountWiring.h"
+#include "shell/wiring/EditorWiring.h"
+#include "shell/wiring/LookWiring.h"
+#include "shell/wiring/ScienceWiring.h"
+
+#include <QApplication>
+#include <QDir>
+#include <sched.h>
+#include <unistd.h>
+
+namespace ovx {
+namespace {
+
+// Errors that reach the event loop are logged and the program goes on.
+class TOrbivexApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            WriteLog("系统异常：", e.what());
+        } catch (...) {
+            WriteLog("系统异常：", "unknown error");
+        }
+        return false;
+    }
+};
+
+void RestrictToFirstProcessor() {
+    // Done before any thread exists, so every thread and the engine's helper processes
+    // inherit it.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(0, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+} // namespace
+
+int RunOrbivex(int argc, char** argv) {
+    const std::string programDir = ProgramDir();
+    const TProfileSection setting(TProfileFile(ConfigIniFor(programDir)), "Setting");
+    TChromiumRuntimeSettings runtime;
+    runtime.RemoteDebugging = setting.Integer("RemoteDebugging", 0) != 0;
+    runtime.RemoteDebuggingPort = int(setting.Integer("RemoteDebuggingPort", 9000));
+    if (setting.Integer("SingleProcessor", 1) != 0) RestrictToFirstProcessor();
+    // The engine's sandbox cannot start as root; only then is it switched off.
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    PrepareChromiumRuntime(runtime);
+
+    TOrbivexApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("岚溪科学浏览器"));
+    app.setApplicationDisplayName(QStringLiteral("岚溪科学浏览器"));
+    int rc = 0;
+    {
+        TEngineProfiles profiles(QString::fromStdString(UserConfigDir()) +
+                                 QStringLiteral("WebEngine"));
+        TRegistry hkcu(THive::HKCU);
+        TShellContext context;
+        context.Folders = TAppFolders::For(programDir);
+        context.Profiles = &profiles;
+        context.UserRegistry = &hkcu;
+        context.EndProcess = [] { QCoreApplication::exit(0); };
+        TAccountWiring account(profiles);
+        account.Install(context.Hooks);
+        TLookWiring look;
+        look.Install(context.Hooks);
+        TScienceWiring science(profiles, [&account] {
+            return account.Service() ? account.Service()->AccountNumber() : 0u;
+        });
+        science.Install(context.Hooks);
+        // Last: the main menu puts the items the others added into their places.
+        TMainMenuWiring menu;
+        menu.Install(context.Hooks);
+        TFavoritesWiring favorites;
+        favorites.Install(context.Hooks);
+        std::vector<std::string> documents;
+        const QStringList args = app.arguments();
+        for (int i = 1; i < args.size(); ++i)
+            documents.push_back(args[i].toStdString());
+        TfrmMain window(std::move(context));
+        TEditorWiring editors(window, profiles, [&look, &window] {
+            return look.Controller() ? look.Controller()->State().Language
+                                     : window.Look().DefaultLanguage;
+        });
+        window.FormShow(documents);
+        rc = app.exec();
+    }
+    return rc;
+}
+
+} // namespace ovx

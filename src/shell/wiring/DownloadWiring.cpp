@@ -1,0 +1,81 @@
+#include "shell/wiring/DownloadWiring.h"
+
+#include "pageengine/pages/DcefBrowser.h"
+#include "shell/core/ShellTexts.h"
+#include "shell/toolbar/PictureButton.h"
+#include "shell/windows/frmDownloads.h"
+#include "shell/windows/frmMain.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace ovx {
+
+TDownloadWiring::TDownloadWiring(TfrmMain& window) : QObject(&window), FWindow(window) {
+    FWindow.MyBrowser1->OnDownloadUpdated = [this](int index, TBrowserDownloadUpdatedKind kind) {
+        if (FList) FList->ItemUpdated(index, kind);
+        UpdateButton();
+    };
+    connect(FWindow.btnDownload, &QAbstractButton::clicked, this, [this] { ShowList(); });
+}
+
+TfrmDownloads* TDownloadWiring::ShowList() {
+    if (!FList) FList = new TfrmDownloads(FWindow.MyBrowser1->DownloadManager(), &FWindow);
+    FList->Rebuild();
+    FList->show();
+    FList->raise();
+    FList->activateWindow();
+    return FList;
+}
+
+void TDownloadWiring::UpdateButton() {
+    const bool busy = FWindow.MyBrowser1->DownloadManager().Downloading();
+    if (busy == FShowingBusy) return;
+    FShowingBusy = busy;
+    if (busy)
+        FWindow.btnDownload->SetPictures("DownLoad_D", "DownLoad_H", "DownLoad_D");
+    else
+        FWindow.btnDownload->SetPictures("DownLoad_N", "DownLoad_H", "DownLoad_D");
+}
+
+TDownloadWiring::TCloseDecision TDownloadWiring::DecideClose() {
+    TDcefBrowser& browser = *FWindow.MyBrowser1;
+    TDcefBrowserDownloadManager& manager = browser.DownloadManager();
+    if (!manager.Downloading()) return TCloseDecision::Close;
+    if (browser.Options().TerminateAppWhenDownloading) return TCloseDecision::CloseAfterDownloads;
+    int running = 0;
+    for (int i = 0; i < manager.ItemsCount(); ++i)
+        running += manager.GetDownloadItem(i)->Running() ? 1 : 0;
+    std::string text = ShellMessage("sDownloadingCloseMsg");
+    if (text.empty()) text = "还有 %d 个文件正在下载，要取消下载并关闭浏览器吗？";
+    QString message = QString::fromStdString(text);
+    message.replace(QStringLiteral("%d"), QString::number(running));
+    const std::string caption = ShellMessage("sHint");
+    QMessageBox box(QMessageBox::Question,
+                    QString::fromStdString(caption.empty() ? std::string("提示") : caption),
+                    message, QMessageBox::Yes | QMessageBox::No, &FWindow);
+    box.setObjectName(QStringLiteral("ovxDownloadsRunning"));
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes) return TCloseDecision::Stay;
+    manager.CancelAllDownloadAndSave();
+    return TCloseDecision::Close;
+}
+
+void TDownloadWiring::ExitAfterDownloads() {
+    FWindow.hide();
+    if (FList) FList->hide();
+    QPointer<TfrmMain> window(&FWindow);
+    FWindow.MyBrowser1->DownloadManager().AppExitWhenAllItemStopDownload([window] {
+        // The wait runs on a thread of its own; the end of the program runs on the UI thread.
+        QMetaObject::invokeMethod(
+            qApp,
+            [window] {
+                if (window) window->EndProcessNow();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace ovx
