@@ -16,6 +16,7 @@
 #include "shell/wiring/EditorWiring.h"
 #include "shell/wiring/LookWiring.h"
 #include "shell/wiring/ScienceWiring.h"
+#include "shell/wiring/SignalClose.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,6 +99,7 @@ int RunOrbivex(int argc, char** argv) {
             return look.Controller() ? look.Controller()->State().Language
                                      : window.Look().DefaultLanguage;
         });
+        TSignalClose signalClose([&window] { window.CloseWithoutQuestions(); });
         window.FormShow(documents);
         rc = app.exec();
     }
