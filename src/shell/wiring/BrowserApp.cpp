@@ -65,7 +65,9 @@ int RunOrbivex(int argc, char** argv) {
     PrepareChromiumRuntime(runtime);
 
     TOrbivexApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("岚溪科学浏览器"));
+    // The name of the program's folders (the engine keeps its data under it) and of its
+    // window class; people see the display name.
+    app.setApplicationName(QStringLiteral("Orbivex"));
     app.setApplicationDisplayName(QStringLiteral("岚溪科学浏览器"));
     int rc = 0;
     {
