@@ -44,8 +44,7 @@ protected:
         bool done = false;
         page->WebPage()->runJavaScript(QStringLiteral("document.body ? document.body.innerText "
                                                       ": ''"),
-                                       QWebEngineScript::ApplicationWorld,
-                                       [&](const QVariant& v) {
+                                       QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
                                            text = v.toString().toStdString();
                                            done = true;
                                        });
@@ -72,8 +71,7 @@ protected:
 
 TEST_P(CrashTest, KilledPageShowsNoticeAndComesBackWithF5AndTheButton) {
     // Another site in another tab: its own renderer process, which must live on.
-    TBrowserPage* other =
-        Open("http://localhost:" + std::to_string(Server.Port()) + "/page.html");
+    TBrowserPage* other = Open("http://localhost:" + std::to_string(Server.Port()) + "/page.html");
     TBrowserPage* page = Open(Server.Url("/page.html"));
     ASSERT_NE(page->WebPage()->renderProcessPid(), other->WebPage()->renderProcessPid());
 

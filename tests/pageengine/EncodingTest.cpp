@@ -22,8 +22,7 @@ using test::WaitFor;
 const std::string kText = "数学与科学是每个学生都应该学习的课程，老师们准备了练习题。";
 
 std::string Html(const std::string& body, const std::string& meta = {}) {
-    return "<html><head>" + meta + "<title>t</title></head><body><p>" + body +
-           "</p></body></html>";
+    return "<html><head>" + meta + "<title>t</title></head><body><p>" + body + "</p></body></html>";
 }
 
 class EncodingTest : public ::testing::TestWithParam<TKernelType> {
@@ -69,8 +68,7 @@ protected:
         std::string text;
         bool done = false;
         page->WebPage()->runJavaScript(QStringLiteral("document.body.textContent"),
-                                       QWebEngineScript::ApplicationWorld,
-                                       [&](const QVariant& v) {
+                                       QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
                                            text = v.toString().toStdString();
                                            done = true;
                                        });

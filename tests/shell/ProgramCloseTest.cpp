@@ -72,8 +72,8 @@ TEST_P(ProgramCloseTest, SignalRunsTheCloseSequence) {
     test::ProcessUntil([] { return false; }, 1000);
 
     ::kill(pid_t(browser.processId()), GetParam());
-    const bool ended = test::ProcessUntil(
-        [&] { return browser.state() == QProcess::NotRunning; }, 15000);
+    const bool ended =
+        test::ProcessUntil([&] { return browser.state() == QProcess::NotRunning; }, 15000);
     if (!ended) browser.kill();
     browser.waitForFinished(5000);
     ASSERT_TRUE(ended) << "the close sequence ends the program within seconds";

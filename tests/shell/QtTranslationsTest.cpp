@@ -1,6 +1,6 @@
 // Qt's own dialogs and buttons follow the interface language, at start and on every switch.
-#include "MenuFixture.h"
 #include "shell/wiring/QtTranslations.h"
+#include "MenuFixture.h"
 
 #include <QDialogButtonBox>
 #include <filesystem>
@@ -17,8 +17,8 @@ QString CancelText() {
 
 TEST(QtTranslations, LocaleOfEachLanguageName) {
     const std::pair<const char*, const char*> rows[] = {
-        {"中文", "zh_CN"}, {"简体中文", "zh_CN"}, {"繁體中文", "zh_TW"},
-        {"English", ""},   {"", ""},             {"de_DE", "de_DE"},
+        {"中文", "zh_CN"}, {"简体中文", "zh_CN"}, {"繁體中文", "zh_TW"}, {"English", ""},
+        {"", ""},          {"de_DE", "de_DE"},
     };
     for (auto [language, locale] : rows)
         EXPECT_EQ(QtLocaleForLanguage(language), locale) << language;

@@ -79,7 +79,9 @@ public:
     void SetTextEncoding(const std::string& encoding);
     // The notice shown in place of the page after its renderer process has ended; null until
     // the first time. Reload (F5, the button, the notice's own button) brings the page back.
-    class TPageCrashNotice* CrashNotice() const { return FCrashNotice; }
+    class TPageCrashNotice* CrashNotice() const {
+        return FCrashNotice;
+    }
     bool Crashed() const;
 
     // Detaches the page from its engine's reports before it is destroyed.

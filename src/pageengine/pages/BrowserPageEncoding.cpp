@@ -19,8 +19,7 @@ void TBrowserPage::AttachTextEncoding() {
         FEncodingArmed = false;
         if (!ok || FTextEncoding.empty()) return;
         const QString script = ForceEncodingScript(FTextEncoding);
-        if (!script.isEmpty())
-            WebPage()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+        if (!script.isEmpty()) WebPage()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
     });
 }
 
@@ -30,7 +29,7 @@ void TBrowserPage::SetTextEncoding(const std::string& encoding) {
     FTextEncoding = encoding;
     // Unlabelled pages take the choice straight from the engine; the script above covers the
     // pages whose charset the engine found elsewhere.
-    const std::string fallback = !encoding.empty()          ? encoding
+    const std::string fallback = !encoding.empty()           ? encoding
                                  : !FDefaultEncoding.empty() ? FDefaultEncoding
                                                              : kAutomaticTextEncoding;
     page->settings()->setDefaultTextEncoding(QString::fromStdString(fallback));

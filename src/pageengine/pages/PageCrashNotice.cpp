@@ -65,8 +65,8 @@ QString TPageCrashNotice::Reason() const {
 }
 
 void TPageCrashNotice::keyPressEvent(QKeyEvent* e) {
-    const bool reload = e->key() == Qt::Key_F5 ||
-                        (e->key() == Qt::Key_R && e->modifiers() == Qt::ControlModifier);
+    const bool reload =
+        e->key() == Qt::Key_F5 || (e->key() == Qt::Key_R && e->modifiers() == Qt::ControlModifier);
     if (reload && OnReload) {
         OnReload();
         return;

@@ -2,8 +2,8 @@
 // What a tab shows when its page's renderer process has ended: the reason and a reload
 // button. It stands in for the dead page, so it also takes the page's reload keys (F5,
 // Ctrl+R), which the page itself no longer receives.
-#include <QWidget>
 #include <QWebEnginePage>
+#include <QWidget>
 #include <functional>
 
 class QLabel;

@@ -293,8 +293,8 @@ void TPageCommands::EditMode() {
     TBrowserPage* page = ActiveIEPage(kWebKitRefused);
     if (!page) return;
     page->IEBrowser()->ExecHostScript("document.designMode='On';"
-                                  "if(document.body)document.body.contentEditable='true';"
-                                  "document.execCommand('Underline',false,0);");
+                                      "if(document.body)document.body.contentEditable='true';"
+                                      "document.execCommand('Underline',false,0);");
 }
 
 void TPageCommands::Source() {

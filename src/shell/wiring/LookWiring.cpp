@@ -6,12 +6,12 @@
 #include "look/MessageList.h"
 #include "look/ui/LanguageApply.h"
 #include "look/ui/LanguageFollower.h"
-#include "shell/wiring/QtTranslations.h"
 #include "look/ui/LookApply.h"
 #include "look/ui/LookMenuBinder.h"
 #include "look/ui/WindowMessage.h"
 #include "shell/core/ShellTexts.h"
 #include "shell/windows/frmMain.h"
+#include "shell/wiring/QtTranslations.h"
 
 #include <QMenu>
 
