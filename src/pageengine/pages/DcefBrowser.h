@@ -123,6 +123,8 @@ private:
     // Downloads of a profile reach this control's pages from the first page on.
     void WatchDownloads(QWebEngineProfile* profile);
     void HandleDownloadRequest(QWebEngineDownloadRequest* request);
+    // Closes the tab (never the last) or blank pop-up window that only started a download.
+    void CloseIfOnlyForDownload(const QWebEnginePage* source);
     TBrowserPage* PageOfWebPage(const QWebEnginePage* webPage) const;
 
     TEngineProfiles& FProfiles;
