@@ -401,9 +401,8 @@ TEST_F(PageDownloadTest, BlankPopupWindowDownloadsReachTheList) {
         const int items = Browser->DownloadManager().ItemsCount();
         const int pages = Browser->PageCount();
         // A click, so the Chromium engine lets the page open a window.
-        const QPoint at = page->View()->mapTo(page->View()->window(), QPoint(20, 15));
-        QTest::mouseClick(page->View()->focusProxy() ? page->View()->focusProxy() : page->View(),
-                          Qt::LeftButton, {}, page->View()->mapFrom(page->View()->window(), at));
+        QWidget* view = page->View()->focusProxy() ? page->View()->focusProxy() : page->View();
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 15));
         ASSERT_TRUE(WaitFor([&] {
             return Browser->DownloadManager().ItemsCount() > items && Last()->Complete();
         })) << "the pop-up's download was dropped";

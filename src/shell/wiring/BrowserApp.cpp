@@ -16,10 +16,12 @@
 #include "shell/wiring/EditorWiring.h"
 #include "shell/wiring/LookWiring.h"
 #include "shell/wiring/ScienceWiring.h"
+#include "shell/wiring/SessionWiring.h"
 #include "shell/wiring/SignalClose.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <sched.h>
 #include <unistd.h>
 
@@ -102,8 +104,13 @@ int RunOrbivex(int argc, char** argv) {
                                      : window.Look().DefaultLanguage;
         });
         TSignalClose signalClose([&window] { window.CloseWithoutQuestions(); });
+        // Owned by the window; reads the previous run's pages before this run records any.
+        auto* session = new TSessionWiring(window, UserConfigDir() + "Session");
+        const bool reopenAlways = setting.NumberFlag("ReopenPages", false);
         window.FormShow(documents);
+        QTimer::singleShot(0, session, [session, reopenAlways] { session->Start(reopenAlways); });
         rc = app.exec();
+        session->Closed();
     }
     return rc;
 }
