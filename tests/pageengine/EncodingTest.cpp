@@ -50,9 +50,13 @@ protected:
 
     // Opens url in a new page and waits for its first load to end.
     TBrowserPage* Open(const std::string& url) {
-        const int id = Browser->AddPage(GetParam(), "about:blank", true, true, "100%");
+        const int id = Browser->AddPage(GetParam(), url, true, true, "100%");
         TBrowserPage* page = Browser->GetPageByID(id);
-        WaitForLoad(page, [&] { page->Load(url); });
+        bool finished = false;
+        auto c = QObject::connect(page->WebPage(), &QWebEnginePage::loadFinished,
+                                  [&](bool) { finished = true; });
+        EXPECT_TRUE(WaitFor([&] { return finished; })) << url;
+        QObject::disconnect(c);
         return page;
     }
     void WaitForLoad(TBrowserPage* page, const std::function<void()>& start) {
