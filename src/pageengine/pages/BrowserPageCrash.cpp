@@ -1,7 +1,9 @@
 // A page whose renderer process has ended: a notice in its tab until the user reloads it.
 #include "pageengine/events/PageTexts.h"
+#include "pageengine/pages/BasicBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
+#include "pageengine/pages/IECompatBrowser.h"
 #include "pageengine/pages/PageCrashNotice.h"
 
 #include <QLayout>
