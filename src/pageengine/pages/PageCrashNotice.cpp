@@ -37,7 +37,10 @@ TPageCrashNotice::TPageCrashNotice(QWidget* parent) : QWidget(parent) {
     big.setBold(true);
     FTitle->setFont(big);
     FReason = new QLabel(this);
+    // Wide enough for the reason on one line; longer texts (other languages) wrap.
     FReason->setWordWrap(true);
+    FReason->setAlignment(Qt::AlignHCenter);
+    FReason->setMinimumWidth(460);
     FReload = new QPushButton(this);
     FReload->setObjectName(QStringLiteral("btnCrashReload"));
     for (QWidget* w : {static_cast<QWidget*>(FTitle), static_cast<QWidget*>(FReason),
