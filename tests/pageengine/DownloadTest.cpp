@@ -373,6 +373,19 @@ TEST_F(PageDownloadTest, TabOpenedOnlyForADownloadClosesButNeverTheLastTab) {
         EXPECT_TRUE(WaitFor([&] { return Browser->PageCount() == pages; }))
             << "the empty tab has gone once the download was handed over";
     }
+    // A blank tab whose download the program asked for ("save link as") stays.
+    Browser->AddPage(ktWebKit, "about:blank", true, true, "100%");
+    TBrowserPage* blank = Browser->ActivePage();
+    ASSERT_TRUE(WaitFor([&] { return !blank->isLoading(); }));
+    const int pagesWithBlank = Browser->PageCount();
+    const int asked = Browser->DownloadManager().ItemsCount();
+    Browser->DownloadFile(Server.Url("/big.bin"));
+    ASSERT_TRUE(WaitFor([&] {
+        return Browser->DownloadManager().ItemsCount() > asked && Last()->Complete();
+    }));
+    Pump(300);
+    EXPECT_EQ(Browser->PageCount(), pagesWithBlank);
+
     // Alone, the tab stays: closing it would close the window.
     while (Browser->PageCount() > 0)
         Browser->ClosePage(Browser->PageIndexToID(0), false);

@@ -87,7 +87,9 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
     if (!owner && !fromDownloadBrowser && !fromPopupWindow) return; // another control's
     auto engine = std::make_shared<TQtEngineDownload>(request);
     const std::string suggested = engine->SuggestedName();
-    if (!request->isSavePageDownload()) CloseIfOnlyForDownload(source);
+    // A download the program asked for (a link's "save as") leaves its page alone.
+    const bool asked = FAskedDownloads.remove(request->url()) > 0;
+    if (!request->isSavePageDownload() && !asked) CloseIfOnlyForDownload(source);
     if (owner && owner->KernelType() == ktWebKit && !request->isSavePageDownload()) {
         // The page never downloads itself: it hands the address over and drops its own.
         TBasicDcefBrowserEvents& t = owner->WebKitBrowser()->Events();
@@ -118,8 +120,11 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
 
 void TCustomDcefBrowser::DownloadFile(const std::string& url) {
     TBrowserPage* page = ActivePage();
-    if (page && page->WebKitBrowser())
-        page->WebKitBrowser()->page()->download(QUrl(QString::fromStdString(url)));
+    if (page && page->WebKitBrowser()) {
+        const QUrl address(QString::fromStdString(url));
+        FAskedDownloads.insert(address);
+        page->WebKitBrowser()->page()->download(address);
+    }
 }
 
 } // namespace ovx

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -134,6 +135,7 @@ private:
     std::vector<TBrowserPage*> FPendingPopups;
     TBasicDownloadOSR* FDownloadOSR = nullptr;
     QSet<QWebEngineProfile*> FWatchedProfiles;
+    QSet<QUrl> FAskedDownloads; // started by DownloadFile, not by a page's navigation
     QHash<int, std::shared_ptr<TQtEngineDownload>> FLiveDownloads;
     std::vector<std::string> FClosedPageURL;
     TDcefBrowserOptions FOptions;

@@ -2,10 +2,12 @@
 
 #include "platform/Trace.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QTabBar>
 #include <QTranslator>
 #include <vector>
 
@@ -25,6 +27,20 @@ std::string QtLocaleForLanguage(const std::string& language) {
     return locale.language() == QLocale::C ? std::string() : locale.name().toStdString();
 }
 
+namespace {
+
+// Qt gives a tab's close button its tooltip once, when the button is made, and never again on
+// a language change; the buttons that exist take the new language here.
+void RetranslateTabCloseButtons() {
+    const QString tip = QCoreApplication::translate("CloseButton", "Close Tab");
+    for (QWidget* widget : QApplication::allWidgets())
+        if (qobject_cast<QTabBar*>(widget->parentWidget()) &&
+            QLatin1String(widget->metaObject()->className()) == QLatin1String("CloseButton"))
+            widget->setToolTip(tip);
+}
+
+} // namespace
+
 void ApplyQtTranslations(const std::string& language) {
     static std::vector<QPointer<QTranslator>> installed;
     for (const QPointer<QTranslator>& t : installed)
@@ -34,7 +50,7 @@ void ApplyQtTranslations(const std::string& language) {
         }
     installed.clear();
     const std::string locale = QtLocaleForLanguage(language);
-    if (locale.empty()) return;
+    if (locale.empty()) return RetranslateTabCloseButtons();
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     // qtbase holds the dialogs and buttons; the others cover print preview and the engine.
     for (const char* catalog : {"qtbase", "qtwebengine"}) {
@@ -49,6 +65,7 @@ void ApplyQtTranslations(const std::string& language) {
             WriteLog("语言：", std::string("no Qt translation ") + catalog + "_" + locale);
         }
     }
+    RetranslateTabCloseButtons();
 }
 
 } // namespace ovx
