@@ -32,10 +32,10 @@ std::string Ensure(const std::string& dir) {
 
 // XDG_DOWNLOAD_DIR="$HOME/Downloads" in user-dirs.dirs; only "$HOME/..." and absolute paths
 // are meaningful there.
-std::string DownloadDirFromUserDirs() {
+std::string DirFromUserDirs(const std::string& name) {
     std::ifstream in(XdgDir("XDG_CONFIG_HOME", ".config") + "user-dirs.dirs");
     std::string line;
-    const std::string key = "XDG_DOWNLOAD_DIR=";
+    const std::string key = name + "=";
     while (std::getline(in, line)) {
         if (line.rfind(key, 0) != 0) continue;
         std::string value = line.substr(key.size());
@@ -87,11 +87,23 @@ std::string UserCacheDir() {
     return Ensure(XdgDir("XDG_CACHE_HOME", ".cache") + "Orbivex/");
 }
 
-std::string UserDownloadDir() {
-    if (const char* dir = std::getenv("XDG_DOWNLOAD_DIR"); dir != nullptr && *dir == '/')
+namespace {
+
+std::string UserDir(const std::string& name, const char* fallback) {
+    if (const char* dir = std::getenv(name.c_str()); dir != nullptr && *dir == '/')
         return IncludeTrailingPathDelimiter(dir);
-    const std::string fromUserDirs = DownloadDirFromUserDirs();
-    return fromUserDirs.empty() ? Home() + "/Downloads/" : fromUserDirs;
+    const std::string fromUserDirs = DirFromUserDirs(name);
+    return fromUserDirs.empty() ? Home() + fallback : fromUserDirs;
+}
+
+} // namespace
+
+std::string UserDownloadDir() {
+    return UserDir("XDG_DOWNLOAD_DIR", "/Downloads/");
+}
+
+std::string UserDocumentsDir() {
+    return UserDir("XDG_DOCUMENTS_DIR", "/Documents/");
 }
 
 } // namespace ovx

@@ -29,5 +29,7 @@ std::string UserCacheDir();
 // The XDG download folder: $XDG_DOWNLOAD_DIR, else the entry of user-dirs.dirs, else
 // ~/Downloads/; with a trailing '/'.
 std::string UserDownloadDir();
+// The XDG documents folder, found the same way (else ~/Documents/).
+std::string UserDocumentsDir();
 
 } // namespace ovx

@@ -27,6 +27,7 @@ TInternetOptions TInternetOptions::Load(const TProfileFile& configIni,
     }
     o.RemoteDebugging = setting.NumberFlag("RemoteDebugging", false);
     o.SingleProcessor = setting.NumberFlag("SingleProcessor", true);
+    o.ReopenPages = setting.NumberFlag("ReopenPages", false);
     o.EngineMemory = configIni.ReadSectionValues("URL");
     return o;
 }
@@ -51,6 +52,8 @@ bool TInternetOptions::Save(const TInternetOptions& before, TProfileFile& ini,
         ok = ini.WriteString("Setting", "RemoteDebugging", BoolToFlag(RemoteDebugging)) && ok;
     if (SingleProcessor != before.SingleProcessor)
         ok = ini.WriteString("Setting", "SingleProcessor", BoolToFlag(SingleProcessor)) && ok;
+    if (ReopenPages != before.ReopenPages)
+        ok = ini.WriteString("Setting", "ReopenPages", BoolToFlag(ReopenPages)) && ok;
     for (const auto& [host, engine] : before.EngineMemory) {
         const bool kept = std::any_of(EngineMemory.begin(), EngineMemory.end(),
                                       [&](const auto& entry) { return entry.first == host; });

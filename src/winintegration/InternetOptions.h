@@ -35,6 +35,7 @@ struct TInternetOptions {
     std::array<bool, 6> Filters{}; // in the order of kContentFilterItems
     bool RemoteDebugging = false;
     bool SingleProcessor = true;
+    bool ReopenPages = false; // open the previous run's pages on every start
 
     static TInternetOptions Load(const TProfileFile& configIni, const TRegistry& currentUser);
     // Writes what differs from before; hosts missing from EngineMemory are forgotten.

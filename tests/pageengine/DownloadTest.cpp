@@ -8,9 +8,12 @@
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
 
+#include "pageengine/events/PopupWindow.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QTest>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <filesystem>
@@ -355,6 +358,72 @@ TEST_F(PageDownloadTest, CompatibilityPagesDownloadIntoTheSameList) {
     EXPECT_TRUE(Last()->Complete());
     EXPECT_TRUE(SameAsPattern(Folder + "big.bin", Size));
     EXPECT_EQ(Server.Hits("/big.bin"), 1) << "fetched once, by the page's own profile";
+}
+
+TEST_F(PageDownloadTest, TabOpenedOnlyForADownloadClosesButNeverTheLastTab) {
+    Size = 4096;
+    for (TKernelType kind : {ktWebKit, ktIE}) {
+        SCOPED_TRACE(kind == ktIE ? "IE" : "WebKit");
+        OpenLinks(kind);
+        const int pages = Browser->PageCount();
+        const int items = Browser->DownloadManager().ItemsCount();
+        Browser->AddPage(kind, Server.Url("/big.bin"), true, true, "100%");
+        ASSERT_TRUE(WaitFor(
+            [&] { return Browser->DownloadManager().ItemsCount() > items && Last()->Complete(); }));
+        EXPECT_TRUE(WaitFor([&] { return Browser->PageCount() == pages; }))
+            << "the empty tab has gone once the download was handed over";
+    }
+    // A blank tab whose download the program asked for ("save link as") stays.
+    Browser->AddPage(ktWebKit, "about:blank", true, true, "100%");
+    TBrowserPage* blank = Browser->ActivePage();
+    ASSERT_TRUE(WaitFor([&] { return !blank->isLoading(); }));
+    const int pagesWithBlank = Browser->PageCount();
+    const int asked = Browser->DownloadManager().ItemsCount();
+    Browser->DownloadFile(Server.Url("/big.bin"));
+    ASSERT_TRUE(WaitFor([&] {
+        return Browser->DownloadManager().ItemsCount() > asked && Last()->Complete();
+    }));
+    Pump(300);
+    EXPECT_EQ(Browser->PageCount(), pagesWithBlank);
+
+    // Alone, the tab stays: closing it would close the window.
+    while (Browser->PageCount() > 0)
+        Browser->ClosePage(Browser->PageIndexToID(0), false);
+    const int items = Browser->DownloadManager().ItemsCount();
+    Browser->AddPage(ktWebKit, Server.Url("/big.bin"), true, true, "100%");
+    ASSERT_TRUE(WaitFor(
+        [&] { return Browser->DownloadManager().ItemsCount() > items && Last()->Complete(); }));
+    Pump(300);
+    EXPECT_EQ(Browser->PageCount(), 1);
+}
+
+TEST_F(PageDownloadTest, BlankPopupWindowDownloadsReachTheList) {
+    Size = 4096;
+    Server.Page("/opener.html", "<html><body><button id=b onclick=\"var w=window.open("
+                                "'about:blank');w.location.href='/big.bin';\">go</button>"
+                                "</body></html>");
+    for (TKernelType kind : {ktWebKit, ktIE}) {
+        SCOPED_TRACE(kind == ktIE ? "IE" : "WebKit");
+        Browser->AddPage(kind, Server.Url("/opener.html"), true, true, "100%");
+        TBrowserPage* page = Browser->ActivePage();
+        ASSERT_TRUE(WaitFor([&] {
+            return !page->isLoading() &&
+                   page->WebPage()->url().path() == QStringLiteral("/opener.html");
+        }));
+        Pump(200);
+        const int items = Browser->DownloadManager().ItemsCount();
+        const int pages = Browser->PageCount();
+        // A click, so the Chromium engine lets the page open a window.
+        QWidget* view = page->View()->focusProxy() ? page->View()->focusProxy() : page->View();
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 15));
+        ASSERT_TRUE(WaitFor([&] {
+            return Browser->DownloadManager().ItemsCount() > items && Last()->Complete();
+        })) << "the pop-up's download was dropped";
+        EXPECT_TRUE(SameAsPattern(Last()->FullPath(), Size));
+        EXPECT_TRUE(WaitFor([&] {
+            return TPopupWindow::OpenCount() == 0 && Browser->PageCount() <= pages;
+        })) << "the blank pop-up that only started the download is gone";
+    }
 }
 
 } // namespace

@@ -67,8 +67,9 @@ TEST_F(MainMenuTest, EveryItemInItsPlaceWithTheOtherPartsItems) {
                                                "miProperty", "miOfflinedoc", "miExit"})));
     EXPECT_EQ(sub("miNews"), Join(QStringList({"miNew1", "IE1", "miCopyPage"})));
     EXPECT_EQ(sub("miEdit"), Join(QStringList({"miSelectAll", "miFind", "miMode"})));
-    EXPECT_EQ(sub("miView"), Join(QStringList({"miFullScreen", "miRefresh", "miStopAll",
-                                               "miRefreshAll", "miCloseAll", "miSource"})));
+    EXPECT_EQ(sub("miView"),
+              Join(QStringList({"miFullScreen", "miRefresh", "miStopAll", "miRefreshAll",
+                                "miCloseAll", "miSource", "miEncoding"})));
     EXPECT_EQ(sub("miPrints"), Join(QStringList({"miPrint", "miPrintView", "miPageSet"})));
     EXPECT_EQ(sub("miSec"), Join(QStringList({"miClearHis", "miViewHis"})));
     EXPECT_EQ(sub("miMySet"), Join(QStringList({"miKills", "miDownloads", "miSetOVX", "miSetIE"})));

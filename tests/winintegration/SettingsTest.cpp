@@ -137,6 +137,7 @@ TEST(InternetOptions, ReadAndWrittenWhereTheProgramLooks) {
     EXPECT_FALSE(before.Filters[4]) << "a flag that is no Boolean reads as off";
     EXPECT_TRUE(before.AutoDown);
     EXPECT_TRUE(before.SingleProcessor);
+    EXPECT_FALSE(before.ReopenPages) << "the previous pages open again only when asked for";
     ASSERT_EQ(before.EngineMemory.size(), 2u);
 
     TInternetOptions after = before;
@@ -145,6 +146,7 @@ TEST(InternetOptions, ReadAndWrittenWhereTheProgramLooks) {
     after.AutoDown = false;
     after.DefaultEngine = "Webkit";
     after.RemoteDebugging = true;
+    after.ReopenPages = true;
     after.EngineMemory.erase(after.EngineMemory.begin()); // forget a.example
     ASSERT_TRUE(after.Save(before, ini, hkcu));
 
@@ -157,4 +159,5 @@ TEST(InternetOptions, ReadAndWrittenWhereTheProgramLooks) {
     EXPECT_EQ(ini.ReadString("URL", "a.example", "gone"), "gone");
     EXPECT_EQ(ini.ReadString("URL", "b.example", ""), "IE");
     EXPECT_EQ(TInternetOptions::Load(ini, hkcu).DefaultEngine, "Webkit");
+    EXPECT_TRUE(TInternetOptions::Load(ini, hkcu).ReopenPages);
 }

@@ -8,7 +8,12 @@
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
 
+#include "pageengine/events/PopupWindow.h"
+
+#include <QPointer>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineProfile>
 
 namespace ovx {
@@ -45,13 +50,46 @@ TBrowserPage* TCustomDcefBrowser::PageOfWebPage(const QWebEnginePage* webPage) c
     return nullptr;
 }
 
+namespace {
+
+// A page that shows nothing but a blank document (or none) and has no way back was opened for
+// the download alone: a link with a target, a typed address, an "about:blank" pop-up.
+bool OnlyForDownload(const QWebEnginePage* page) {
+    const QUrl url = page->url();
+    const bool blank = url.isEmpty() || url == QUrl(QStringLiteral("about:blank"));
+    return page->history()->count() == 0 || (blank && !page->history()->canGoBack());
+}
+
+} // namespace
+
+void TCustomDcefBrowser::CloseIfOnlyForDownload(const QWebEnginePage* source) {
+    if (!source || !OnlyForDownload(source)) return;
+    if (TBrowserPage* page = PageOfWebPage(source)) {
+        QPointer<TCustomDcefBrowser> self(this);
+        const int id = page->PageID();
+        QTimer::singleShot(0, this, [self, id] {
+            // Never the last tab: the window would close with it.
+            if (self && self->PageCount() > 1 && self->GetPageByID(id)) self->ClosePage(id, true);
+        });
+    } else if (TPopupWindow* window = TPopupWindow::Of(source)) {
+        QTimer::singleShot(0, window, &QWidget::close);
+    }
+}
+
 void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* request) {
     const QWebEnginePage* source = request->page();
     TBrowserPage* owner = PageOfWebPage(source);
     const bool fromDownloadBrowser = FDownloadOSR && source == FDownloadOSR->Browser();
-    if (!owner && !fromDownloadBrowser) return; // another control's, or no page's
+    // Pop-up windows of this control's pages (an "about:blank" target) have no page of
+    // their own; their downloads go into the list like those of compatibility pages.
+    const bool fromPopupWindow = !owner && TPopupWindow::Of(source) != nullptr &&
+                                 FWatchedProfiles.contains(source->profile());
+    if (!owner && !fromDownloadBrowser && !fromPopupWindow) return; // another control's
     auto engine = std::make_shared<TQtEngineDownload>(request);
     const std::string suggested = engine->SuggestedName();
+    // A download the program asked for (a link's "save as") leaves its page alone.
+    const bool asked = FAskedDownloads.remove(request->url()) > 0;
+    if (!request->isSavePageDownload() && !asked) CloseIfOnlyForDownload(source);
     if (owner && owner->KernelType() == ktWebKit && !request->isSavePageDownload()) {
         // The page never downloads itself: it hands the address over and drops its own.
         TBasicDcefBrowserEvents& t = owner->WebKitBrowser()->Events();
@@ -82,8 +120,11 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
 
 void TCustomDcefBrowser::DownloadFile(const std::string& url) {
     TBrowserPage* page = ActivePage();
-    if (page && page->WebKitBrowser())
-        page->WebKitBrowser()->page()->download(QUrl(QString::fromStdString(url)));
+    if (page && page->WebKitBrowser()) {
+        const QUrl address(QString::fromStdString(url));
+        FAskedDownloads.insert(address);
+        page->WebKitBrowser()->page()->download(address);
+    }
 }
 
 } // namespace ovx

@@ -2,6 +2,7 @@
 
 #include "pageengine/engine/LocalSchemeHandler.h"
 #include "pageengine/engine/ResSchemeHandler.h"
+#include "pageengine/engine/TextEncodings.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -61,6 +62,7 @@ QWebEngineProfile* TEngineProfiles::Make(const QString& name) {
         profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     }
     profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9"));
+    profile->settings()->setDefaultTextEncoding(QString::fromLatin1(kAutomaticTextEncoding));
     profile->installUrlSchemeHandler(kLocalScheme, new TLocalSchemeHandler(profile));
     profile->installUrlSchemeHandler(kResScheme, new TResSchemeHandler(ProgramDir(), profile));
     return profile;

@@ -31,6 +31,10 @@ QWebEnginePage* TPopupWindow::Open(QWebEngineProfile* profile) {
     return window->page();
 }
 
+TPopupWindow* TPopupWindow::Of(const QWebEnginePage* page) {
+    return page ? dynamic_cast<TPopupWindow*>(QWebEngineView::forPage(page)) : nullptr;
+}
+
 int TPopupWindow::OpenCount() {
     return GOpenPopups;
 }

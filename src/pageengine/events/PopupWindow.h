@@ -13,6 +13,8 @@ public:
     static QWebEnginePage* Open(QWebEngineProfile* profile);
     // Windows opened so far and still open (tests).
     static int OpenCount();
+    // The pop-up window showing page, or null when page is not in one.
+    static TPopupWindow* Of(const QWebEnginePage* page);
 
 private:
     explicit TPopupWindow(QWebEngineProfile* profile);

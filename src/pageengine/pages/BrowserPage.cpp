@@ -48,6 +48,8 @@ TBrowserPage::TBrowserPage(TCustomDcefBrowser* owner, TKernelType kernelType, in
         CreateIE(url);
     else
         CreateWebKit(url);
+    AttachTextEncoding();
+    AttachCrashNotice();
 }
 
 TBrowserPage::~TBrowserPage() {
@@ -257,6 +259,7 @@ void TBrowserPage::GoForward() {
 }
 
 void TBrowserPage::Reload() {
+    HideCrashNotice();
     if (FBasicBrowser)
         FBasicBrowser->reload();
     else if (FIEBrowser)
@@ -265,7 +268,11 @@ void TBrowserPage::Reload() {
 }
 
 void TBrowserPage::ReloadIgnoreCache() {
-    if (FBasicBrowser) FBasicBrowser->page()->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+    HideCrashNotice();
+    if (FBasicBrowser)
+        FBasicBrowser->page()->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+    else if (FIEBrowser)
+        FIEBrowser->Refresh();
     FocusAfter();
 }
 

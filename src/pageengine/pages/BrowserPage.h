@@ -74,6 +74,15 @@ public:
     TSearchTextBar* SearchBar() const { return FSearchTextBar; }
     void Close();
     void GetSource();
+    // The encoding forced on this page ("" for automatic); setting it reloads the page.
+    const std::string& TextEncoding() const { return FTextEncoding; }
+    void SetTextEncoding(const std::string& encoding);
+    // The notice shown in place of the page after its renderer process has ended; null until
+    // the first time. Reload (F5, the button, the notice's own button) brings the page back.
+    class TPageCrashNotice* CrashNotice() const {
+        return FCrashNotice;
+    }
+    bool Crashed() const;
 
     // Detaches the page from its engine's reports before it is destroyed.
     void Detach();
@@ -98,6 +107,10 @@ private:
     void RunScriptDialog(const std::string& origin, TJsDialogType type, const std::string& text,
                          const std::string& defaultText, const TJsDialogCallback& done);
     void OpenExternal(const std::string& url);
+    void AttachTextEncoding();
+    void AttachCrashNotice();
+    void ShowCrashNotice(int status, int exitCode);
+    void HideCrashNotice();
 
     TCustomDcefBrowser* FDcefBrowser;
     TKernelType FKernelType;
@@ -120,6 +133,9 @@ private:
     std::string FsZoom;
     int FiZoom = 0;
     std::string FCaption, FCaptionHint;
+    std::string FTextEncoding;
+    bool FEncodingArmed = false;
+    class TPageCrashNotice* FCrashNotice = nullptr;
 };
 
 } // namespace ovx

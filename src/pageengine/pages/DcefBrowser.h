@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -123,6 +124,8 @@ private:
     // Downloads of a profile reach this control's pages from the first page on.
     void WatchDownloads(QWebEngineProfile* profile);
     void HandleDownloadRequest(QWebEngineDownloadRequest* request);
+    // Closes the tab (never the last) or blank pop-up window that only started a download.
+    void CloseIfOnlyForDownload(const QWebEnginePage* source);
     TBrowserPage* PageOfWebPage(const QWebEnginePage* webPage) const;
 
     TEngineProfiles& FProfiles;
@@ -132,6 +135,7 @@ private:
     std::vector<TBrowserPage*> FPendingPopups;
     TBasicDownloadOSR* FDownloadOSR = nullptr;
     QSet<QWebEngineProfile*> FWatchedProfiles;
+    QSet<QUrl> FAskedDownloads; // started by DownloadFile, not by a page's navigation
     QHash<int, std::shared_ptr<TQtEngineDownload>> FLiveDownloads;
     std::vector<std::string> FClosedPageURL;
     TDcefBrowserOptions FOptions;

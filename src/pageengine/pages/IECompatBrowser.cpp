@@ -319,6 +319,17 @@ void TIECompatBrowser::ExecScript(const std::string& code,
                          [done = std::move(done)](const QVariant& v) { done(VariantText(v)); });
 }
 
+void TIECompatBrowser::ExecHostScript(const std::string& code,
+                                      std::function<void(const std::string&)> done) {
+    const QString script = QString::fromStdString(code);
+    if (!done) {
+        FPage->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+        return;
+    }
+    FPage->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                         [done = std::move(done)](const QVariant& v) { done(VariantText(v)); });
+}
+
 void TIECompatBrowser::GetElementValue(const std::string& id, TTextResult done) {
     RunForText(ScriptReadElementValue(id), std::move(done));
 }

@@ -86,6 +86,12 @@ public:
     void ExecScript(const std::string& code,
                     std::function<void(const std::string&)> done = nullptr);
 
+    // Runs the program's own code (reading the document, switching edit mode) in Qt's
+    // application world: it shares the document but not the page's scripts, so it works when
+    // the script filter has switched those off. The callback receives the value as text.
+    void ExecHostScript(const std::string& code,
+                        std::function<void(const std::string&)> done = nullptr);
+
     // Element access by id in the top-level document; found is false when there is no such
     // element (or, for values, when it has no value).
     using TTextResult = std::function<void(bool found, const std::string& text)>;

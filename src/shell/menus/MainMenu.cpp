@@ -1,6 +1,7 @@
 #include "shell/menus/MainMenu.h"
 
 #include "shell/menus/DesktopCommands.h"
+#include "shell/menus/EncodingMenu.h"
 #include "shell/menus/PageCommands.h"
 #include "shell/windows/frmMain.h"
 
@@ -102,6 +103,7 @@ void TMainMenuWiring::Build(TfrmMain& window, QMenu* menu) {
     Add(view, "miRefreshAll", "全部刷新", [p] { p->RefreshAll(); });
     Add(view, "miCloseAll", "全部关闭         Ctrl+Shift+W", nullptr, false);
     Add(view, "miSource", "源代码", [p] { p->Source(); });
+    BuildEncodingMenu(window, Sub(view, "miEncoding", "编码"));
 
     QMenu* prints = Sub(menu, "miPrints", "打印");
     Add(prints, "miPrint", "打印", [p] { p->Print(); });

@@ -69,7 +69,7 @@ void WaitForRendererHeight(QPointer<TIECompatBrowser> browser, int height, int r
                            std::function<void()> done) {
     QTimer::singleShot(100, browser, [=] {
         if (!browser) return done();
-        browser->ExecScript("window.innerHeight", [=](const std::string& text) {
+        browser->ExecHostScript("window.innerHeight", [=](const std::string& text) {
             if (QString::fromStdString(text).toInt() >= height || round >= 100) return done();
             WaitForRendererHeight(browser, height, round + 1, done);
         });
@@ -181,7 +181,7 @@ void TPageCommands::GrabWholeDocument(TBrowserPage* page, const QString& file, i
         }
         if (OnPictureSaved) OnPictureSaved(saved ? file : QString());
     };
-    browser->ExecScript(
+    browser->ExecHostScript(
         "Math.max(document.documentElement.scrollHeight,"
         "document.body?document.body.offsetHeight:0)",
         [this, browser, file, filterIndex, finish](const std::string& heightText) {
@@ -189,7 +189,7 @@ void TPageCommands::GrabWholeDocument(TBrowserPage* page, const QString& file, i
             const int height = std::min(std::max(QString::fromStdString(heightText).toInt(), 1),
                                         kMaxPictureHeight);
             browser->setFixedHeight(height);
-            browser->ExecScript(
+            browser->ExecHostScript(
                 "document.documentElement.scrollWidth",
                 [this, browser, file, filterIndex, height, finish](const std::string& widthText) {
                     if (!browser) return finish(false);
@@ -292,9 +292,9 @@ void TPageCommands::Find() {
 void TPageCommands::EditMode() {
     TBrowserPage* page = ActiveIEPage(kWebKitRefused);
     if (!page) return;
-    page->IEBrowser()->ExecScript("document.designMode='On';"
-                                  "if(document.body)document.body.contentEditable='true';"
-                                  "document.execCommand('Underline',false,0);");
+    page->IEBrowser()->ExecHostScript("document.designMode='On';"
+                                      "if(document.body)document.body.contentEditable='true';"
+                                      "document.execCommand('Underline',false,0);");
 }
 
 void TPageCommands::Source() {
@@ -314,7 +314,7 @@ void TPageCommands::Source() {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString file = folder + QString::fromStdString(name);
     QPointer<TPageCommands> self(this);
-    page->IEBrowser()->ExecScript(
+    page->IEBrowser()->ExecHostScript(
         "document.documentElement.outerHTML", [self, file](const std::string& html) {
             if (!self) return;
             QFile out(file);

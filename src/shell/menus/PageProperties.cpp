@@ -45,7 +45,7 @@ void ShowPageProperties(TIECompatBrowser* browser, QWidget* parent,
     QPointer<QWidget> owner(parent);
     // One script answers both facts: the size of the document's text in UTF-8 bytes and the
     // date the server gave for it.
-    browser->ExecScript(
+    browser->ExecHostScript(
         "(function(){var h=document.documentElement?document.documentElement.outerHTML:'';"
         "return new Blob([h]).size+'\\n'+document.lastModified;})()",
         [guard, owner, exec](const std::string& answer) {

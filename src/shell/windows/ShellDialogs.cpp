@@ -1,6 +1,7 @@
 #include "shell/windows/ShellDialogs.h"
 
 #include "platform/System.h"
+#include "shell/core/DialogFolders.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -26,9 +27,14 @@ TShellDialogs TShellDialogs::Standard() {
         dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         // The commands ask about overwriting themselves, with their own words.
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        // Each filter stands for one kind of file, which remembers its own folder.
+        TDialogFolders& folders = ProgramDialogFolders();
+        const std::string kind = filter.toStdString();
+        dialog.setDirectory(QString::fromStdString(folders.StartFolder(kind)));
         if (!suggestedName.isEmpty()) dialog.selectFile(suggestedName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
+        folders.Remember(kind, dialog.selectedFiles().front().toStdString());
         const int index = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
         return TFileChoice{dialog.selectedFiles().front(), index < 0 ? 1 : index + 1};
     };

@@ -348,7 +348,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
         return;
     }
     const int tabs = ChromeTabs1->Count();
-    if (tabs > 1 && FConfig.DirCloseForm) {
+    if (tabs > 1 && FConfig.DirCloseForm && !FNoCloseQuestions) {
         TfrmCloseConfirm confirm(
             tabs, [this](bool checked) { FConfigIni->WriteFlag("DirCloseForm", !checked); }, this);
         confirm.exec();
@@ -357,7 +357,8 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
             return;
         }
     }
-    const auto downloads = Downloads->DecideClose();
+    const auto downloads =
+        FNoCloseQuestions ? TDownloadWiring::TCloseDecision::Close : Downloads->DecideClose();
     if (downloads == TDownloadWiring::TCloseDecision::Stay) {
         e->ignore();
         return;
@@ -374,6 +375,11 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     }
     e->accept();
     if (FContext.EndProcess) FContext.EndProcess();
+}
+
+void TfrmMain::CloseWithoutQuestions() {
+    FNoCloseQuestions = true;
+    close();
 }
 
 void TfrmMain::EndProcessNow() {

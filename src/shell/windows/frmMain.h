@@ -82,6 +82,9 @@ public:
     TDownloadWiring* Downloads = nullptr; // download button, list and closing with downloads
     // Ends the program now, without the close sequence (after the downloads have stopped).
     void EndProcessNow();
+    // The close sequence without its questions (tabs, running downloads): the session or the
+    // system is ending the program and nobody is there to answer.
+    void CloseWithoutQuestions();
 
     TConfigIni& Config() { return *FConfigIni; }
     const TAppConfig& Settings() const { return FConfig; }
@@ -139,6 +142,7 @@ private:
     TDeployment FDeployment;
     std::string FMachineId;
     bool FClosing = false;
+    bool FNoCloseQuestions = false;
     bool FCreatedCompletely = false;
     bool FAfterFirstPageDone = false;
     bool FFirstPageLoaded = false;

@@ -54,6 +54,10 @@ TfrmOptions::TfrmOptions(const TInternetOptions& options, std::function<void()> 
     cbAutoDown = new QCheckBox(QStringLiteral("下载时不询问保存位置"), general);
     cbAutoDown->setChecked(options.AutoDown);
     form->addRow(QString(), cbAutoDown);
+    cbReopenPages = new QCheckBox(QStringLiteral("启动时打开上次关闭时的网页"), general);
+    cbReopenPages->setObjectName(QStringLiteral("cbReopenPages"));
+    cbReopenPages->setChecked(options.ReopenPages);
+    form->addRow(QStringLiteral("启动："), cbReopenPages);
     btnClearHistory = new QPushButton(QStringLiteral("删除浏览的历史记录..."), general);
     connect(btnClearHistory, &QPushButton::clicked, this, [clearHistory] {
         if (clearHistory) clearHistory();
@@ -134,6 +138,7 @@ TInternetOptions TfrmOptions::Result() const {
         o.Filters[i] = cbFilters[i]->isChecked();
     o.RemoteDebugging = cbRemoteDebugging->isChecked();
     o.SingleProcessor = cbSingleProcessor->isChecked();
+    o.ReopenPages = cbReopenPages->isChecked();
     return o;
 }
 

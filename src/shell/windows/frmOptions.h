@@ -26,6 +26,7 @@ public:
     QLineEdit* edStartPage = nullptr;
     QLineEdit* edDownloadPath = nullptr;
     QCheckBox* cbAutoDown = nullptr;
+    QCheckBox* cbReopenPages = nullptr;
     QComboBox* cbDefaultEngine = nullptr;
     QListWidget* lbEngineMemory = nullptr;
     QPushButton* btnRemoveHost = nullptr;

@@ -16,9 +16,12 @@
 #include "shell/wiring/EditorWiring.h"
 #include "shell/wiring/LookWiring.h"
 #include "shell/wiring/ScienceWiring.h"
+#include "shell/wiring/SessionWiring.h"
+#include "shell/wiring/SignalClose.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <sched.h>
 #include <unistd.h>
 
@@ -64,7 +67,9 @@ int RunOrbivex(int argc, char** argv) {
     PrepareChromiumRuntime(runtime);
 
     TOrbivexApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("岚溪科学浏览器"));
+    // The name of the program's folders (the engine keeps its data under it) and of its
+    // window class; people see the display name.
+    app.setApplicationName(QStringLiteral("Orbivex"));
     app.setApplicationDisplayName(QStringLiteral("岚溪科学浏览器"));
     int rc = 0;
     {
@@ -98,8 +103,14 @@ int RunOrbivex(int argc, char** argv) {
             return look.Controller() ? look.Controller()->State().Language
                                      : window.Look().DefaultLanguage;
         });
+        TSignalClose signalClose([&window] { window.CloseWithoutQuestions(); });
+        // Owned by the window; reads the previous run's pages before this run records any.
+        auto* session = new TSessionWiring(window, UserConfigDir() + "Session");
+        const bool reopenAlways = setting.NumberFlag("ReopenPages", false);
         window.FormShow(documents);
+        QTimer::singleShot(0, session, [session, reopenAlways] { session->Start(reopenAlways); });
         rc = app.exec();
+        session->Closed();
     }
     return rc;
 }

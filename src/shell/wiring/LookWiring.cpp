@@ -11,6 +11,7 @@
 #include "look/ui/WindowMessage.h"
 #include "shell/core/ShellTexts.h"
 #include "shell/windows/frmMain.h"
+#include "shell/wiring/QtTranslations.h"
 
 #include <QMenu>
 
@@ -65,6 +66,7 @@ void TLookWiring::Install(TShellHooks& hooks) {
     // window takes it before anything reads the message list.
     hooks.ApplyLanguage = [](TfrmMain& window) {
         SetCurrentLanguage(window.Folders().ProgramDir, window.Look().DefaultLanguage);
+        ApplyQtTranslations(window.Look().DefaultLanguage);
         ApplyLanguage(&window, window.Folders().ProgramDir, window.Look().DefaultLanguage);
     };
     auto previous = hooks.BuildMainMenu;
@@ -94,8 +96,10 @@ void TLookWiring::Build(TfrmMain& window, QMenu* mainMenu) {
     // Windows read the language when the message reaches them: set it before posting.
     callbacks.PostToAllWindows = [this, programDir,
                                   post = std::move(callbacks.PostToAllWindows)](int message) {
-        if (message == WM_LOOK_APPLY_LANGUAGE)
+        if (message == WM_LOOK_APPLY_LANGUAGE) {
             SetCurrentLanguage(programDir, FController->State().Language);
+            ApplyQtTranslations(FController->State().Language);
+        }
         if (post) post(message);
     };
     FController =

@@ -14,6 +14,7 @@
 #include "science/channel/ProfileFetcher.h"
 #include "science/script/Un_CodeHost.h"
 #include "science/script/Un_ScriptControl.h"
+#include "shell/core/DialogFolders.h"
 #include "shell/core/NavigationRules.h"
 #include "shell/windows/frmMain.h"
 
@@ -104,8 +105,14 @@ void TScienceWiring::Ensure(TfrmMain& window) {
         QMessageBox::critical(w, QString::fromStdString(caption), QString::fromStdString(text));
     };
     host.AskSaveFile = [w](const std::string& filter) {
-        return QFileDialog::getSaveFileName(w, QString(), QString(), DialogFilter(filter))
-            .toStdString();
+        TDialogFolders& folders = ProgramDialogFolders();
+        const std::string file =
+            QFileDialog::getSaveFileName(w, QString(),
+                                         QString::fromStdString(folders.StartFolder(filter)),
+                                         DialogFilter(filter))
+                .toStdString();
+        if (!file.empty()) folders.Remember(filter, file);
+        return file;
     };
     host.ScriptEngine = [this, w]() -> TScriptControl* {
         LoadEngine(*w);
