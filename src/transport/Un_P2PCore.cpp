@@ -33,6 +33,7 @@ void TP2PCore::StartCore() {
     }
     FSessionManager = std::make_unique<TSessionManager>(this);
     FSessionManager->SetLimits(ReceiveLimits());
+    FSessionManager->SetMaxMemoryMessage(MaxMemoryMessage());
     FSendManager = std::make_unique<TSendManager>(this);
 }
 
@@ -57,6 +58,11 @@ void TP2PCore::SetReceiveLimits(const TReceiveLimits& Limits) {
         FReceiveLimits = Limits;
     }
     if (FSessionManager) FSessionManager->SetLimits(Limits);
+}
+
+void TP2PCore::SetMaxMemoryMessage(uint32_t Bytes) {
+    FMaxMemoryMessage.store(Bytes);
+    if (FSessionManager) FSessionManager->SetMaxMemoryMessage(Bytes);
 }
 
 int TP2PCore::WindowCount() {

@@ -116,6 +116,10 @@ public:
     // What peers may make the receiving side hold (see TReceiveLimits); applies at once.
     TReceiveLimits ReceiveLimits();
     void SetReceiveLimits(const TReceiveLimits& Limits);
+    // Largest message the receiving side keeps in memory when the application gives it no
+    // stream. Kept here so it is in place before the first datagram is taken; applies at once.
+    uint32_t MaxMemoryMessage() const { return FMaxMemoryMessage.load(); }
+    void SetMaxMemoryMessage(uint32_t Bytes);
 
     // Texts are UTF-8 here and UTF-16LE on the wire.
     TSendResult SendString(const std::string& PeerIp, uint16_t PeerPort, const std::string& Data);
@@ -208,6 +212,7 @@ private:
     uint32_t pTimeOut = 20000;
     std::mutex FLimitsLock;
     TReceiveLimits FReceiveLimits;
+    std::atomic<uint32_t> FMaxMemoryMessage{1u << 30};
     TPackRecordPool FPackRecords; // outlives every window (they go in StopCore)
 
 public:

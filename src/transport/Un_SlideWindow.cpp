@@ -141,20 +141,25 @@ void TSlideWindow::StartNewCycle() {
     pLastSeqNo = pLastSeqNo + pSize;
 }
 
-void TSlideWindow::ResizeWindow() {
+void TSlideWindow::ResizeWindow(TSendNotices& Notices) {
     int64_t d = int64_t(pSize) - int64_t(pValidPackCount);
     if (d == 0)
         ++pSize;
     else if (d >= 5 && double(d) / double(pSize) > 0.15)
         --pSize;
     pSize = std::clamp<uint32_t>(pSize, 4, 128);
-    if (SuperP2P->OnResizeSlideWindow) SuperP2P->OnResizeSlideWindow(pSize);
+    if (SuperP2P->OnResizeSlideWindow) {
+        TSendNotice n;
+        n.Kind = TSendNotice::TKind::Resize;
+        n.Value = pSize;
+        Notices.Add(n);
+    }
 }
 
-void TSlideWindow::EndCycle() {
+void TSlideWindow::EndCycle(TSendNotices& Notices) {
     winStatus = TSlideWindowStatus::swsCycleEnd;
-    CountSendSpeed(GUID, TaskID, false);
-    ResizeWindow();
+    CountSendSpeed(GUID, TaskID, false, Notices);
+    ResizeWindow(Notices);
     StartNewCycle();
 }
 
@@ -169,7 +174,7 @@ void TSlideWindow::RemoveAcknowledged() {
     pSendList.erase(it, pSendList.end());
 }
 
-TSlideWindowStatus TSlideWindow::ProcessBack(uint32_t P) {
+TSlideWindowStatus TSlideWindow::ProcessBack(uint32_t P, TSendNotices& Notices) {
     std::lock_guard g(pSendListLock);
     if (winStatus == TSlideWindowStatus::swsFirstCycle) {
         FillWindow();
@@ -179,9 +184,9 @@ TSlideWindowStatus TSlideWindow::ProcessBack(uint32_t P) {
     if (IsEndState(winStatus)) return winStatus;
     if (P >= pFirstSeqNo && P <= pLastSeqNo) {
         ++pValidPackCount;
-        if (P == pLastSeqNo) EndCycle();
+        if (P == pLastSeqNo) EndCycle(Notices);
     } else if (P > pLastSeqNo) {
-        EndCycle();
+        EndCycle(Notices);
     }
     RemoveAcknowledged();
     FillWindow();
@@ -247,11 +252,11 @@ bool TSlideWindow::IfPackTimeout(TSlideWindowPack* Pack, uint32_t now) {
     return true;
 }
 
-void TSlideWindow::CheckSendList() {
+void TSlideWindow::CheckSendList(TSendNotices& Notices) {
     TSendManager* mgr = SuperP2P->SendManager();
     if (IsEndState(winStatus)) {
         IsFree = true;
-        mgr->SendFinishedOrTimeout(this);
+        mgr->SendFinishedOrTimeout(this, Notices);
         return;
     }
     if (sendPackStatus[0].Recv) {
@@ -271,8 +276,13 @@ void TSlideWindow::CheckSendList() {
         if (IfPackTimeout(pack, now)) doSendPack(pack);
 }
 
-void TSlideWindow::CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finished) {
+void TSlideWindow::CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finished,
+                                  TSendNotices& Notices) {
     if (!SuperP2P->OnSendProgress) return;
+    TSendNotice n;
+    n.Kind = TSendNotice::TKind::Progress;
+    n.GUID = AGUID;
+    n.TaskID = ATaskID;
     uint32_t now = SuperP2P->Now();
     pEndTime = now;
     int64_t ByteCount = int64_t(ValidPackSumCount) * int64_t(PackDataSize);
@@ -281,13 +291,16 @@ void TSlideWindow::CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finishe
         return uint32_t(std::llround(double(bytes) / seconds));
     };
     uint32_t average = rate(ByteCount, now - SendBeginTime);
+    n.Value = average;
+    n.Bytes = ByteCount;
     if (Finished && winStatus == TSlideWindowStatus::swsFinished) {
-        SuperP2P->OnSendProgress(AGUID, ATaskID, 1.0f, average, average, ByteCount);
-        return;
+        n.Progress = 1.0f;
+        n.Cycle = average;
+    } else {
+        n.Cycle = rate(int64_t(pValidPackCount) * int64_t(PackDataSize), pEndTime - pBeginTime);
+        n.Progress = PackageCount ? float(ValidPackSumCount) / float(PackageCount) : 1.0f;
     }
-    uint32_t cycle = rate(int64_t(pValidPackCount) * int64_t(PackDataSize), pEndTime - pBeginTime);
-    float progress = PackageCount ? float(ValidPackSumCount) / float(PackageCount) : 1.0f;
-    SuperP2P->OnSendProgress(AGUID, ATaskID, progress, average, cycle, ByteCount);
+    Notices.Add(n);
 }
 
 void TSlideWindow::SendBreak() {
@@ -319,13 +332,13 @@ void TSlideWindow::SetRecv(uint32_t p) {
     sendPackStatus[p].Recv = true;
 }
 
-void TSlideWindow::writeBackPack(const TBackPackage& back) {
+void TSlideWindow::writeBackPack(const TBackPackage& back, TSendNotices& Notices) {
     TSendManager* mgr = SuperP2P->SendManager();
     if (IsFree) return;
     if (winStatus == TSlideWindowStatus::swsBreak) SendBreak();
     if (IsEndState(winStatus)) {
         IsFree = true;
-        mgr->SendFinishedOrTimeout(this);
+        mgr->SendFinishedOrTimeout(this, Notices);
         return;
     }
     LastBackTime = SuperP2P->Now();
@@ -359,16 +372,16 @@ void TSlideWindow::writeBackPack(const TBackPackage& back) {
                 }
             }
         }
-        ProcessBack(P);
+        ProcessBack(P, Notices);
         if (IsEndState(winStatus)) {
             IsFree = true;
-            mgr->SendFinishedOrTimeout(this);
+            mgr->SendFinishedOrTimeout(this, Notices);
         }
     } else if (cmd == CMD_FINISHED) {
         winStatus = TSlideWindowStatus::swsFinished;
         sendPackStatus[0].Recv = true;
         IsFree = true;
-        mgr->SendFinishedOrTimeout(this);
+        mgr->SendFinishedOrTimeout(this, Notices);
     }
 }
 

@@ -5,6 +5,7 @@
 // engine's clock and send function.
 #include "transport/Un_PackProtocol.h"
 #include "transport/Un_PackRecordPool.h"
+#include "transport/Un_SendNotices.h"
 #include "transport/Un_Stream.h"
 
 #include <cstdint>
@@ -80,14 +81,15 @@ public:
     TSlideWindow& operator=(const TSlideWindow&) = delete;
 
     void SetHandle(uint32_t swHandle);
-    // An acknowledgement (242) or completion (243) from the receiver.
-    void writeBackPack(const TBackPackage& backPack);
-    TSlideWindowStatus ProcessBack(uint32_t bSeqNo);
+    // An acknowledgement (242) or completion (243) from the receiver. What the application is
+    // to hear goes to Notices, raised by the caller once the locks are released.
+    void writeBackPack(const TBackPackage& backPack, TSendNotices& Notices);
+    TSlideWindowStatus ProcessBack(uint32_t bSeqNo, TSendNotices& Notices);
     int FillWindow();
     bool doSendPack(TSlideWindowPack* Pack);
     bool IfPackTimeout(TSlideWindowPack* Pack, uint32_t now);
-    void CheckSendList();
-    void CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finished);
+    void CheckSendList(TSendNotices& Notices);
+    void CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finished, TSendNotices& Notices);
     void SendBreak();
     void Break();
     // Once the end is reported nothing is sent or looked up again: the package records and
@@ -120,8 +122,8 @@ public:
 
 private:
     void StartNewCycle();
-    void ResizeWindow();
-    void EndCycle();
+    void ResizeWindow(TSendNotices& Notices);
+    void EndCycle(TSendNotices& Notices);
     void RemoveAcknowledged();
     TSlideWindowPack* NewPack();
     void ReleasePack(TSlideWindowPack* p);
@@ -143,16 +145,21 @@ public:
                                    std::unique_ptr<TPackageSplitMachine> packSplit);
     // An acknowledgement or completion datagram from IpKey.
     void Received(const TIpKey& IpKey, const TBackPackage& Pack);
-    // Reports the end of a message (once) and empties its handle slot.
-    void SendFinishedOrTimeout(TSlideWindow* slideWindow);
-    // The 1000 ms sweep: retransmissions, time-outs, release of ended windows.
+    // Notes the end of a message (once) and empties its handle slot.
+    void SendFinishedOrTimeout(TSlideWindow* slideWindow, TSendNotices& Notices);
+    // The 1000 ms sweep: retransmissions, time-outs, release of ended windows. The events
+    // are raised after the tables are unlocked.
     void Sweep();
     // Releases every window without events.
     void ReleaseAll();
 
 private:
-    bool SweepOne(TSlideWindow* w);
+    bool SweepOne(TSlideWindow* w, TSendNotices& Notices);
+    void SweepLocked(TSendNotices& Notices);
     void FreeHandle(TSlideWindow* w);
+    // Takes an ended window out of the window table (or the side list) under SlideWindowLock;
+    // the caller then owns it.
+    std::unique_ptr<TSlideWindow> Detach(TSlideWindow* w);
     TP2PCore* SuperP2P;
 };
 

@@ -323,6 +323,29 @@ TEST(WorkerPool, GrowAndShrinkDecisions) {
     EXPECT_NE(j, nullptr); // the refused job comes back (its buffer with it)
 }
 
+TEST(WorkerPool, StopRightAfterAShrinkJoinsEveryWorker) {
+    // Shrink markers still queued when Stop runs: a worker taking one must not detach a
+    // thread Stop is about to join (join would throw), nor may a grow add one it never joins.
+    for (int round = 0; round < 100; ++round) {
+        TIOCPThreadPool pool(3, 30);
+        pool.Start();
+        std::mutex gate;
+        std::atomic<int> done{0};
+        gate.lock();
+        for (int i = 0; i < 3; ++i) {
+            std::unique_ptr<TIOCPWorker> j = std::make_unique<TBlockJob>(gate, done);
+            ASSERT_TRUE(pool.ProcessJob(j));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return pool.BusyCount() == 3; }));
+        pool.ManagerCheck(); // grows to five
+        gate.unlock();
+        ASSERT_TRUE(WaitUntil([&] { return done == 3 && pool.BusyCount() == 0; }));
+        pool.ManagerCheck(); // two shrink markers
+        EXPECT_NO_THROW(pool.Stop()) << round;
+        EXPECT_EQ(pool.ThreadCount(), 0);
+    }
+}
+
 TEST(WorkerPool, JobsRunFirstInFirstOut) {
     TIOCPThreadPool pool(3, 3);
     pool.Start();
