@@ -36,6 +36,8 @@ uint32_t TSendManager::CreateSlideWindowProc(const TIpKey& IpKey,
     }
     // Without a handle nothing is sent; the window ends by time-out.
     const uint32_t guid = w->GUID;
+    auto known = FPaths.find((uint64_t(IpKey.Ip) << 16) | IpKey.Port);
+    if (known != FPaths.end()) w->SeedRoundTrip(known->second);
     if (handle) {
         w->SetHandle(handle);
         w->ProcessBack(0, notices);
@@ -107,6 +109,7 @@ void TSendManager::SendFinishedOrTimeout(TSlideWindow* w, TSendNotices& Notices)
         n.Kind = K::Timeout;
         break;
     case TSlideWindowStatus::swsFinished:
+        RememberPath(w);
         w->CountSendSpeed(w->GUID, w->TaskID, true, Notices);
         n.Kind = w->TaskID != 0 ? K::Finished : K::StreamFinished;
         n.Value = SuperP2P->Now() - w->SendBeginTime;

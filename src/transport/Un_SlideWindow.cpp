@@ -92,7 +92,7 @@ size_t TPackageSplitMachine::readPackage(uint32_t Position, uint8_t* Wire) {
 TSlideWindow::TSlideWindow(TP2PCore* SuperP2P_, const TIpKey& destSockAddr_,
                            std::unique_ptr<TPackageSplitMachine> sendPacks)
     : GUID(sendPacks->GUID), TaskID(sendPacks->TaskID), destSockAddr(destSockAddr_),
-      SuperP2P(SuperP2P_), pWaitSendPacks(std::move(sendPacks)) {
+      SuperP2P(SuperP2P_), FTiming(SuperP2P_->SendTiming()), pWaitSendPacks(std::move(sendPacks)) {
     PackageCount = PackageCountOf(pWaitSendPacks->Header().CountDataSize);
     sendPackStatus.resize(size_t(PackageCount) + 1);
     uint32_t s = pWaitSendPacks->iStartPos / PackDataSize;
@@ -103,7 +103,7 @@ TSlideWindow::TSlideWindow(TP2PCore* SuperP2P_, const TIpKey& destSockAddr_,
         }
         pLastSendPackPosition = pValidPackCount = pLastSeqNo = ValidPackSumCount = s;
     }
-    LastBackTime = SendBeginTime = SuperP2P->Now();
+    LastBackTime = SendBeginTime = FLastSendTime = SuperP2P->Now();
 }
 
 TSlideWindow::~TSlideWindow() {
@@ -125,6 +125,7 @@ TSlideWindowPack* TSlideWindow::NewPack() {
     TSlideWindowPack* p = FPacks.back().get();
     p->sendCount = 0;
     p->startTime = 0;
+    p->xmitSeq = 0;
     return p;
 }
 
@@ -159,7 +160,10 @@ void TSlideWindow::ResizeWindow(TSendNotices& Notices) {
 void TSlideWindow::EndCycle(TSendNotices& Notices) {
     winStatus = TSlideWindowStatus::swsCycleEnd;
     CountSendSpeed(GUID, TaskID, false, Notices);
-    ResizeWindow(Notices);
+    if (RoundTripTiming())
+        ReportSize(Notices);
+    else
+        ResizeWindow(Notices);
     StartNewCycle();
 }
 
@@ -189,6 +193,14 @@ TSlideWindowStatus TSlideWindow::ProcessBack(uint32_t P, TSendNotices& Notices) 
         EndCycle(Notices);
     }
     RemoveAcknowledged();
+    if (RoundTripTiming()) {
+        const uint32_t now = SuperP2P->Now();
+        DetectLosses(now);
+        // The estimate may just have shrunk: the timer is wanted no later than a probe from
+        // now (the pass itself finds out what is really due).
+        if (!pSendList.empty())
+            SuperP2P->ArmRecovery(now + std::min(FRtt.Probe(), FRtt.Rto(FBackoff)));
+    }
     FillWindow();
     return winStatus;
 }
@@ -212,7 +224,11 @@ int TSlideWindow::FillWindow() {
 }
 
 bool TSlideWindow::doSendPack(TSlideWindowPack* Pack) {
-    Pack->startTime = SuperP2P->Now();
+    const uint32_t now = SuperP2P->Now();
+    Pack->startTime = FLastSendTime = now;
+    Pack->xmitSeq = ++FXmitCount;
+    // The timer wakes at the earliest moment this transmission could need it.
+    if (RoundTripTiming()) SuperP2P->ArmRecovery(now + std::min(FRtt.Probe(), FRtt.Rto(FBackoff)));
     ++Pack->Wire[24]; // SeqNo: transmissions of this package, wrapping after 255
     ++Pack->sendCount;
     Pack->Wire[3] = 1;
@@ -229,6 +245,11 @@ bool TSlideWindow::IfPackTimeout(TSlideWindowPack* Pack, uint32_t now) {
     if (sendPackStatus[Pack->Position].Recv) return false;
     int64_t elapsed = int64_t(uint32_t(now - Pack->startTime));
     if (!(int64_t(int32_t(LocalTimeOut)) < elapsed)) return false;
+    TraceResend(Pack);
+    return true;
+}
+
+void TSlideWindow::TraceResend(const TSlideWindowPack* Pack) {
     TPackageType t = TPackageType::Decode(Pack->Wire);
     uint8_t seq = Pack->Wire[24];
     std::string dest = IpToStr(destSockAddr.Ip);
@@ -249,7 +270,6 @@ bool TSlideWindow::IfPackTimeout(TSlideWindowPack* Pack, uint32_t now) {
                      "点对点超时补发%s,TargetIP=%s, TargetPort=%d, Pos=%d,SeqNo=%d,startTime=%d",
                      what, dest, destSockAddr.Port, Pack->Position, seq, Pack->startTime));
     }
-    return true;
 }
 
 void TSlideWindow::CheckSendList(TSendNotices& Notices) {
@@ -269,6 +289,11 @@ void TSlideWindow::CheckSendList(TSendNotices& Notices) {
         WriteLog("", fmt::sprintf("发送超时,IP=%s, Port=%d, LastBackTime=%d,CurrTime=%d",
                                   IpToStr(destSockAddr.Ip), destSockAddr.Port, LastBackTime, now));
         winStatus = TSlideWindowStatus::swsTimeout;
+        return;
+    }
+    if (RoundTripTiming()) {
+        // The recovery timer does this in time; the sweep is a safety net behind it.
+        RecoveryTimer(Notices);
         return;
     }
     std::lock_guard g(pSendListLock);
@@ -350,17 +375,24 @@ void TSlideWindow::writeBackPack(const TBackPackage& back, TSendNotices& Notices
             std::lock_guard g(pSendListLock);
             if (!sendPackStatus[P].Recv) {
                 SetRecv(P);
+                const bool roundTrip = RoundTripTiming();
+                const uint32_t now = roundTrip ? SuperP2P->Now() : 0;
+                if (roundTrip && sendPackStatus[P].Pack)
+                    Delivered(sendPackStatus[P].Pack, true, now);
                 if (P >= 5) {
                     for (uint32_t k = 1; k <= 4; ++k) {
                         if (back.NearPacks[k - 1] == 1 && !sendPackStatus[P - k].Recv) {
                             SetRecv(P - k);
                             ++ValidPackSumCount;
+                            if (roundTrip && sendPackStatus[P - k].Pack)
+                                Delivered(sendPackStatus[P - k].Pack, false, now);
                         }
                     }
                     for (uint32_t k = 1; k <= 4; ++k) {
                         TSendPackageIndex& e = sendPackStatus[P - k];
                         if (back.NearPacks[k - 1] == 0 && !e.Recv && !e.AutoRecv && e.Pack) {
                             e.AutoRecv = true;
+                            if (roundTrip) Lost(e.Pack);
                             doSendPack(e.Pack);
                         }
                     }

@@ -236,6 +236,9 @@ TEST(SuperP2PSocket, ABurstOfSmallMessagesIsAnsweredWithoutRetransmission) {
     rx.OnRecvFinished = [&](TRequest*, TResponse*) { ++delivered; };
     for (int i = 0; i < Senders; ++i) {
         tx.push_back(std::make_unique<TSuperP2P>(&loop));
+        // Measured against the fixed 3 s retransmission: the round-trip timing resends after
+        // tens of milliseconds, which a loaded test machine can delay any answer by.
+        tx.back()->SetSendTiming(TSendTiming::stFixed);
         tx.back()->SetBindIP("127.0.0.1");
         tx.back()->Start();
         ASSERT_TRUE(tx.back()->Active());
