@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <map>
@@ -151,6 +152,37 @@ TEST_F(SessionSim, RoundTripTimingRecoversInRoundTripsWhereFixedTimingWaitsSecon
     EXPECT_LT(took[1], 2 * 250u);
     EXPECT_GT(took[0], 5 * took[1]);
     EXPECT_LT(extra[1], 0.05 * 1.5);
+}
+
+TEST_F(SessionSim, APeerOnTheFixedTimingAnswersUnderLoss) {
+    // Requests on the round-trip timing, answers from a peer on the classic one, both ways
+    // over a lossy link.
+    net.Link.Loss = 0.05;
+    net.Link.Delay = 3;
+    b.SetSendTiming(TSendTiming::stFixed);
+    std::vector<std::string> answers;
+    uint32_t task = 100; // an answer stream is keyed by its task id
+    b.OnRecvFinished = [&](TRequest* r, TResponse* response) {
+        response->writeStream(StreamOf(std::string(935 * 50, 'x') + r->getString()), ++task, 0,
+                              true);
+    };
+    a.OnRecvFinished = [&](TRequest* r, TResponse*) {
+        auto* st = r->getStream();
+        std::string got(size_t(st->Size()), '\0');
+        st->Read(got.data(), int64_t(got.size()));
+        answers.push_back(got.substr(935 * 50));
+    };
+    a.OnRecvBegin = [](TRequest* r) {
+        if (r->RequestType() == TRequestType::rtFile) r->setStream(new TMemoryStream(), 0);
+    };
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(a.SendString(bIp, BKey.Port, "q" + std::to_string(i)));
+    ASSERT_TRUE(net.RunUntil([&] { return answers.size() == 5; }, 120000));
+    std::sort(answers.begin(), answers.end());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(answers[size_t(i)], "q" + std::to_string(i));
+    }
+    EXPECT_EQ(aTimeouts, 0);
 }
 
 TEST_F(SessionSim, DuplicatePackageIsAcknowledgedTwiceAndStoredOnce) {
