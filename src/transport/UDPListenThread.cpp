@@ -32,34 +32,30 @@ TShared& Shared() {
     return *s;
 }
 
-// Delivers one received datagram on a worker thread.
+// Delivers the datagrams of one read on a worker thread.
 class TRecvWorker final : public TIOCPWorker {
 public:
-    TRecvWorker(TUDPServer* server, uint64_t seq, uint8_t* buffer, int len)
-        : FServer(server), FSeq(seq), FBuffer(buffer), FLen(len) {}
+    TRecvWorker(TUDPServer* server, uint64_t seq, const TRecvBatch& batch)
+        : FServer(server), FSeq(seq), FBatch(batch) {}
     ~TRecvWorker() override {
-        // Never run (refused or dropped with the queue): the buffer comes back and the
+        // Never run (refused or dropped with the queue): the buffers come back and the
         // endpoint skips the sequence number.
-        if (!FBuffer) return;
-        udp::ReturnBuffer(FBuffer);
-        FServer->Arrive(FSeq, nullptr, nullptr, 0);
+        if (FRan) return;
+        FServer->Arrive(FSeq, FBatch, true);
     }
     void Run() override {
-        sockaddr_in peer;
-        std::memcpy(&peer, FBuffer, sizeof peer);
-        uint8_t* b = FBuffer;
-        FBuffer = nullptr;
-        FServer->Arrive(FSeq, &peer, b, FLen);
+        FRan = true;
+        FServer->Arrive(FSeq, FBatch, false);
     }
 
 private:
     TUDPServer* FServer;
     uint64_t FSeq;
-    uint8_t* FBuffer;
-    int FLen;
+    TRecvBatch FBatch;
+    bool FRan = false;
 };
 
-constexpr int MaxBatch = 32;
+constexpr int MaxBatch = TRecvBatch::Capacity;
 constexpr int MaxServersPerThread = 20;
 
 } // namespace
@@ -110,9 +106,13 @@ uint8_t* TakeBuffer() {
 }
 
 void ReturnBuffer(uint8_t* buffer) {
+    ReturnBuffers(&buffer, 1);
+}
+
+void ReturnBuffers(uint8_t* const* buffers, int count) {
     TShared& s = Shared();
     std::lock_guard b(s.BufferLock);
-    s.SpareBuffers.push_back(buffer);
+    s.SpareBuffers.insert(s.SpareBuffers.end(), buffers, buffers + count);
 }
 
 TUDPListenThread* Attach(TUDPServer* server) {
@@ -243,18 +243,23 @@ void TUDPListenThread::ReadServer(TUDPServer* server) {
             if (count < MaxBatch) return;
             continue;
         }
-        FJobs.clear();
-        for (int i = 0; i < MaxBatch; ++i) {
+        TRecvBatch batch;
+        for (int i = 0; i < count; ++i) {
             // Truncated datagrams (over 8192 bytes) count as failed receives.
-            bool ok = i < count && msgs[i].msg_len > 0 && !(msgs[i].msg_hdr.msg_flags & MSG_TRUNC);
+            bool ok = msgs[i].msg_len > 0 && !(msgs[i].msg_hdr.msg_flags & MSG_TRUNC);
             if (!ok) continue;
-            uint64_t seq = server->JobQueued();
-            FJobs.push_back(
-                std::make_unique<TRecvWorker>(server, seq, bufs[i], int(msgs[i].msg_len)));
+            batch.Buffers[batch.Count] = bufs[i];
+            batch.Lens[batch.Count++] = int(msgs[i].msg_len);
             bufs[i] = nullptr;
         }
-        // One job per datagram, handed over together; refused jobs return their buffers.
-        if (!FJobs.empty() && (!pool || !pool->ProcessJobs(FJobs))) FJobs.clear();
+        // One job for what one read brought: the hand-over, the ordering and the delivery
+        // lock are paid once per read rather than once per datagram. A refused job returns
+        // its buffers.
+        if (batch.Count > 0) {
+            std::unique_ptr<TIOCPWorker> job =
+                std::make_unique<TRecvWorker>(server, server->JobQueued(batch.Count), batch);
+            if (pool) pool->ProcessJob(job);
+        }
         FStash.erase(std::remove(FStash.begin(), FStash.end(), nullptr), FStash.end());
         if (count < MaxBatch) return;
     }

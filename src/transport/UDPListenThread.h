@@ -32,7 +32,6 @@ private:
     std::mutex FLock; // the endpoint list
     std::vector<TUDPServer*> FUDPServerList;
     std::vector<uint8_t*> FStash; // receive buffers ready for the next read
-    std::vector<std::unique_ptr<TIOCPWorker>> FJobs;
     int FEpoll;
     int FWakeFd;
     std::atomic<bool> FTerminated{false};
@@ -49,6 +48,7 @@ void Detach(TUDPServer* server, TUDPListenThread* thread);
 TIOCPThreadPool* Pool();
 uint8_t* TakeBuffer();
 void ReturnBuffer(uint8_t* buffer);
+void ReturnBuffers(uint8_t* const* buffers, int count);
 int ListenThreadCount();
 // Endpoint counts of the listen threads, in creation order (for tests).
 std::vector<int> ListenThreadLoads();
