@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <future>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -65,6 +66,8 @@ void TUDPServer::SetActive(bool Value) {
             setsockopt(s, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
         if (setsockopt(s, SOL_SOCKET, SO_SNDBUFFORCE, &big, sizeof big) != 0)
             setsockopt(s, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+        int one = 1;
+        FCoalesced = setsockopt(s, SOL_UDP, UDP_GRO, &one, sizeof one) == 0;
         FServerAddrIn = a;
         FServerSocket = s;
         FUDPListenThread = udp::Attach(this);

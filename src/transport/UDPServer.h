@@ -73,6 +73,9 @@ public:
     // Delivery of received datagrams, in order (run by the pool).
     void Deliver(const TRecvBatch& Batch);
     int Socket() const { return FServerSocket; }
+    // The socket takes coalesced reads (UDP_GRO): several datagrams of one size from one
+    // sender in one read, which the kernel then need not pass up one by one.
+    bool Coalesced() const { return FCoalesced; }
     // A batch of Count datagrams read for this endpoint gets the next sequence number;
     // closing waits until every numbered batch has been delivered or skipped.
     uint64_t JobQueued(int Count) {
@@ -101,6 +104,7 @@ private:
     std::string FBindIP;
     int FDefaultPort = 0;
     std::atomic<int> FServerSocket{-1};
+    bool FCoalesced = false; // set before the socket is attached to a listen thread
     sockaddr_in FServerAddrIn{};
     TUDPListenThread* FUDPListenThread = nullptr;
     std::mutex FRecvLock;
