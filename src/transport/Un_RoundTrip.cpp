@@ -21,7 +21,10 @@ void TRoundTrip::Sample(uint32_t Rtt) {
 }
 
 uint32_t TRoundTrip::Rto(uint32_t Backoff) const {
-    uint64_t rto = FMeasured ? uint64_t(FSrtt) + std::max<uint32_t>(1, 4 * FRttVar) : InitialRto;
+    // Well beyond a round trip, so that losses the acknowledgements reveal (after about one
+    // round trip and the reordering allowance) and the tail probe (two) come first.
+    uint64_t rto =
+        FMeasured ? 3 * uint64_t(FSrtt) + std::max<uint32_t>(1, 4 * FRttVar) : InitialRto;
     rto = std::max<uint64_t>(rto, MinRto);
     rto <<= std::min<uint32_t>(Backoff, 16);
     return uint32_t(std::min<uint64_t>(rto, MaxRto));
