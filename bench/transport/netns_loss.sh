@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Transport under real random loss: moves a file (100 MB by default) from `ovxcat send` to
 # `ovxcat listen` inside a private network namespace whose nftables input hook drops UDP at
-# random, at 0 %, 1 % and 5 % each way (data packages and acknowledgements both cross loopback's
+# random, at 0 %, 1 %, 5 % and 10 % each way (data packages and acknowledgements both cross loopback's
 # input). Per run it prints the elapsed time and its ratio to the loss-free run of the same
 # invocation, whether the copy is intact, the extra datagrams (data packages resent / first
-# transmissions, from the sender's counters), the datagrams dropped in each direction, and the
-# longest stretch in which no data package reached the receiver (sampled every 50 ms).
+# transmissions, from the sender's counters) and their ratio to the loss rate, the datagrams
+# dropped in each direction, and the longest stretch in which no data package reached the
+# receiver (sampled every 50 ms, so stalls shorter than that read as 0).
 # Usage: bench/transport/netns_loss.sh [build-dir] [megabytes]   (RUNS=n repeats each case;
-#        LOSSES="0 10 50" sets the cases in per mille; KEEP_SAMPLES=/path/prefix keeps each
+#        LOSSES="0 10 50 100" sets the cases in per mille; KEEP_SAMPLES=/path/prefix keeps each
 #        run's "ms-clock data-packages-arrived" samples). Needs root or user namespaces, and nft.
 # Not run by ctest. The host's network and nftables are never touched.
 set -euo pipefail
@@ -27,7 +28,7 @@ cat_bin="$1"
 mb="$2"
 work="$OVX_NETNS_WORK"
 runs=${RUNS:-1}
-losses=${LOSSES:-0 10 50}
+losses=${LOSSES:-0 10 50 100}
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 
@@ -53,10 +54,11 @@ counter() { # counter COMMENT: packets counted by that rule
 start_listener "$cat_bin" "$port" "$work" || { echo "listener did not start"; exit 1; }
 
 echo "ovxcat $mb MB, $runs run(s) per case; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "targets: 1 % loss: <= 6 s and <= 3 % extra datagrams; 5 % loss: <= 30 s"
+echo "targets: 1 % loss <= 1.5 x the loss-free time (at most 2 x); 5 % loss <= 2 x (at most 4 x);"
+echo "         extra datagrams <= 1.5 x the loss rate; longest stall under 200 ms"
 head -c $((mb * 1000000)) /dev/urandom >"$work/data.bin"
-printf '%-7s %-4s %9s %7s %-6s %7s %7s %7s %9s %9s %8s\n' loss run seconds ratio intact sent \
-  resent extra% data-drop ack-drop stall-ms
+printf '%-7s %-4s %9s %7s %-6s %7s %7s %7s %7s %9s %9s %8s\n' loss run seconds ratio intact sent \
+  resent extra% x-loss data-drop ack-drop stall-ms
 base=""
 task=0
 for loss in $losses; do
@@ -88,10 +90,11 @@ for loss in $losses; do
     stall=$(awk 'NR > 1 && $2 == prev { if (!s) s = pt } $2 != prev { if (s && pt - s > m) m = pt - s; s = 0 }
                  { pt = $1; prev = $2 } END { if (s && pt - s > m) m = pt - s; print m + 0 }' \
       "$work/samples")
-    printf '%-7s %-4s %9.2f %7.2f %-6s %7s %7s %7.2f %9s %9s %8s\n' \
+    extra=$(echo "scale=4; ${resent:-0} * 100 / ${sent:-1}" | bc)
+    printf '%-7s %-4s %9.2f %7.2f %-6s %7s %7s %7.2f %7s %9s %9s %8s\n' \
       "$(awk -v l="$loss" 'BEGIN { printf "%.1f %%", l / 10 }')" "$run" "$secs" "$(echo "scale=4; $secs / $base" | bc)" \
-      "$intact" "${sent:-?}" "${resent:-?}" \
-      "$(echo "scale=4; ${resent:-0} * 100 / ${sent:-1}" | bc)" \
+      "$intact" "${sent:-?}" "${resent:-?}" "$extra" \
+      "$(awk -v e="$extra" -v l="$loss" 'BEGIN { if (l > 0) printf "%.2f", e * 10 / l; else print "-" }')" \
       "$(counter 'data dropped')" "$(counter 'acks dropped')" "$stall"
     [[ $rc -eq 0 ]] || echo "  sender exited $rc: $last"
     [[ -n "${KEEP_SAMPLES:-}" ]] && cp "$work/samples" "$KEEP_SAMPLES-$loss-$run.txt"
