@@ -8,7 +8,9 @@
 # dropped in each direction, and the longest stretch in which no data package reached the
 # receiver (sampled every 50 ms, so stalls shorter than that read as 0).
 # Usage: bench/transport/netns_loss.sh [build-dir] [megabytes]   (RUNS=n repeats each case;
-#        LOSSES="0 10 50 100" sets the cases in per mille; KEEP_SAMPLES=/path/prefix keeps each
+#        LOSSES="0 10 50 100" sets the cases in per mille; TIMINGS="fixed round-trip" runs each
+#        case with the sender on each timing in turn, each ratio against the loss-free run of
+#        its own timing; KEEP_SAMPLES=/path/prefix keeps each
 #        run's "ms-clock data-packages-arrived" samples). Needs root or user namespaces, and nft.
 # Not run by ctest. The host's network and nftables are never touched.
 set -euo pipefail
@@ -28,6 +30,8 @@ cat_bin="$1"
 mb="$2"
 work="$OVX_NETNS_WORK"
 runs=${RUNS:-1}
+# Without TIMINGS no --timing is passed, so an ovxcat that predates it can be measured too.
+timings=${TIMINGS:-default}
 losses=${LOSSES:-0 10 50 100}
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
@@ -57,12 +61,13 @@ echo "ovxcat $mb MB, $runs run(s) per case; load average before: $(cut -d' ' -f1
 echo "targets: 1 % loss <= 1.5 x the loss-free time (at most 2 x); 5 % loss <= 2 x (at most 4 x);"
 echo "         extra datagrams <= 1.5 x the loss rate; longest stall under 200 ms"
 head -c $((mb * 1000000)) /dev/urandom >"$work/data.bin"
-printf '%-7s %-4s %9s %7s %-6s %7s %7s %7s %7s %9s %9s %8s\n' loss run seconds ratio intact sent \
-  resent extra% x-loss data-drop ack-drop stall-ms
-base=""
+printf '%-7s %-4s %-10s %9s %7s %-6s %7s %7s %7s %7s %9s %9s %8s\n' loss run timing seconds ratio \
+  intact sent resent extra% x-loss data-drop ack-drop stall-ms
+declare -A base
 task=0
 for loss in $losses; do
   for run in $(seq "$runs"); do
+  for timing in $timings; do
     task=$((task + 1))
     set_loss "$loss"
     # Sample data packages arriving at the receiver to find stalls.
@@ -72,7 +77,7 @@ for loss in $losses; do
     start=$(date +%s.%N)
     rc=0
     "$cat_bin" send --to 127.0.0.1:"$port" --file "$work/data.bin" --task-id "$task" --json \
-      >"$work/send.log" || rc=$?
+      ${TIMINGS:+--timing "$timing"} >"$work/send.log" || rc=$?
     end=$(date +%s.%N)
     kill "$sampler" 2>/dev/null || true
     wait "$sampler" 2>/dev/null || true
@@ -86,19 +91,21 @@ for loss in $losses; do
     sent=$(json_field sent "$last")
     resent=$(json_field resent "$last")
     secs=$(echo "$end - $start" | bc)
-    [[ -z "$base" ]] && base=$secs
+    [[ -z "${base[$timing]:-}" ]] && base[$timing]=$secs
     stall=$(awk 'NR > 1 && $2 == prev { if (!s) s = pt } $2 != prev { if (s && pt - s > m) m = pt - s; s = 0 }
                  { pt = $1; prev = $2 } END { if (s && pt - s > m) m = pt - s; print m + 0 }' \
       "$work/samples")
     extra=$(echo "scale=4; ${resent:-0} * 100 / ${sent:-1}" | bc)
-    printf '%-7s %-4s %9.2f %7.2f %-6s %7s %7s %7.2f %7s %9s %9s %8s\n' \
-      "$(awk -v l="$loss" 'BEGIN { printf "%.1f %%", l / 10 }')" "$run" "$secs" "$(echo "scale=4; $secs / $base" | bc)" \
+    printf '%-7s %-4s %-10s %9.2f %7.2f %-6s %7s %7s %7.2f %7s %9s %9s %8s\n' \
+      "$(awk -v l="$loss" 'BEGIN { printf "%.1f %%", l / 10 }')" "$run" "$timing" "$secs" \
+      "$(echo "scale=4; $secs / ${base[$timing]}" | bc)" \
       "$intact" "${sent:-?}" "${resent:-?}" "$extra" \
       "$(awk -v e="$extra" -v l="$loss" 'BEGIN { if (l > 0) printf "%.2f", e * 10 / l; else print "-" }')" \
       "$(counter 'data dropped')" "$(counter 'acks dropped')" "$stall"
     [[ $rc -eq 0 ]] || echo "  sender exited $rc: $last"
     [[ -n "${KEEP_SAMPLES:-}" ]] && cp "$work/samples" "$KEEP_SAMPLES-$loss-$run.txt"
     rm -f "$work/out/task-$task.bin"
+  done
   done
 done
 grep -E '"event":"(recv_timeout|recv_break)"' "$work/listen.log" || true
