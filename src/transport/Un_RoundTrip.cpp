@@ -32,7 +32,9 @@ uint32_t TRoundTrip::Rto(uint32_t Backoff) const {
 
 uint32_t TRoundTrip::Probe() const {
     if (!FMeasured) return InitialRto / 2;
-    return std::max<uint32_t>(MinProbe, 2 * FSrtt + 1);
+    // The variation counts: on a busy machine answers come late by far more than a round
+    // trip, and a probe sent then is only a spurious retransmission.
+    return std::max<uint32_t>(MinProbe, 2 * FSrtt + 4 * FRttVar + 1);
 }
 
 uint32_t TRoundTrip::ReorderAllowance() const {

@@ -10,7 +10,7 @@ class TRoundTrip {
 public:
     // A floor that loopback and LAN round trips (well under a millisecond) do not reach, but
     // that a busy receiver's scheduling delays rarely pass.
-    static constexpr uint32_t MinRto = 30;
+    static constexpr uint32_t MinRto = 50;
     // The longest wait between two transmissions of a package, whatever the back-off.
     static constexpr uint32_t MaxRto = 3000;
     // Before the first measurement.

@@ -151,6 +151,7 @@ private:
     // like congestion.
     void Lost(const TSlideWindowPack* p);
     void ArmNext(uint32_t now);
+    size_t Unacknowledged() const;
     void ReportSize(TSendNotices& Notices);
 
     TP2PCore* SuperP2P;

@@ -32,8 +32,9 @@ void TSlideWindow::Delivered(TSlideWindowPack* p, bool Sample, uint32_t now) {
         FRackXmit = p->xmitSeq;
         FRackRtt = rtt;
     }
-    // New data got through: the back-off and the probe start over.
-    FBackoff = 0;
+    // A package got through on its first transmission: the back-off starts over (one that
+    // needed resending may answer an earlier transmission and proves nothing about the path).
+    if (plain) FBackoff = 0;
     FProbeOut = false;
     if (pSize < FSsthresh) {
         ++pSize;
@@ -89,7 +90,7 @@ void TSlideWindow::ArmNext(uint32_t now) {
         any = true;
     }
     if (!any) return;
-    if (!FProbeOut) {
+    if (!FProbeOut && Unacknowledged() > 1) {
         const uint32_t last = Before(LastBackTime, FLastSendTime) ? FLastSendTime : LastBackTime;
         const uint32_t probe = last + FRtt.Probe();
         if (Before(probe, at)) at = probe;
@@ -122,7 +123,9 @@ void TSlideWindow::RecoveryTimer(TSendNotices& Notices) {
         FRecoveryEnd = FXmitCount;
         // No probe until something is heard again: the time-out has just resent the tail.
         FProbeOut = true;
-    } else if (!FProbeOut) {
+    } else if (!FProbeOut && Unacknowledged() > 1) {
+        // With one package in flight a probe would only be an early time-out: it is left to
+        // the time-out.
         const uint32_t last = Before(LastBackTime, FLastSendTime) ? FLastSendTime : LastBackTime;
         if (!Before(now, last + FRtt.Probe())) {
             // The tail of the message went unanswered: the newest package in flight goes
@@ -137,6 +140,13 @@ void TSlideWindow::RecoveryTimer(TSendNotices& Notices) {
     }
     ArmNext(now);
     ReportSize(Notices);
+}
+
+size_t TSlideWindow::Unacknowledged() const {
+    size_t n = 0;
+    for (const TSlideWindowPack* p : pSendList)
+        n += !sendPackStatus[p->Position].Recv;
+    return n;
 }
 
 void TSlideWindow::ReportSize(TSendNotices& Notices) {
