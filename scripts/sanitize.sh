@@ -42,9 +42,18 @@ thread)
   rm -rf "$logs"
   mkdir -p "$logs"
   export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:history_size=4} log_path=$logs/report suppressions=$PWD/scripts/tsan.supp"
-  regex=$(IFS='|'; echo "^(${tests[*]}|ovxcat_offer|ovxcat_100mb|ovxcat_guard)\$")
+  # Run directly rather than through ctest: ThreadSanitizer slows them several times over,
+  # past the time limits ctest sets for the plain build.
   rc=0
-  (cd "$build" && ctest --output-on-failure -j"$jobs" -R "$regex") || rc=$?
+  for t in "${tests[@]}"; do
+    echo "== $t"
+    "$build/tests/$t" --gtest_brief=1 || rc=1
+  done
+  for s in tests/filetransfer/ovxcat_offer.sh tests/transport/ovxcat_100mb.sh \
+           tests/transport/ovxcat_guard.sh; do
+    echo "== $s"
+    "$s" "$build/bin/ovxcat" || rc=1
+  done
   if compgen -G "$logs/report*" >/dev/null; then
     echo "ThreadSanitizer reports:"
     for f in "$logs"/report*; do

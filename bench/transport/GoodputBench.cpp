@@ -358,10 +358,13 @@ TManyResult ManySenders(double totalRate, int inFlight, int perSender, const cha
         return latency.empty() ? 0 : latency[size_t(p * double(latency.size() - 1))];
     };
     const double cpuPerMsg = latency.empty() ? 0 : cpu * 1e6 / double(latency.size());
+    uint64_t resent = 0;
+    for (auto& c : tx)
+        resent += c->Counters.DataResent;
     std::printf("%s: %zu of %zu delivered, %.0f msg/s, latency p50 %.0f us, p99 %.0f us, CPU %.1f "
-                "us per message\n",
+                "us per message, %llu resent\n",
                 title, latency.size(), total, double(latency.size()) / secs, pct(0.5), pct(0.99),
-                cpuPerMsg);
+                cpuPerMsg, (unsigned long long)resent);
     TManyResult result{double(latency.size()) / secs, pct(0.5), pct(0.99), cpuPerMsg,
                        latency.size() == total};
     rx.OnRecvFinished = nullptr;

@@ -115,7 +115,9 @@ TEST_F(TFileConversation, RepeatedOfferIsAnsweredErrorAndLeavesTheFirstTask) {
     Clock = 6000;
     SendOfferText("5|1|3|4|0|20|0|second.txt");
     ASSERT_TRUE(WaitUntil([&] { return SLog.HasLog("Txt|ERROR"); }));
-    EXPECT_TRUE(SLog.HasLog("错误：接收端返回了 ERROR |iPKey=0,FileID=0"));
+    // Written after the line above, on the delivering thread.
+    EXPECT_TRUE(
+        WaitUntil([&] { return SLog.HasLog("错误：接收端返回了 ERROR |iPKey=0,FileID=0"); }));
     uint32_t sKey = 0;
     PeerKeyOf("127.0.0.1", S->port(), sKey);
     EXPECT_TRUE(RLog.HasLog("错误1：接收方已经找到了待接收的任务 |iPKey=" + std::to_string(sKey) +

@@ -194,11 +194,12 @@ TEST(SuperP2PSocket, EndEventsRunWithoutTheTransportsLocks) {
     TSuperP2P rx(&loop), tx(&loop);
     StartOnLoopback({&rx, &tx});
     ASSERT_TRUE(rx.Active() && tx.Active());
-    std::timed_mutex appLock;
+    std::mutex appLock;
     std::atomic<int> entered{0}, gotLock{0}, ended{0};
     tx.OnSendStreamFinished = [&](uint32_t, const std::string&, uint16_t, uint32_t, TStream*) {
         ++entered;
-        if (appLock.try_lock_for(3s)) {
+        // Polled rather than a timed lock, which ThreadSanitizer does not follow.
+        if (test::WaitUntil([&] { return appLock.try_lock(); }, 3000ms, 1ms)) {
             ++gotLock;
             appLock.unlock();
         }
