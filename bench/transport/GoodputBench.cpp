@@ -2,7 +2,7 @@
 // TCP with 935-byte writes, plain UDP with one 27-byte answer per 968-byte datagram (the
 // ceiling of this protocol's shape), ENet reliable 935-byte packets; then one rtStream message
 // between two processes (with CPU time per GB), 1-package messages from 20 senders to one
-// receiver, and the simulated link at 1 % and 5 % loss.
+// receiver, and the simulated link under loss and with a 50 ms round trip, in both timings.
 // Usage: bench_transport_goodput [megabytes=100] [ours [times]|many [runs]|sim]   (only that
 // part); --help explains.
 #include "BenchArgs.h"
@@ -358,10 +358,13 @@ TManyResult ManySenders(double totalRate, int inFlight, int perSender, const cha
         return latency.empty() ? 0 : latency[size_t(p * double(latency.size() - 1))];
     };
     const double cpuPerMsg = latency.empty() ? 0 : cpu * 1e6 / double(latency.size());
+    uint64_t resent = 0;
+    for (auto& c : tx)
+        resent += c->Counters.DataResent;
     std::printf("%s: %zu of %zu delivered, %.0f msg/s, latency p50 %.0f us, p99 %.0f us, CPU %.1f "
-                "us per message\n",
+                "us per message, %llu resent\n",
                 title, latency.size(), total, double(latency.size()) / secs, pct(0.5), pct(0.99),
-                cpuPerMsg);
+                cpuPerMsg, (unsigned long long)resent);
     TManyResult result{double(latency.size()) / secs, pct(0.5), pct(0.99), cpuPerMsg,
                        latency.size() == total};
     rx.OnRecvFinished = nullptr;
@@ -464,10 +467,15 @@ void ManySenders() {
     ManySenders(1000, 64, 100, "20 senders, 1-package messages, paced at 1000/s in total");
 }
 
-void SimLoss(double loss) {
+// One message over the simulated link with the given timing; for a round trip long enough
+// that the window limits the rate (128 packages in flight), the goodput is set against what
+// the window allows.
+void SimLoss(double loss, uint32_t delayMs, TSendTiming timing, size_t bytes) {
     sim::TSimNet net(3);
     net.Link.Loss = loss;
+    net.Link.Delay = delayMs;
     sim::TSimPeer a(net, MakeIpKey(0x0A000001, 1)), b(net, MakeIpKey(0x0A000002, 2));
+    a.SetSendTiming(timing);
     a.Start();
     b.Start();
     bool done = false, intact = false;
@@ -475,18 +483,37 @@ void SimLoss(double loss) {
         done = true;
     };
     b.OnRecvFinished = [&](TRequest* r, TResponse*) {
-        intact = r->getStream()->Size() == int64_t(Bytes);
+        intact = r->getStream()->Size() == int64_t(bytes);
     };
     auto s = std::make_unique<TMemoryStream>();
-    s->SetSize(int64_t(Bytes));
+    s->SetSize(int64_t(bytes));
     uint32_t t0 = net.Clock;
     a.SendStream("10.0.0.2", 2, std::move(s), 0, 0, TRequestType::rtStream, true);
-    net.RunUntil([&] { return done; }, 600000);
+    net.RunUntil([&] { return done; }, 3600000);
+    const double secs = (net.Clock - t0) / 1000.0;
     uint64_t first = a.Counters.DataSent, again = a.Counters.DataResent;
-    std::printf("simulated link, %.0f%% loss each way (1 ms delay): %s in %.2f s simulated, %.2f%% "
-                "extra data datagrams\n",
-                loss * 100, done && intact ? "complete" : "NOT complete", (net.Clock - t0) / 1000.0,
+    std::printf("simulated link, %4.1f%% loss each way, %3u ms round trip, %-10s timing: %s "
+                "%.0f MB in %7.2f s simulated, %5.2f%% extra data datagrams",
+                loss * 100, 2 * delayMs, timing == TSendTiming::stFixed ? "fixed" : "round-trip",
+                done && intact ? "complete" : "NOT complete", bytes / 1e6, secs,
                 100.0 * again / double(first));
+    if (delayMs >= 10) {
+        const double allowed = 128.0 * 935 / (2 * delayMs / 1000.0) / 1e6;
+        std::printf(", goodput %.2f MB/s = %.2f of the window's %.2f MB/s", bytes / 1e6 / secs,
+                    bytes / 1e6 / secs / allowed, allowed);
+    }
+    std::printf("\n");
+}
+
+void SimLinks() {
+    for (TSendTiming t : {TSendTiming::stFixed, TSendTiming::stRoundTrip}) {
+        SimLoss(0.01, 1, t, Bytes);
+        SimLoss(0.05, 1, t, Bytes);
+        SimLoss(0.10, 1, t, Bytes);
+        // A wide-area round trip: the window, not the link, sets the pace.
+        SimLoss(0.00, 25, t, std::min<size_t>(Bytes, 20000000));
+        SimLoss(0.01, 25, t, std::min<size_t>(Bytes, 20000000));
+    }
 }
 
 const char* const Usage =
@@ -496,7 +523,8 @@ const char* const Usage =
     "  senders and the simulated lossy link.\n"
     "  ours:  only the rtStream message, the given number of times.\n"
     "  many:  only the 1-package runs (megabytes unused), medians of the given runs.\n"
-    "  sim:   only the simulated link at 1 % and 5 % loss.\n";
+    "  sim:   only the simulated link (1, 5 and 10 % loss at 2 ms; 0 and 1 % at 50 ms round\n"
+    "         trip), with the fixed and the round-trip timing.\n";
 
 int Refuse(const char* what, const char* text) {
     std::fprintf(stderr, "bench_transport_goodput: bad %s '%s'\n%s", what, text, Usage);
@@ -526,8 +554,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (only == "sim") {
-        SimLoss(0.01);
-        SimLoss(0.05);
+        SimLinks();
         return 0;
     }
     if (only == "ours") {
@@ -577,7 +604,6 @@ int main(int argc, char** argv) {
                 "ours/batched UDP %.2f\n",
                 o / median(udp), o / median(enet), o / median(tcp), o / median(udpBatched));
     ManySenders();
-    SimLoss(0.01);
-    SimLoss(0.05);
+    SimLinks();
     return 0;
 }

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     PrintLoad("after");
     std::printf("medians: ceiling %.1f MB/s, ovxcat %.1f MB/s, ratio %.2f (target >= 0.85); "
-                "CPU %.1f s per GB both ends (target <= 12)\n",
+                "CPU %.1f s per GB both ends (target <= 8)\n",
                 Median(ceiling), Median(ours), Median(ours) / Median(ceiling), Median(cpuPerGB));
     if (!allOk) std::printf("a transfer failed\n");
     return allOk ? 0 : 1;

@@ -64,9 +64,10 @@ void TSuperUDP::SetActive(bool Value) {
     FSuperP2P->SetBindIP(FBindIP.empty() ? "0.0.0.0" : FBindIP);
     FSuperP2P->SetPort(FPort);
     if (Value) {
+        // The limit is in place before the endpoint takes its first datagram.
+        ApplyMaxStreamSize();
         FSuperP2P->Start();
         if (!FSuperP2P->Active()) return;
-        ApplyMaxStreamSize();
         FTimer = FMainLoop->StartTimer(CleanUpInterval, [this] { CleanUpTasks(); });
         FActive.store(true);
     } else {
@@ -86,8 +87,7 @@ void TSuperUDP::SetMaxStreamSize(uint32_t Bytes) {
 // The endpoint keeps stream messages in memory itself when the service gives it no stream, so
 // the limit has to be its limit too.
 void TSuperUDP::ApplyMaxStreamSize() {
-    if (FSuperP2P->Active() && FSuperP2P->SessionManager())
-        FSuperP2P->SessionManager()->SetMaxMemoryMessage(FMaxStreamSize.load());
+    FSuperP2P->SetMaxMemoryMessage(FMaxStreamSize.load());
 }
 
 uint16_t TSuperUDP::port() const {

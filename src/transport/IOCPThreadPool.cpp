@@ -123,6 +123,10 @@ TIOCPThreadPool::~TIOCPThreadPool() {
 
 void TIOCPThreadPool::Start() {
     if (FStarted.exchange(true)) return;
+    {
+        std::lock_guard g(FLock);
+        FStopping = false;
+    }
     FMgrQueue = std::make_unique<TJobQueue>();
     // Jobs running at once: one of the processors this process may use is left to the
     // listen threads, which keep reading while the workers deliver.
@@ -141,6 +145,7 @@ void TIOCPThreadPool::Start() {
 
 void TIOCPThreadPool::AddWorkers(int n) {
     std::lock_guard g(FLock);
+    if (FStopping) return; // Stop has taken its list: a worker added now would never be joined
     for (int i = 0; i < n; ++i) {
         auto w = std::make_shared<TWorkerThread>();
         FList.push_back(w);
@@ -156,6 +161,7 @@ void TIOCPThreadPool::Stop() {
     std::vector<std::shared_ptr<TWorkerThread>> workers;
     {
         std::lock_guard g(FLock);
+        FStopping = true;
         for (size_t i = 0; i < FList.size(); ++i)
             FWorkerQueue->Post(nullptr, TQueueMarker::Stop);
         workers = FList;
@@ -198,6 +204,8 @@ void TIOCPThreadPool::WorkerLoop(std::shared_ptr<TWorkerThread> self) {
         if (marker == TQueueMarker::Stop) return;
         if (marker == TQueueMarker::Shrink) {
             std::lock_guard g(FLock);
+            // Once Stop has copied the list it joins this thread: it must not detach.
+            if (FStopping) return;
             auto it = std::find(FList.begin(), FList.end(), self);
             if (it != FList.end()) FList.erase(it);
             self->Thread.detach();

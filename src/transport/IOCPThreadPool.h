@@ -102,7 +102,10 @@ private:
     int FMaxThreadCount;
     int FConcurrency;
     std::atomic<bool> FStarted{false};
-    std::mutex FLock; // guards FList
+    std::mutex FLock; // guards FList and FStopping
+    // Set by Stop under FLock: from then on Stop joins every worker in FList, so none may
+    // leave the list (shrink) and none may be added (grow).
+    bool FStopping = false;
     std::mutex FCommitLock;
     std::vector<std::shared_ptr<TWorkerThread>> FList;
     std::unique_ptr<TJobQueue> FWorkerQueue;

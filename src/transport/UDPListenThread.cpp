@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <netinet/udp.h>
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -32,34 +33,30 @@ TShared& Shared() {
     return *s;
 }
 
-// Delivers one received datagram on a worker thread.
+// Delivers the datagrams of one read on a worker thread.
 class TRecvWorker final : public TIOCPWorker {
 public:
-    TRecvWorker(TUDPServer* server, uint64_t seq, uint8_t* buffer, int len)
-        : FServer(server), FSeq(seq), FBuffer(buffer), FLen(len) {}
+    TRecvWorker(TUDPServer* server, uint64_t seq, const TRecvBatch& batch)
+        : FServer(server), FSeq(seq), FBatch(batch) {}
     ~TRecvWorker() override {
-        // Never run (refused or dropped with the queue): the buffer comes back and the
+        // Never run (refused or dropped with the queue): the buffers come back and the
         // endpoint skips the sequence number.
-        if (!FBuffer) return;
-        udp::ReturnBuffer(FBuffer);
-        FServer->Arrive(FSeq, nullptr, nullptr, 0);
+        if (FRan) return;
+        FServer->Arrive(FSeq, FBatch, true);
     }
     void Run() override {
-        sockaddr_in peer;
-        std::memcpy(&peer, FBuffer, sizeof peer);
-        uint8_t* b = FBuffer;
-        FBuffer = nullptr;
-        FServer->Arrive(FSeq, &peer, b, FLen);
+        FRan = true;
+        FServer->Arrive(FSeq, FBatch, false);
     }
 
 private:
     TUDPServer* FServer;
     uint64_t FSeq;
-    uint8_t* FBuffer;
-    int FLen;
+    TRecvBatch FBatch;
+    bool FRan = false;
 };
 
-constexpr int MaxBatch = 32;
+constexpr int MaxBatch = TRecvBatch::Capacity;
 constexpr int MaxServersPerThread = 20;
 
 } // namespace
@@ -110,9 +107,13 @@ uint8_t* TakeBuffer() {
 }
 
 void ReturnBuffer(uint8_t* buffer) {
+    ReturnBuffers(&buffer, 1);
+}
+
+void ReturnBuffers(uint8_t* const* buffers, int count) {
     TShared& s = Shared();
     std::lock_guard b(s.BufferLock);
-    s.SpareBuffers.push_back(buffer);
+    s.SpareBuffers.insert(s.SpareBuffers.end(), buffers, buffers + count);
 }
 
 TUDPListenThread* Attach(TUDPServer* server) {
@@ -219,7 +220,10 @@ int TUDPListenThread::UDPServerCount() {
 
 // Reads what the socket holds (a batch at a time) and hands every datagram to the pool.
 void TUDPListenThread::ReadServer(TUDPServer* server) {
-    TIOCPThreadPool* pool = udp::Pool();
+    if (server->Coalesced()) {
+        ReadCoalesced(server);
+        return;
+    }
     for (int round = 0; round < 4; ++round) {
         // Buffers not filled stay with the thread for the next read.
         while (FStash.size() < size_t(MaxBatch))
@@ -243,20 +247,86 @@ void TUDPListenThread::ReadServer(TUDPServer* server) {
             if (count < MaxBatch) return;
             continue;
         }
-        FJobs.clear();
-        for (int i = 0; i < MaxBatch; ++i) {
+        TRecvBatch batch;
+        for (int i = 0; i < count; ++i) {
             // Truncated datagrams (over 8192 bytes) count as failed receives.
-            bool ok = i < count && msgs[i].msg_len > 0 && !(msgs[i].msg_hdr.msg_flags & MSG_TRUNC);
+            bool ok = msgs[i].msg_len > 0 && !(msgs[i].msg_hdr.msg_flags & MSG_TRUNC);
             if (!ok) continue;
-            uint64_t seq = server->JobQueued();
-            FJobs.push_back(
-                std::make_unique<TRecvWorker>(server, seq, bufs[i], int(msgs[i].msg_len)));
+            batch.Buffers[batch.Count] = bufs[i];
+            batch.Lens[batch.Count++] = int(msgs[i].msg_len);
             bufs[i] = nullptr;
         }
-        // One job per datagram, handed over together; refused jobs return their buffers.
-        if (!FJobs.empty() && (!pool || !pool->ProcessJobs(FJobs))) FJobs.clear();
+        Queue(server, batch);
         FStash.erase(std::remove(FStash.begin(), FStash.end(), nullptr), FStash.end());
         if (count < MaxBatch) return;
+    }
+}
+
+void TUDPListenThread::Queue(TUDPServer* server, TRecvBatch& batch) {
+    // One job for what one read brought: the hand-over, the ordering and the delivery lock
+    // are paid once per read rather than once per datagram. A refused job returns its
+    // buffers.
+    if (batch.Count == 0) return;
+    std::unique_ptr<TIOCPWorker> job =
+        std::make_unique<TRecvWorker>(server, server->JobQueued(batch.Count), batch);
+    batch.Count = 0;
+    if (TIOCPThreadPool* pool = udp::Pool()) pool->ProcessJob(job);
+}
+
+namespace {
+// A coalesced read holds at most 64 datagrams of one size in at most 64 KiB.
+constexpr size_t CoalescedSpace = 65536;
+constexpr int CoalescedReads = 8;
+} // namespace
+
+void TUDPListenThread::ReadCoalesced(TUDPServer* server) {
+    if (!FCoalesced) FCoalesced = std::make_unique<uint8_t[]>(CoalescedSpace * CoalescedReads);
+    for (int round = 0; round < 4; ++round) {
+        mmsghdr msgs[CoalescedReads];
+        iovec iov[CoalescedReads];
+        sockaddr_in peers[CoalescedReads];
+        alignas(cmsghdr) uint8_t control[CoalescedReads][CMSG_SPACE(sizeof(int))];
+        for (int i = 0; i < CoalescedReads; ++i) {
+            iov[i] = {FCoalesced.get() + size_t(i) * CoalescedSpace, CoalescedSpace};
+            msgs[i] = {};
+            msgs[i].msg_hdr.msg_name = &peers[i];
+            msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+            msgs[i].msg_hdr.msg_control = control[i];
+            msgs[i].msg_hdr.msg_controllen = sizeof control[i];
+        }
+        const int n = recvmmsg(server->Socket(), msgs, CoalescedReads, MSG_DONTWAIT, nullptr);
+        const int count = n < 0 ? 0 : n;
+        const bool backlog = server->PendingJobs() > TUDPServer::MaxPendingJobs;
+        TRecvBatch batch;
+        for (int i = 0; i < count && !backlog; ++i) {
+            const msghdr& h = msgs[i].msg_hdr;
+            const size_t len = msgs[i].msg_len;
+            if (len == 0 || (h.msg_flags & MSG_TRUNC)) continue;
+            size_t segment = len;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(const_cast<msghdr*>(&h), c))
+                if (c->cmsg_level == SOL_UDP && c->cmsg_type == UDP_GRO) {
+                    int size = 0;
+                    std::memcpy(&size, CMSG_DATA(c), sizeof size);
+                    if (size > 0) segment = size_t(size);
+                }
+            const uint8_t* from = static_cast<const uint8_t*>(iov[i].iov_base);
+            for (size_t at = 0; at < len; at += segment) {
+                const size_t part = std::min(segment, len - at);
+                // Datagrams over 8192 bytes count as failed receives, as in plain reads.
+                if (part > RecvBufferSize - 16) continue;
+                uint8_t* b = udp::TakeBuffer();
+                std::memcpy(b, &peers[i], sizeof(sockaddr_in));
+                std::memcpy(b + 16, from + at, part);
+                batch.Buffers[batch.Count] = b;
+                batch.Lens[batch.Count++] = int(part);
+                if (batch.Count == TRecvBatch::Capacity) Queue(server, batch);
+            }
+        }
+        if (backlog) server->DroppedBacklog += uint64_t(count);
+        Queue(server, batch);
+        if (count < CoalescedReads) return;
     }
 }
 

@@ -11,6 +11,7 @@
 namespace ovx {
 
 class TUDPServer;
+struct TRecvBatch;
 class TIOCPThreadPool;
 class TIOCPWorker;
 
@@ -28,11 +29,16 @@ public:
 private:
     void Execute();
     void ReadServer(TUDPServer* server);
+    // The same for a socket that takes coalesced reads (UDP_GRO): one read may hold several
+    // datagrams of one size, which are cut apart into receive buffers.
+    void ReadCoalesced(TUDPServer* server);
+    // Hands the datagrams of Batch to the pool as one job and empties it.
+    void Queue(TUDPServer* server, TRecvBatch& Batch);
 
     std::mutex FLock; // the endpoint list
     std::vector<TUDPServer*> FUDPServerList;
-    std::vector<uint8_t*> FStash; // receive buffers ready for the next read
-    std::vector<std::unique_ptr<TIOCPWorker>> FJobs;
+    std::vector<uint8_t*> FStash;          // receive buffers ready for the next read
+    std::unique_ptr<uint8_t[]> FCoalesced; // read space for coalesced reads, made on first use
     int FEpoll;
     int FWakeFd;
     std::atomic<bool> FTerminated{false};
@@ -49,6 +55,7 @@ void Detach(TUDPServer* server, TUDPListenThread* thread);
 TIOCPThreadPool* Pool();
 uint8_t* TakeBuffer();
 void ReturnBuffer(uint8_t* buffer);
+void ReturnBuffers(uint8_t* const* buffers, int count);
 int ListenThreadCount();
 // Endpoint counts of the listen threads, in creation order (for tests).
 std::vector<int> ListenThreadLoads();

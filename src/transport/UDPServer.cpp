@@ -4,9 +4,11 @@
 #include "transport/UDPListenThread.h"
 #include "transport/UDPSendBatch.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <future>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -64,6 +66,8 @@ void TUDPServer::SetActive(bool Value) {
             setsockopt(s, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
         if (setsockopt(s, SOL_SOCKET, SO_SNDBUFFORCE, &big, sizeof big) != 0)
             setsockopt(s, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+        int one = 1;
+        FCoalesced = setsockopt(s, SOL_UDP, UDP_GRO, &one, sizeof one) == 0;
         FServerAddrIn = a;
         FServerSocket = s;
         FUDPListenThread = udp::Attach(this);
@@ -150,16 +154,17 @@ void TUDPServer::FlushQueuedSends() {
     udp::FlushSends();
 }
 
-void TUDPServer::Arrive(uint64_t Seq, const sockaddr_in* Peer, uint8_t* Buffer, int Len) {
+void TUDPServer::Arrive(uint64_t Seq, const TRecvBatch& Batch, bool Dropped) {
     {
         std::lock_guard g(FOrderLock);
         size_t idx = size_t(Seq - FBase);
         if (FOrdered.size() <= idx) FOrdered.resize(idx + 1);
         TArrived& a = FOrdered[idx];
         a.Present = true;
-        if (Peer) a.Peer = *Peer;
-        a.Buffer = Buffer;
-        a.Len = Len;
+        a.Dropped = Dropped;
+        a.Batch.Count = Batch.Count;
+        std::copy_n(Batch.Buffers, Batch.Count, a.Batch.Buffers);
+        std::copy_n(Batch.Lens, Batch.Count, a.Batch.Lens);
         if (FDelivering) return;
         FDelivering = true;
     }
@@ -182,43 +187,48 @@ void TUDPServer::Arrive(uint64_t Seq, const sockaddr_in* Peer, uint8_t* Buffer, 
             FOrdered.pop_front();
             ++FBase;
         }
-        if (a.Buffer) {
-            Deliver(a.Peer, a.Buffer + 16, a.Len);
-            udp::ReturnBuffer(a.Buffer);
-        }
-        --FPendingJobs;
+        if (a.Dropped)
+            FPendingJobs -= a.Batch.Count;
+        else
+            Deliver(a.Batch);
+        udp::ReturnBuffers(a.Batch.Buffers, a.Batch.Count);
     }
 }
 
-void TUDPServer::Deliver(const sockaddr_in& Peer, const uint8_t* Data, int Len) {
+void TUDPServer::Deliver(const TRecvBatch& Batch) {
     std::lock_guard g(FRecvLock);
-    auto run = [&] {
-        TUDPServer* previous = DeliveringServer;
-        DeliveringServer = this;
-        try {
-            if (OnUDPRead) OnUDPRead(this, Peer, Data, Len);
-            if (OnUDPRead2) {
-                uint32_t ip = ntohl(Peer.sin_addr.s_addr);
-                OnUDPRead2(this, IpToStr(ip), ntohs(Peer.sin_port), Data, Len);
+    for (int i = 0; i < Batch.Count; ++i) {
+        sockaddr_in peer;
+        std::memcpy(&peer, Batch.Buffers[i], sizeof peer);
+        const uint8_t* data = Batch.Buffers[i] + 16;
+        const int len = Batch.Lens[i];
+        auto run = [&] {
+            TUDPServer* previous = DeliveringServer;
+            DeliveringServer = this;
+            try {
+                if (OnUDPRead) OnUDPRead(this, peer, data, len);
+                if (OnUDPRead2) {
+                    uint32_t ip = ntohl(peer.sin_addr.s_addr);
+                    OnUDPRead2(this, IpToStr(ip), ntohs(peer.sin_port), data, len);
+                }
+            } catch (...) {
             }
-        } catch (...) {
+            DeliveringServer = previous;
+        };
+        if (FThreadedEvent || !FMainLoop || FMainLoop->IsLoopThread()) {
+            run();
+        } else {
+            std::promise<void> done;
+            FMainLoop->Post([&] {
+                run();
+                done.set_value();
+            });
+            done.get_future().wait();
         }
-        DeliveringServer = previous;
-    };
-    if (FThreadedEvent || !FMainLoop) {
-        run();
-        return;
+        // Counted down one by one: a read event that flushes its replies sees whether further
+        // datagrams of this endpoint are still waiting for delivery.
+        --FPendingJobs;
     }
-    if (FMainLoop->IsLoopThread()) {
-        run();
-        return;
-    }
-    std::promise<void> done;
-    FMainLoop->Post([&] {
-        run();
-        done.set_value();
-    });
-    done.get_future().wait();
 }
 
 } // namespace ovx

@@ -21,6 +21,15 @@ class TMainLoop;
 class TUDPListenThread;
 class TUDPServer;
 
+// Datagrams read from one endpoint's socket in one system call, handed to the pool as one job
+// and delivered in order. Each buffer holds 16 bytes of peer address, then the datagram.
+struct TRecvBatch {
+    static constexpr int Capacity = 32;
+    int Count = 0;
+    uint8_t* Buffers[Capacity];
+    int Lens[Capacity];
+};
+
 using TOnUDPRead = std::function<void(TUDPServer* UDPServer, const sockaddr_in& PeerAddrIn,
                                       const void* Buffer, int Len)>;
 using TOnUDPRead2 = std::function<void(TUDPServer* UDPServer, const std::string& IP, int Port,
@@ -61,13 +70,16 @@ public:
     TOnUDPRead OnUDPRead;
     TOnUDPRead2 OnUDPRead2;
 
-    // Delivery of one received datagram (run by the pool).
-    void Deliver(const sockaddr_in& Peer, const uint8_t* Data, int Len);
+    // Delivery of received datagrams, in order (run by the pool).
+    void Deliver(const TRecvBatch& Batch);
     int Socket() const { return FServerSocket; }
-    // A datagram read for this endpoint gets the next sequence number; closing waits until
-    // every numbered datagram has been delivered or skipped.
-    uint64_t JobQueued() {
-        ++FPendingJobs;
+    // The socket takes coalesced reads (UDP_GRO): several datagrams of one size from one
+    // sender in one read, which the kernel then need not pass up one by one.
+    bool Coalesced() const { return FCoalesced; }
+    // A batch of Count datagrams read for this endpoint gets the next sequence number;
+    // closing waits until every numbered batch has been delivered or skipped.
+    uint64_t JobQueued(int Count) {
+        FPendingJobs += Count;
         return FNextSeq++;
     }
     // Datagrams read and not yet delivered. Beyond a bound the listen thread reads and drops
@@ -75,10 +87,10 @@ public:
     int PendingJobs() const { return FPendingJobs.load(); }
     static constexpr int MaxPendingJobs = 8192;
     std::atomic<uint64_t> DroppedBacklog{0};
-    // A worker hands over datagram Seq (Buffer nullptr: the job was dropped). Datagrams are
-    // delivered in sequence, one at a time: whichever worker finds the endpoint idle delivers
-    // what is due, the others leave their datagram and return.
-    void Arrive(uint64_t Seq, const sockaddr_in* Peer, uint8_t* Buffer, int Len);
+    // A worker hands over batch Seq (Dropped: the job never ran; its buffers only go back).
+    // Batches are delivered in sequence, one at a time: whichever worker finds the endpoint
+    // idle delivers what is due, the others leave their batch and return.
+    void Arrive(uint64_t Seq, const TRecvBatch& Batch, bool Dropped);
     TUDPListenThread* ListenThread() const { return FUDPListenThread; }
     // Sends this thread's own batch, and what the delivering thread queued in the outbox
     // unless further datagrams are waiting for delivery (they send it).
@@ -92,6 +104,7 @@ private:
     std::string FBindIP;
     int FDefaultPort = 0;
     std::atomic<int> FServerSocket{-1};
+    bool FCoalesced = false; // set before the socket is attached to a listen thread
     sockaddr_in FServerAddrIn{};
     TUDPListenThread* FUDPListenThread = nullptr;
     std::mutex FRecvLock;
@@ -102,9 +115,8 @@ private:
     uint64_t FNextSeq = 0; // listen thread only
     struct TArrived {
         bool Present = false;
-        sockaddr_in Peer{};
-        uint8_t* Buffer = nullptr;
-        int Len = 0;
+        bool Dropped = false;
+        TRecvBatch Batch;
     };
     std::mutex FOrderLock;
     std::deque<TArrived> FOrdered;

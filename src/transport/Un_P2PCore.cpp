@@ -33,6 +33,7 @@ void TP2PCore::StartCore() {
     }
     FSessionManager = std::make_unique<TSessionManager>(this);
     FSessionManager->SetLimits(ReceiveLimits());
+    FSessionManager->SetMaxMemoryMessage(MaxMemoryMessage());
     FSendManager = std::make_unique<TSendManager>(this);
 }
 
@@ -57,6 +58,11 @@ void TP2PCore::SetReceiveLimits(const TReceiveLimits& Limits) {
         FReceiveLimits = Limits;
     }
     if (FSessionManager) FSessionManager->SetLimits(Limits);
+}
+
+void TP2PCore::SetMaxMemoryMessage(uint32_t Bytes) {
+    FMaxMemoryMessage.store(Bytes);
+    if (FSessionManager) FSessionManager->SetMaxMemoryMessage(Bytes);
 }
 
 int TP2PCore::WindowCount() {
@@ -289,6 +295,29 @@ void TP2PCore::DoReadPack(const TIpKey& From, const uint8_t* Buffer, int Len) {
 
 void TP2PCore::SendTimerSweep() {
     if (FSendManager) FSendManager->Sweep();
+}
+
+bool TP2PCore::RecoveryDue(uint32_t& At) const {
+    const uint64_t due = FRecoveryDue.load();
+    if (due == NoRecovery) return false;
+    At = uint32_t(due);
+    return true;
+}
+
+void TP2PCore::ArmRecovery(uint32_t At) {
+    uint64_t current = FRecoveryDue.load(std::memory_order_relaxed);
+    while (true) {
+        if (current != NoRecovery && int32_t(uint32_t(current) - At) <= 0) return;
+        if (FRecoveryDue.compare_exchange_weak(current, At)) break;
+    }
+    WakeRecovery();
+}
+
+void TP2PCore::RecoveryTick() {
+    // Taken before the pass: what the windows arm during it stays armed.
+    FRecoveryDue.store(NoRecovery);
+    if (!FSendManager) return;
+    FSendManager->RecoveryTick();
 }
 
 void TP2PCore::CleanTimeoutRequests() {

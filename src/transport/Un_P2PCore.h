@@ -27,6 +27,19 @@ class TSessionManager;
 
 enum class TSuperP2PType { sptServer, sptClient };
 
+// How the sending side finds lost packages and sizes its window.
+enum class TSendTiming {
+    // Loss is found from what the acknowledgements tell (a package still unacknowledged when
+    // one sent after it has been acknowledged and a reordering allowance has passed), from a
+    // retransmission time-out taken from measured round trips with back-off, and from a probe
+    // of the tail of a message; random loss does not shrink the window, queueing does.
+    stRoundTrip,
+    // The classic timing: a package is resent 3000 ms after it last left, found by the
+    // 1000 ms sweep, and the window follows the cycle rule (grow by one after a whole cycle
+    // acknowledged, shrink by one when more than 15 % of it is missing).
+    stFixed,
+};
+
 enum class TSendStatus {
     ssStarted,    // the first window of packages has left
     ssInactive,   // the component is not running
@@ -110,12 +123,19 @@ public:
     // TSessionManager) and datagrams that fail in handling dropped without a trace line.
     bool UpdaterFlavour() const { return FUpdaterFlavour.load(); }
     void SetUpdaterFlavour(bool v) { FUpdaterFlavour.store(v); }
+    // Applies to messages started afterwards; stRoundTrip unless set.
+    TSendTiming SendTiming() const { return FSendTiming.load(); }
+    void SetSendTiming(TSendTiming v) { FSendTiming.store(v); }
     // Whether relay datagrams (247) from others are forwarded. Off by default.
     bool Relay() const { return FRelay.load(); }
     void SetRelay(bool v) { FRelay.store(v); }
     // What peers may make the receiving side hold (see TReceiveLimits); applies at once.
     TReceiveLimits ReceiveLimits();
     void SetReceiveLimits(const TReceiveLimits& Limits);
+    // Largest message the receiving side keeps in memory when the application gives it no
+    // stream. Kept here so it is in place before the first datagram is taken; applies at once.
+    uint32_t MaxMemoryMessage() const { return FMaxMemoryMessage.load(); }
+    void SetMaxMemoryMessage(uint32_t Bytes);
 
     // Texts are UTF-8 here and UTF-16LE on the wire.
     TSendResult SendString(const std::string& PeerIp, uint16_t PeerPort, const std::string& Data);
@@ -162,6 +182,14 @@ public:
     void DoReadPack(const TIpKey& From, const uint8_t* Buffer, int Len);
     void SendTimerSweep();
     void CleanTimeoutRequests();
+    // Round-trip timing: runs the loss detection, time-outs and tail probes that are due and
+    // arms the next. The owner runs it once RecoveryDue names a tick that has come.
+    void RecoveryTick();
+    // The tick at which RecoveryTick is wanted; false when nothing is armed (nothing in
+    // flight, or only windows with the fixed timing).
+    bool RecoveryDue(uint32_t& At) const;
+    // Asks for RecoveryTick at tick At at the latest (called by windows under their locks).
+    void ArmRecovery(uint32_t At);
     // Current tick count (ms).
     virtual uint32_t Now() const;
 
@@ -185,6 +213,9 @@ protected:
     virtual void SendDatagram(const TIpKey& To, const uint8_t* Data, size_t Len) = 0;
     // Datagrams sent between Begin and End on one thread may be coalesced by the endpoint;
     // FlushOutput sends what is queued. No-ops unless the endpoint batches.
+    // An earlier recovery tick than the owner may be waiting for has been armed. Called under
+    // the window locks: it may only signal.
+    virtual void WakeRecovery() {}
     virtual void OutputBatchBegin() {}
     virtual void OutputBatchEnd() {}
     virtual void FlushOutput() {}
@@ -204,10 +235,14 @@ private:
     std::atomic<bool> FActive{false};
     std::atomic<bool> FRelay{false};
     std::atomic<bool> FUpdaterFlavour{false};
+    std::atomic<TSendTiming> FSendTiming{TSendTiming::stRoundTrip};
+    static constexpr uint64_t NoRecovery = ~uint64_t(0);
+    std::atomic<uint64_t> FRecoveryDue{NoRecovery};
     TSuperP2PType pRunType = TSuperP2PType::sptServer;
     uint32_t pTimeOut = 20000;
     std::mutex FLimitsLock;
     TReceiveLimits FReceiveLimits;
+    std::atomic<uint32_t> FMaxMemoryMessage{1u << 30};
     TPackRecordPool FPackRecords; // outlives every window (they go in StopCore)
 
 public:

@@ -18,6 +18,7 @@ namespace ovx {
 struct TSlideWindowPack {
     uint32_t startTime = 0;
     uint32_t sendCount = 0;
+    uint32_t xmitSeq = 0; // the window's transmission count at its last transmission
     uint32_t Position = 0;
     uint16_t WireLen = 0;
     uint8_t Wire[MaxDataPackSize];

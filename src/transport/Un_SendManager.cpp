@@ -2,6 +2,7 @@
 #include "transport/Un_P2PCore.h"
 #include "transport/Un_SlideWindow.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -10,7 +11,8 @@ namespace ovx {
 uint32_t TSendManager::CreateSlideWindowProc(const TIpKey& IpKey,
                                              std::unique_ptr<TPackageSplitMachine> packSplit) {
     auto* w = new TSlideWindow(SuperP2P, IpKey, std::move(packSplit));
-    std::lock_guard g(SuperP2P->SlideWindowLock);
+    TSendNotices notices;
+    std::unique_lock g(SuperP2P->SlideWindowLock);
     uint32_t key = w->WindowKey();
     // A second message under a key already in the table stays out of it (acknowledgements
     // still reach it by handle); it is swept from the side list so it still ends and is freed.
@@ -33,26 +35,52 @@ uint32_t TSendManager::CreateSlideWindowProc(const TIpKey& IpKey,
         }
     }
     // Without a handle nothing is sent; the window ends by time-out.
+    const uint32_t guid = w->GUID;
+    auto known = FPaths.find((uint64_t(IpKey.Ip) << 16) | IpKey.Port);
+    if (known != FPaths.end()) w->SeedRoundTrip(known->second);
     if (handle) {
         w->SetHandle(handle);
-        w->ProcessBack(0);
+        w->ProcessBack(0, notices);
     }
-    return w->GUID;
+    g.unlock();
+    notices.Raise(SuperP2P);
+    return guid;
 }
 
 void TSendManager::Received(const TIpKey& IpKey, const TBackPackage& Pack) {
-    std::lock_guard g(SuperP2P->SlideWindowLock);
-    uint32_t h = Pack.swHandle;
-    TSlideWindow* w = nullptr;
+    TSendNotices notices;
     {
-        std::lock_guard l(SuperP2P->swhLock);
-        if (h == 0 || h > SuperP2P->swhTable.size()) return;
-        w = SuperP2P->swhTable[h - 1];
+        std::lock_guard g(SuperP2P->SlideWindowLock);
+        uint32_t h = Pack.swHandle;
+        TSlideWindow* w = nullptr;
+        {
+            std::lock_guard l(SuperP2P->swhLock);
+            if (h == 0 || h > SuperP2P->swhTable.size()) return;
+            w = SuperP2P->swhTable[h - 1];
+        }
+        if (!w) return;
+        // Only the peer (or relay) the message went to may acknowledge it.
+        if (!(w->destSockAddr == IpKey) || w->Machine()->Header().GUID != Pack.GUID) return;
+        w->writeBackPack(Pack, notices);
+        // A window that has just ended leaves the tables here, so its stream outlives the
+        // events raised below rather than depending on when the sweep runs.
+        if (w->IsFree) notices.Keep(Detach(w));
     }
-    if (!w) return;
-    // Only the peer (or relay) the message went to may acknowledge it.
-    if (!(w->destSockAddr == IpKey) || w->Machine()->Header().GUID != Pack.GUID) return;
-    w->writeBackPack(Pack);
+    notices.Raise(SuperP2P);
+}
+
+std::unique_ptr<TSlideWindow> TSendManager::Detach(TSlideWindow* w) {
+    FreeHandle(w);
+    TIntHashList& list = *SuperP2P->SlideWindowList;
+    if (list.ValueOf(w->WindowKey()) == w) {
+        list.Remove(w->WindowKey());
+    } else {
+        auto& shadows = SuperP2P->ShadowWindows;
+        auto it = std::find(shadows.begin(), shadows.end(), w);
+        if (it == shadows.end()) return nullptr; // not listed: someone else owns it
+        shadows.erase(it);
+    }
+    return std::unique_ptr<TSlideWindow>(w);
 }
 
 void TSendManager::FreeHandle(TSlideWindow* w) {
@@ -62,7 +90,7 @@ void TSendManager::FreeHandle(TSlideWindow* w) {
         SuperP2P->swhTable[w->swHandle - 1] = nullptr;
 }
 
-void TSendManager::SendFinishedOrTimeout(TSlideWindow* w) {
+void TSendManager::SendFinishedOrTimeout(TSlideWindow* w, TSendNotices& Notices) {
     FreeHandle(w);
     struct TDropAfter {
         TSlideWindow* w;
@@ -70,80 +98,76 @@ void TSendManager::SendFinishedOrTimeout(TSlideWindow* w) {
     } drop{w};
     if (w->Reported || !SuperP2P->Active()) return;
     w->Reported = true;
-    std::string ip = IpToStr(w->destSockAddr.Ip);
-    uint16_t port = w->destSockAddr.Port;
-    TStream* data = w->Machine()->Stream();
+    using K = TSendNotice::TKind;
+    TSendNotice n;
+    n.GUID = w->GUID;
+    n.TaskID = w->TaskID;
+    n.Dest = w->destSockAddr;
+    n.Data = w->Machine()->Stream();
     switch (w->winStatus) {
     case TSlideWindowStatus::swsTimeout:
-        if (SuperP2P->OnSendTimeout) {
-            SuperP2P->BeforeEvent();
-            SuperP2P->OnSendTimeout(w->GUID, w->TaskID, ip, port, data);
-        }
+        n.Kind = K::Timeout;
         break;
-    case TSlideWindowStatus::swsFinished: {
-        w->CountSendSpeed(w->GUID, w->TaskID, true);
-        uint32_t lost = SuperP2P->Now() - w->SendBeginTime;
-        if (w->TaskID != 0) {
-            if (SuperP2P->OnSendFinished) {
-                SuperP2P->BeforeEvent();
-                SuperP2P->OnSendFinished(w->GUID, w->TaskID, ip, port, lost);
-            }
-        } else if (SuperP2P->OnSendStreamFinished) {
-            SuperP2P->BeforeEvent();
-            SuperP2P->OnSendStreamFinished(w->GUID, ip, port, lost, data);
-        }
+    case TSlideWindowStatus::swsFinished:
+        RememberPath(w);
+        w->CountSendSpeed(w->GUID, w->TaskID, true, Notices);
+        n.Kind = w->TaskID != 0 ? K::Finished : K::StreamFinished;
+        n.Value = SuperP2P->Now() - w->SendBeginTime;
         break;
-    }
     case TSlideWindowStatus::swsBreak:
-        WriteLog("", "用户中断，发送方释放资源...");
-        if (SuperP2P->OnSendBreak) {
-            SuperP2P->BeforeEvent();
-            SuperP2P->OnSendBreak(w->GUID, w->TaskID, ip, port);
-        }
+        n.Kind = K::Break;
         break;
     default:
-        break;
+        return;
     }
+    Notices.Add(n);
 }
 
-bool TSendManager::SweepOne(TSlideWindow* w) {
+bool TSendManager::SweepOne(TSlideWindow* w, TSendNotices& Notices) {
     if (IsEndState(w->winStatus)) {
         if (w->winStatus == TSlideWindowStatus::swsBreak) w->SendBreak();
         if (!w->IsFree) {
             w->IsFree = true;
-            SendFinishedOrTimeout(w);
+            SendFinishedOrTimeout(w, Notices);
         }
         return true;
     }
-    w->CheckSendList();
+    w->CheckSendList(Notices);
     return false;
 }
 
 void TSendManager::Sweep() {
-    // Ended windows leave the tables under the lock but are freed after it, so a burst of
-    // finished messages does not hold up acknowledgements.
-    std::vector<std::unique_ptr<TSlideWindow>> released;
-    std::lock_guard g(SuperP2P->SlideWindowLock);
+    // Ended windows leave the tables under the lock but are reported and freed after it, so
+    // a burst of finished messages does not hold up acknowledgements.
+    TSendNotices notices;
+    {
+        std::lock_guard g(SuperP2P->SlideWindowLock);
+        SweepLocked(notices);
+    }
+    notices.Raise(SuperP2P);
+}
+
+void TSendManager::SweepLocked(TSendNotices& notices) {
     TIntHashList& list = *SuperP2P->SlideWindowList;
     std::vector<uint32_t> drop;
     uint32_t key;
     void* value;
     list.StartEnum();
     while (list.EnumValue(key, value))
-        if (SweepOne(static_cast<TSlideWindow*>(value))) drop.push_back(key);
+        if (SweepOne(static_cast<TSlideWindow*>(value), notices)) drop.push_back(key);
     for (uint32_t k : drop) {
         auto* w = static_cast<TSlideWindow*>(list.ValueOf(k));
         list.Remove(k);
         FreeHandle(w);
-        released.emplace_back(w);
+        notices.Keep(std::unique_ptr<TSlideWindow>(w));
     }
     auto& shadows = SuperP2P->ShadowWindows;
     for (size_t i = 0; i < shadows.size();) {
         TSlideWindow* w = shadows[i];
-        if (SweepOne(w)) {
+        if (SweepOne(w, notices)) {
             shadows.erase(shadows.begin() + long(i));
             FreeHandle(w);
-            released.emplace_back(w);
+            notices.Keep(std::unique_ptr<TSlideWindow>(w));
         } else {
             ++i;
         }

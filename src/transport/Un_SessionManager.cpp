@@ -91,7 +91,7 @@ bool TSessionManager::EquipStream(TRequest* r, const TIpKey& src, const TDataPac
     const uint32_t size = Pack.Header.CountDataSize;
     if (!r->pRecvStream) {
         if (type == TRequestType::rtFile) return false;
-        if (size > FMaxMemoryMessage) return false;
+        if (size > FMaxMemoryMessage.load()) return false;
         if (!FAccounts.MayHold(src, size)) {
             TraceRefusal("内存预算不足", src, Pack.Header);
             return false;

@@ -5,6 +5,7 @@
 #include "transport/Un_ReceiveLimits.h"
 #include "transport/Un_Request.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace ovx {
@@ -24,8 +25,10 @@ public:
     void CleanTimeoutRequests();
     int Count();
     // Messages kept in memory (text, stream) larger than this are refused, so a peer cannot
-    // make the process reserve gigabytes with one package.
-    void SetMaxMemoryMessage(uint32_t bytes) { FMaxMemoryMessage = bytes; }
+    // make the process reserve gigabytes with one package. Read by the delivering worker,
+    // changed from any thread.
+    void SetMaxMemoryMessage(uint32_t bytes) { FMaxMemoryMessage.store(bytes); }
+    uint32_t MaxMemoryMessage() const { return FMaxMemoryMessage.load(); }
     void SetLimits(const TReceiveLimits& Limits);
     // Current use: incomplete messages and the bytes their in-memory streams may grow to.
     uint32_t CountedRequests();
@@ -51,7 +54,7 @@ private:
 
     TIntHashList requestList{256};
     TP2PCore* SuperP2P;
-    uint32_t FMaxMemoryMessage = 1u << 30;
+    std::atomic<uint32_t> FMaxMemoryMessage{1u << 30};
     TReceiveAccounts FAccounts;
     TFinishedMessages FFinished;
     uint32_t FLastRefusalTrace = 0;

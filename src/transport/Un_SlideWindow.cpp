@@ -92,7 +92,7 @@ size_t TPackageSplitMachine::readPackage(uint32_t Position, uint8_t* Wire) {
 TSlideWindow::TSlideWindow(TP2PCore* SuperP2P_, const TIpKey& destSockAddr_,
                            std::unique_ptr<TPackageSplitMachine> sendPacks)
     : GUID(sendPacks->GUID), TaskID(sendPacks->TaskID), destSockAddr(destSockAddr_),
-      SuperP2P(SuperP2P_), pWaitSendPacks(std::move(sendPacks)) {
+      SuperP2P(SuperP2P_), FTiming(SuperP2P_->SendTiming()), pWaitSendPacks(std::move(sendPacks)) {
     PackageCount = PackageCountOf(pWaitSendPacks->Header().CountDataSize);
     sendPackStatus.resize(size_t(PackageCount) + 1);
     uint32_t s = pWaitSendPacks->iStartPos / PackDataSize;
@@ -103,7 +103,7 @@ TSlideWindow::TSlideWindow(TP2PCore* SuperP2P_, const TIpKey& destSockAddr_,
         }
         pLastSendPackPosition = pValidPackCount = pLastSeqNo = ValidPackSumCount = s;
     }
-    LastBackTime = SendBeginTime = SuperP2P->Now();
+    LastBackTime = SendBeginTime = FLastSendTime = SuperP2P->Now();
 }
 
 TSlideWindow::~TSlideWindow() {
@@ -125,6 +125,7 @@ TSlideWindowPack* TSlideWindow::NewPack() {
     TSlideWindowPack* p = FPacks.back().get();
     p->sendCount = 0;
     p->startTime = 0;
+    p->xmitSeq = 0;
     return p;
 }
 
@@ -141,20 +142,28 @@ void TSlideWindow::StartNewCycle() {
     pLastSeqNo = pLastSeqNo + pSize;
 }
 
-void TSlideWindow::ResizeWindow() {
+void TSlideWindow::ResizeWindow(TSendNotices& Notices) {
     int64_t d = int64_t(pSize) - int64_t(pValidPackCount);
     if (d == 0)
         ++pSize;
     else if (d >= 5 && double(d) / double(pSize) > 0.15)
         --pSize;
     pSize = std::clamp<uint32_t>(pSize, 4, 128);
-    if (SuperP2P->OnResizeSlideWindow) SuperP2P->OnResizeSlideWindow(pSize);
+    if (SuperP2P->OnResizeSlideWindow) {
+        TSendNotice n;
+        n.Kind = TSendNotice::TKind::Resize;
+        n.Value = pSize;
+        Notices.Add(n);
+    }
 }
 
-void TSlideWindow::EndCycle() {
+void TSlideWindow::EndCycle(TSendNotices& Notices) {
     winStatus = TSlideWindowStatus::swsCycleEnd;
-    CountSendSpeed(GUID, TaskID, false);
-    ResizeWindow();
+    CountSendSpeed(GUID, TaskID, false, Notices);
+    if (RoundTripTiming())
+        ReportSize(Notices);
+    else
+        ResizeWindow(Notices);
     StartNewCycle();
 }
 
@@ -169,7 +178,7 @@ void TSlideWindow::RemoveAcknowledged() {
     pSendList.erase(it, pSendList.end());
 }
 
-TSlideWindowStatus TSlideWindow::ProcessBack(uint32_t P) {
+TSlideWindowStatus TSlideWindow::ProcessBack(uint32_t P, TSendNotices& Notices) {
     std::lock_guard g(pSendListLock);
     if (winStatus == TSlideWindowStatus::swsFirstCycle) {
         FillWindow();
@@ -179,11 +188,19 @@ TSlideWindowStatus TSlideWindow::ProcessBack(uint32_t P) {
     if (IsEndState(winStatus)) return winStatus;
     if (P >= pFirstSeqNo && P <= pLastSeqNo) {
         ++pValidPackCount;
-        if (P == pLastSeqNo) EndCycle();
+        if (P == pLastSeqNo) EndCycle(Notices);
     } else if (P > pLastSeqNo) {
-        EndCycle();
+        EndCycle(Notices);
     }
     RemoveAcknowledged();
+    if (RoundTripTiming()) {
+        const uint32_t now = SuperP2P->Now();
+        DetectLosses(now);
+        // The estimate may just have shrunk: the timer is wanted no later than a probe from
+        // now (the pass itself finds out what is really due).
+        if (!pSendList.empty())
+            SuperP2P->ArmRecovery(now + std::min(FRtt.Probe(), FRtt.Rto(FBackoff)));
+    }
     FillWindow();
     return winStatus;
 }
@@ -207,7 +224,11 @@ int TSlideWindow::FillWindow() {
 }
 
 bool TSlideWindow::doSendPack(TSlideWindowPack* Pack) {
-    Pack->startTime = SuperP2P->Now();
+    const uint32_t now = SuperP2P->Now();
+    Pack->startTime = FLastSendTime = now;
+    Pack->xmitSeq = ++FXmitCount;
+    // The timer wakes at the earliest moment this transmission could need it.
+    if (RoundTripTiming()) SuperP2P->ArmRecovery(now + std::min(FRtt.Probe(), FRtt.Rto(FBackoff)));
     ++Pack->Wire[24]; // SeqNo: transmissions of this package, wrapping after 255
     ++Pack->sendCount;
     Pack->Wire[3] = 1;
@@ -224,6 +245,11 @@ bool TSlideWindow::IfPackTimeout(TSlideWindowPack* Pack, uint32_t now) {
     if (sendPackStatus[Pack->Position].Recv) return false;
     int64_t elapsed = int64_t(uint32_t(now - Pack->startTime));
     if (!(int64_t(int32_t(LocalTimeOut)) < elapsed)) return false;
+    TraceResend(Pack);
+    return true;
+}
+
+void TSlideWindow::TraceResend(const TSlideWindowPack* Pack) {
     TPackageType t = TPackageType::Decode(Pack->Wire);
     uint8_t seq = Pack->Wire[24];
     std::string dest = IpToStr(destSockAddr.Ip);
@@ -244,14 +270,13 @@ bool TSlideWindow::IfPackTimeout(TSlideWindowPack* Pack, uint32_t now) {
                      "点对点超时补发%s,TargetIP=%s, TargetPort=%d, Pos=%d,SeqNo=%d,startTime=%d",
                      what, dest, destSockAddr.Port, Pack->Position, seq, Pack->startTime));
     }
-    return true;
 }
 
-void TSlideWindow::CheckSendList() {
+void TSlideWindow::CheckSendList(TSendNotices& Notices) {
     TSendManager* mgr = SuperP2P->SendManager();
     if (IsEndState(winStatus)) {
         IsFree = true;
-        mgr->SendFinishedOrTimeout(this);
+        mgr->SendFinishedOrTimeout(this, Notices);
         return;
     }
     if (sendPackStatus[0].Recv) {
@@ -266,13 +291,23 @@ void TSlideWindow::CheckSendList() {
         winStatus = TSlideWindowStatus::swsTimeout;
         return;
     }
+    if (RoundTripTiming()) {
+        // The recovery timer does this in time; the sweep is a safety net behind it.
+        RecoveryTimer(Notices);
+        return;
+    }
     std::lock_guard g(pSendListLock);
     for (TSlideWindowPack* pack : pSendList)
         if (IfPackTimeout(pack, now)) doSendPack(pack);
 }
 
-void TSlideWindow::CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finished) {
+void TSlideWindow::CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finished,
+                                  TSendNotices& Notices) {
     if (!SuperP2P->OnSendProgress) return;
+    TSendNotice n;
+    n.Kind = TSendNotice::TKind::Progress;
+    n.GUID = AGUID;
+    n.TaskID = ATaskID;
     uint32_t now = SuperP2P->Now();
     pEndTime = now;
     int64_t ByteCount = int64_t(ValidPackSumCount) * int64_t(PackDataSize);
@@ -281,13 +316,16 @@ void TSlideWindow::CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finishe
         return uint32_t(std::llround(double(bytes) / seconds));
     };
     uint32_t average = rate(ByteCount, now - SendBeginTime);
+    n.Value = average;
+    n.Bytes = ByteCount;
     if (Finished && winStatus == TSlideWindowStatus::swsFinished) {
-        SuperP2P->OnSendProgress(AGUID, ATaskID, 1.0f, average, average, ByteCount);
-        return;
+        n.Progress = 1.0f;
+        n.Cycle = average;
+    } else {
+        n.Cycle = rate(int64_t(pValidPackCount) * int64_t(PackDataSize), pEndTime - pBeginTime);
+        n.Progress = PackageCount ? float(ValidPackSumCount) / float(PackageCount) : 1.0f;
     }
-    uint32_t cycle = rate(int64_t(pValidPackCount) * int64_t(PackDataSize), pEndTime - pBeginTime);
-    float progress = PackageCount ? float(ValidPackSumCount) / float(PackageCount) : 1.0f;
-    SuperP2P->OnSendProgress(AGUID, ATaskID, progress, average, cycle, ByteCount);
+    Notices.Add(n);
 }
 
 void TSlideWindow::SendBreak() {
@@ -319,13 +357,13 @@ void TSlideWindow::SetRecv(uint32_t p) {
     sendPackStatus[p].Recv = true;
 }
 
-void TSlideWindow::writeBackPack(const TBackPackage& back) {
+void TSlideWindow::writeBackPack(const TBackPackage& back, TSendNotices& Notices) {
     TSendManager* mgr = SuperP2P->SendManager();
     if (IsFree) return;
     if (winStatus == TSlideWindowStatus::swsBreak) SendBreak();
     if (IsEndState(winStatus)) {
         IsFree = true;
-        mgr->SendFinishedOrTimeout(this);
+        mgr->SendFinishedOrTimeout(this, Notices);
         return;
     }
     LastBackTime = SuperP2P->Now();
@@ -337,17 +375,24 @@ void TSlideWindow::writeBackPack(const TBackPackage& back) {
             std::lock_guard g(pSendListLock);
             if (!sendPackStatus[P].Recv) {
                 SetRecv(P);
+                const bool roundTrip = RoundTripTiming();
+                const uint32_t now = roundTrip ? SuperP2P->Now() : 0;
+                if (roundTrip && sendPackStatus[P].Pack)
+                    Delivered(sendPackStatus[P].Pack, true, now);
                 if (P >= 5) {
                     for (uint32_t k = 1; k <= 4; ++k) {
                         if (back.NearPacks[k - 1] == 1 && !sendPackStatus[P - k].Recv) {
                             SetRecv(P - k);
                             ++ValidPackSumCount;
+                            if (roundTrip && sendPackStatus[P - k].Pack)
+                                Delivered(sendPackStatus[P - k].Pack, false, now);
                         }
                     }
                     for (uint32_t k = 1; k <= 4; ++k) {
                         TSendPackageIndex& e = sendPackStatus[P - k];
                         if (back.NearPacks[k - 1] == 0 && !e.Recv && !e.AutoRecv && e.Pack) {
                             e.AutoRecv = true;
+                            if (roundTrip) Lost(e.Pack);
                             doSendPack(e.Pack);
                         }
                     }
@@ -359,16 +404,16 @@ void TSlideWindow::writeBackPack(const TBackPackage& back) {
                 }
             }
         }
-        ProcessBack(P);
+        ProcessBack(P, Notices);
         if (IsEndState(winStatus)) {
             IsFree = true;
-            mgr->SendFinishedOrTimeout(this);
+            mgr->SendFinishedOrTimeout(this, Notices);
         }
     } else if (cmd == CMD_FINISHED) {
         winStatus = TSlideWindowStatus::swsFinished;
         sendPackStatus[0].Recv = true;
         IsFree = true;
-        mgr->SendFinishedOrTimeout(this);
+        mgr->SendFinishedOrTimeout(this, Notices);
     }
 }
 

@@ -5,17 +5,21 @@
 // engine's clock and send function.
 #include "transport/Un_PackProtocol.h"
 #include "transport/Un_PackRecordPool.h"
+#include "transport/Un_RoundTrip.h"
+#include "transport/Un_SendNotices.h"
 #include "transport/Un_Stream.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ovx {
 
 class TP2PCore;
+enum class TSendTiming;
 
 class TPackageSplitMachine {
 public:
@@ -80,14 +84,20 @@ public:
     TSlideWindow& operator=(const TSlideWindow&) = delete;
 
     void SetHandle(uint32_t swHandle);
-    // An acknowledgement (242) or completion (243) from the receiver.
-    void writeBackPack(const TBackPackage& backPack);
-    TSlideWindowStatus ProcessBack(uint32_t bSeqNo);
+    // An acknowledgement (242) or completion (243) from the receiver. What the application is
+    // to hear goes to Notices, raised by the caller once the locks are released.
+    void writeBackPack(const TBackPackage& backPack, TSendNotices& Notices);
+    TSlideWindowStatus ProcessBack(uint32_t bSeqNo, TSendNotices& Notices);
     int FillWindow();
     bool doSendPack(TSlideWindowPack* Pack);
     bool IfPackTimeout(TSlideWindowPack* Pack, uint32_t now);
-    void CheckSendList();
-    void CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finished);
+    void CheckSendList(TSendNotices& Notices);
+    // Round-trip timing: the time-outs, tail probe and reordering timers that are due.
+    void RecoveryTimer(TSendNotices& Notices);
+    const TRoundTrip& RoundTrip() const { return FRtt; }
+    // Starts from what earlier messages to the same peer measured.
+    void SeedRoundTrip(const TRoundTrip& Known) { FRtt = Known; }
+    void CountSendSpeed(uint32_t AGUID, uint32_t ATaskID, bool Finished, TSendNotices& Notices);
     void SendBreak();
     void Break();
     // Once the end is reported nothing is sent or looked up again: the package records and
@@ -120,14 +130,43 @@ public:
 
 private:
     void StartNewCycle();
-    void ResizeWindow();
-    void EndCycle();
+    void ResizeWindow(TSendNotices& Notices);
+    void EndCycle(TSendNotices& Notices);
     void RemoveAcknowledged();
     TSlideWindowPack* NewPack();
     void ReleasePack(TSlideWindowPack* p);
     void SetRecv(uint32_t p);
+    // Writes the trace line of a retransmission on time-out.
+    void TraceResend(const TSlideWindowPack* Pack);
+
+    // Round-trip timing (Un_SlideWindowRecovery.cpp).
+    bool RoundTripTiming() const;
+    // Package p is known to have arrived (Sample: its acknowledgement answers a transmission
+    // that can be told, so it measures the round trip).
+    void Delivered(TSlideWindowPack* p, bool Sample, uint32_t now);
+    // Resends what a package sent after it being acknowledged shows lost, and arms the timer
+    // for those still within the reordering allowance.
+    void DetectLosses(uint32_t now);
+    // A package is being resent because it was lost: shrinks the window when the loss looks
+    // like congestion.
+    void Lost(const TSlideWindowPack* p);
+    void ArmNext(uint32_t now);
+    size_t Unacknowledged() const;
+    void ReportSize(TSendNotices& Notices);
 
     TP2PCore* SuperP2P;
+    const TSendTiming FTiming;
+    TRoundTrip FRtt;
+    uint32_t FXmitCount = 0; // transmissions so far; orders them
+    uint32_t FRackXmit = 0;  // order of the latest-sent transmission known to have arrived
+    uint32_t FRackRtt = 0;   // its round trip
+    uint32_t FBackoff = 0;   // time-out doublings since the last acknowledgement of new data
+    uint32_t FLastSendTime = 0;
+    bool FProbeOut = false;    // a tail probe is out and unanswered
+    uint32_t FRecoveryEnd = 0; // losses of transmissions up to this one share the last shrink
+    uint32_t FSsthresh = 128;  // the window grows by one per acknowledgement below this
+    uint32_t FAckCredit = 0;   // acknowledgements towards the next step above it
+    uint32_t FReportedSize = 16;
     std::unique_ptr<TPackageSplitMachine> pWaitSendPacks;
     // Oldest first. A vector: a window of a short message then costs no allocation for it.
     std::vector<TSlideWindowPack*> pSendList;
@@ -143,16 +182,27 @@ public:
                                    std::unique_ptr<TPackageSplitMachine> packSplit);
     // An acknowledgement or completion datagram from IpKey.
     void Received(const TIpKey& IpKey, const TBackPackage& Pack);
-    // Reports the end of a message (once) and empties its handle slot.
-    void SendFinishedOrTimeout(TSlideWindow* slideWindow);
-    // The 1000 ms sweep: retransmissions, time-outs, release of ended windows.
+    // Notes the end of a message (once) and empties its handle slot.
+    void SendFinishedOrTimeout(TSlideWindow* slideWindow, TSendNotices& Notices);
+    // The 1000 ms sweep: retransmissions, time-outs, release of ended windows. The events
+    // are raised after the tables are unlocked.
     void Sweep();
     // Releases every window without events.
     void ReleaseAll();
+    // Round-trip timing: every window's timers.
+    void RecoveryTick();
 
 private:
-    bool SweepOne(TSlideWindow* w);
+    bool SweepOne(TSlideWindow* w, TSendNotices& Notices);
+    void SweepLocked(TSendNotices& Notices);
+    // Round trips measured by ended messages, by peer, to start the next message to the same
+    // peer from (under SlideWindowLock).
+    std::unordered_map<uint64_t, TRoundTrip> FPaths;
+    void RememberPath(const TSlideWindow* w);
     void FreeHandle(TSlideWindow* w);
+    // Takes an ended window out of the window table (or the side list) under SlideWindowLock;
+    // the caller then owns it.
+    std::unique_ptr<TSlideWindow> Detach(TSlideWindow* w);
     TP2PCore* SuperP2P;
 };
 

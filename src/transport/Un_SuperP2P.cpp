@@ -5,6 +5,8 @@
 #include "transport/UDPSendBatch.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <pthread.h>
 
 namespace ovx {
 
@@ -25,6 +27,7 @@ TSuperP2P::TSuperP2P(TMainLoop* MainLoop) : FMainLoop(MainLoop) {
 
 TSuperP2P::~TSuperP2P() {
     if (Active()) Stop();
+    StopRecovery();
     FUDPServer->SetActive(false);
     FUDPServer.reset();
     FOwnLoop.reset();
@@ -71,6 +74,52 @@ void TSuperP2P::Start() {
     });
     StartRequestWatch();
     SetActive(true);
+    StopRecovery();
+    FRecoveryStop = false;
+    FRecoveryThread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "ovx-recovery");
+        RecoveryLoop();
+    });
+}
+
+void TSuperP2P::WakeRecovery() {
+    {
+        // Taken so the wake cannot fall between the loop's look at the due tick and its wait.
+        std::lock_guard g(FRecoveryLock);
+    }
+    FRecoveryWake.notify_one();
+}
+
+void TSuperP2P::RecoveryLoop() {
+    std::unique_lock g(FRecoveryLock);
+    while (!FRecoveryStop) {
+        uint32_t at = 0;
+        if (!RecoveryDue(at)) {
+            FRecoveryWake.wait(g);
+            continue;
+        }
+        const int32_t wait = int32_t(at - Now());
+        if (wait > 0) {
+            FRecoveryWake.wait_for(g, std::chrono::milliseconds(wait));
+            continue;
+        }
+        g.unlock();
+        {
+            std::lock_guard t(FTimerLock);
+            udp::TSendBatchScope batch; // what the pass resends leaves together
+            if (Active()) RecoveryTick();
+        }
+        g.lock();
+    }
+}
+
+void TSuperP2P::StopRecovery() {
+    {
+        std::lock_guard g(FRecoveryLock);
+        FRecoveryStop = true;
+    }
+    FRecoveryWake.notify_one();
+    if (FRecoveryThread.joinable()) FRecoveryThread.join();
 }
 
 void TSuperP2P::StartRequestWatch() {
@@ -99,6 +148,7 @@ void TSuperP2P::StartRequestWatch() {
 
 void TSuperP2P::Stop() {
     SetActive(false);
+    StopRecovery();
     FMainLoop->StopTimer(FSendTimer);
     FMainLoop->StopTimer(FReqWatchTimer);
     FUDPServer->SetActive(false);

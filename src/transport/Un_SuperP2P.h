@@ -5,9 +5,11 @@
 #include "transport/UDPServer.h"
 #include "transport/Un_P2PCore.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace ovx {
 
@@ -42,6 +44,7 @@ protected:
     void OutputBatchBegin() override;
     void OutputBatchEnd() override;
     void FlushOutput() override;
+    void WakeRecovery() override;
 
 private:
     std::unique_ptr<TThreadMainLoop> FOwnLoop;
@@ -53,6 +56,14 @@ private:
     uint64_t FSendTimer = 0;
     uint64_t FReqWatchTimer = 0;
     std::recursive_mutex FTimerLock;
+    // Runs the round-trip timers: sleeps until the tick the windows armed, and without end
+    // while nothing is in flight.
+    void RecoveryLoop();
+    void StopRecovery();
+    std::thread FRecoveryThread;
+    std::mutex FRecoveryLock;
+    std::condition_variable FRecoveryWake;
+    bool FRecoveryStop = false;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0); // for calls posted to the loop
 };
 

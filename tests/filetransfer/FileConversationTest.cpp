@@ -57,6 +57,29 @@ TEST_F(TFileConversation, WholeFilesLandInTheFolderOfTheirKind) {
     EXPECT_EQ(R->RecvTaskCount(), 0);
 }
 
+TEST_F(TFileConversation, EitherSideOnTheFixedTimingStillCompletesTheConversation) {
+    // The offer and the file go one way, the acceptance the other: each side once on the
+    // classic timing, the other on the round-trip timing.
+    for (int fixedSide = 0; fixedSide < 2; ++fixedSide) {
+        (fixedSide == 0 ? S : R)->SuperP2P()->SetSendTiming(TSendTiming::stFixed);
+        (fixedSide == 0 ? R : S)->SuperP2P()->SetSendTiming(TSendTiming::stRoundTrip);
+        const uint32_t id = 601 + uint32_t(fixedSide);
+        const std::string name = "mixed" + std::to_string(id) + ".bin";
+        const std::string bytes = RandomBytes(935 * 700 + 5, id);
+        const std::string source = Dir.Write("src/" + name, bytes);
+        ASSERT_TRUE(
+            S->OfferFile("127.0.0.1", R->port(), source, id, TSendFileType::ftFile, 1, 2, 0));
+        ASSERT_TRUE(WaitUntil([&] { return RLog.Size(RLog.received) > 0; })) << fixedSide;
+        ASSERT_TRUE(WaitUntil([&] { return SLog.Size(SLog.sendFinished) > 0; })) << fixedSide;
+        const TRecorder::TFileDone done = RLog.TakeReceived();
+        std::string got;
+        ASSERT_TRUE(ReadWholeFile(done.path, got));
+        EXPECT_TRUE(got == bytes) << fixedSide;
+        std::lock_guard g(SLog.lock);
+        SLog.sendFinished.clear();
+    }
+}
+
 TEST_F(TFileConversation, ResumedFileKeepsItsHeadAndIsCutToSize) {
     const std::string bytes = RandomBytes(5000, 3);
     const std::string source = Dir.Write("src/resume.bin", bytes);
@@ -92,7 +115,9 @@ TEST_F(TFileConversation, RepeatedOfferIsAnsweredErrorAndLeavesTheFirstTask) {
     Clock = 6000;
     SendOfferText("5|1|3|4|0|20|0|second.txt");
     ASSERT_TRUE(WaitUntil([&] { return SLog.HasLog("Txt|ERROR"); }));
-    EXPECT_TRUE(SLog.HasLog("错误：接收端返回了 ERROR |iPKey=0,FileID=0"));
+    // Written after the line above, on the delivering thread.
+    EXPECT_TRUE(
+        WaitUntil([&] { return SLog.HasLog("错误：接收端返回了 ERROR |iPKey=0,FileID=0"); }));
     uint32_t sKey = 0;
     PeerKeyOf("127.0.0.1", S->port(), sKey);
     EXPECT_TRUE(RLog.HasLog("错误1：接收方已经找到了待接收的任务 |iPKey=" + std::to_string(sKey) +

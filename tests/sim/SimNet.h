@@ -86,8 +86,8 @@ public:
         to.DoReadPack(from, bytes.data(), int(bytes.size()));
     }
 
-    // Advances the clock ms by ms: due datagrams are delivered, the send sweep runs every
-    // 1000 ms and the request watch every 10000 ms.
+    // Advances the clock ms by ms: due datagrams are delivered, the recovery timer runs at the
+    // tick it asked for, the send sweep every 1000 ms and the request watch every 10000 ms.
     void RunFor(uint32_t ms) {
         for (uint32_t i = 0; i < ms; ++i)
             Step();
@@ -120,6 +120,10 @@ private:
             if (it == FPeers.end()) continue;
             ++Delivered;
             it->second->DoReadPack(d.From, d.Bytes.data(), int(d.Bytes.size()));
+        }
+        for (auto& [k, p] : FPeers) {
+            uint32_t at = 0;
+            if (p->RecoveryDue(at) && int32_t(Clock - at) >= 0) p->RecoveryTick();
         }
         ++FSinceSweep;
         ++FSinceWatch;

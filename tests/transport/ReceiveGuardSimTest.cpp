@@ -221,3 +221,21 @@ TEST_F(ReceiveGuard, MemoryGrowsWithWhatArrivesNotWithWhatIsAnnounced) {
 }
 
 } // namespace
+
+TEST_F(ReceiveGuard, TheMemoryLimitHoldsFromTheFirstDatagramAndAcrossRestarts) {
+    // Set while stopped: the limit is the component's, not the session table's that each
+    // start makes anew.
+    b.Stop();
+    b.SetMaxMemoryMessage(4 * 935);
+    b.Start();
+    for (int restart = 0; restart < 2; ++restart) {
+        net.Captured.clear();
+        const uint32_t g = 10 + uint32_t(restart) * 2;
+        net.Inject(b, Source(1), DataPack(g, 5 * 935, 1));     // over the limit
+        net.Inject(b, Source(1), DataPack(g + 1, 4 * 935, 1)); // at it
+        EXPECT_EQ(Answers(Source(1), CMD_BACK), 1) << restart;
+        EXPECT_EQ(b.RequestCount(), 1) << restart;
+        b.Stop();
+        b.Start();
+    }
+}

@@ -116,6 +116,7 @@ TEST_F(SenderSim, RefusedCallsSendNothing) {
 }
 
 TEST_F(SenderSim, WindowShrinksOnlyWhenEnoughOfACycleIsMissing) {
+    a.SetSendTiming(TSendTiming::stFixed);
     struct Case {
         int missing;
         uint32_t expect;
@@ -182,6 +183,7 @@ TEST_F(SenderSim, ResumeSkipsWholePackagesBeforeTheStartPosition) {
 }
 
 TEST_F(SenderSim, SilenceRetransmitsEveryThreeToFourSecondsThenTimesOutOnce) {
+    a.SetSendTiming(TSendTiming::stFixed);
     TTraceCapture trace;
     ASSERT_TRUE(a.SendString(xIp, XKey.Port, "hello"));
     uint32_t start = net.Clock;
@@ -203,6 +205,87 @@ TEST_F(SenderSim, SilenceRetransmitsEveryThreeToFourSecondsThenTimesOutOnce) {
     EXPECT_TRUE(trace.ContainsSubstring("发送超时,IP=10.0.0.9, Port=9000"));
     EXPECT_TRUE(trace.ContainsSubstring(
         "点对点超时补发数据,TargetIP=10.0.0.9, TargetPort=9000, Pos=1,SeqNo=2"));
+}
+
+TEST_F(SenderSim, RoundTripSilenceBacksOffToThreeSecondsThenTimesOutOnce) {
+    TTraceCapture trace;
+    ASSERT_TRUE(a.SendString(xIp, XKey.Port, "hello"));
+    uint32_t start = net.Clock;
+    net.RunFor(25000);
+    std::vector<uint32_t> gaps;
+    for (size_t i = 1; i < net.Captured.size(); ++i) {
+        gaps.push_back(net.Captured[i].Time - net.Captured[i - 1].Time);
+        EXPECT_EQ(Parse(net.Captured[i]).SeqNo, i + 1);
+    }
+    ASSERT_GE(gaps.size(), 8u);
+    // Doubling waits, never longer than 3 s between two transmissions.
+    EXPECT_LT(gaps.front(), 1000u);
+    for (size_t i = 1; i < gaps.size(); ++i) {
+        EXPECT_GE(gaps[i] + 1, gaps[i - 1]) << i;
+        EXPECT_LE(gaps[i], 3000u + 1) << i;
+    }
+    EXPECT_GE(gaps.back(), 2900u);
+    EXPECT_LE(net.Captured.back().Time - start, 21000u);
+    EXPECT_EQ(timeouts, 1);
+    EXPECT_EQ(a.WindowCount(), 0);
+    EXPECT_TRUE(trace.ContainsSubstring("发送超时,IP=10.0.0.9, Port=9000"));
+    // Nothing in flight: the timer is no longer armed.
+    uint32_t at = 0;
+    net.RunFor(10);
+    EXPECT_FALSE(a.RecoveryDue(at));
+}
+
+TEST_F(SenderSim, RoundTripResendsWhatALaterAcknowledgementShowsLostAfterTheAllowance) {
+    ASSERT_TRUE(a.SendStream(xIp, XKey.Port, Bytes(935 * 40), 0, 0, TRequestType::rtStream, true));
+    TSent s = First();
+    net.RunFor(5);
+    // 3 arrives 5 ms after it left; 1 and 2, sent before it, may still be on their way for a
+    // moment (the reordering allowance) and are then resent, well before any time-out.
+    size_t before = net.Captured.size();
+    net.Inject(a, XKey, Back(CMD_BACK, s, 3));
+    for (const TSent& t : SentSince(before))
+        EXPECT_GT(t.Position, 16u);
+    before = net.Captured.size();
+    net.RunFor(1);
+    EXPECT_TRUE(SentSince(before).empty());
+    net.RunFor(2);
+    std::vector<TSent> resent = SentSince(before);
+    ASSERT_EQ(resent.size(), 2u);
+    EXPECT_EQ(resent[0].Position, 1u);
+    EXPECT_EQ(resent[1].Position, 2u);
+    EXPECT_EQ(resent[0].SeqNo, 2u);
+    // Packages sent after 3 are not taken for lost.
+    before = net.Captured.size();
+    net.RunFor(8);
+    for (const TSent& t : SentSince(before))
+        EXPECT_TRUE(t.Position == 1 || t.Position == 2 || t.Position > 3) << t.Position;
+}
+
+TEST_F(SenderSim, RoundTripProbesTheTailAndResendsWhatItsAnswerShowsMissing) {
+    ASSERT_TRUE(a.SendStream(xIp, XKey.Port, Bytes(935 * 16), 0, 0, TRequestType::rtStream, true));
+    TSent s = First();
+    net.RunFor(2);
+    // Everything but the last four is acknowledged; their acknowledgements never come.
+    for (uint32_t p = 1; p <= 12; ++p)
+        net.Inject(a, XKey, Back(CMD_BACK, s, p, {1, 1, 1, 1}));
+    size_t before = net.Captured.size();
+    const uint32_t acked = net.Clock;
+    net.RunFor(100);
+    std::vector<TSent> probe = SentSince(before);
+    ASSERT_FALSE(probe.empty());
+    EXPECT_EQ(probe[0].Position, 16u); // the newest goes first
+    // A few round trips of 2 ms, far from the time-out.
+    EXPECT_LE(net.Captured[before].Time - acked, 20u);
+    // Its answer says 15 arrived and 13, 14 did not: they go at once.
+    before = net.Captured.size();
+    net.Inject(a, XKey, Back(CMD_BACK, s, 16, {1, 0, 0, 1}));
+    std::vector<TSent> after = SentSince(before);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].Position, 14u);
+    EXPECT_EQ(after[1].Position, 13u);
+    net.Inject(a, XKey, Back(CMD_BACK, s, 13));
+    net.Inject(a, XKey, Back(CMD_BACK, s, 14));
+    EXPECT_EQ(finished, 1);
 }
 
 TEST_F(SenderSim, CompletionEndsWindowWithPackagesInFlight) {

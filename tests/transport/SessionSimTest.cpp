@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <map>
 
 using namespace ovx;
@@ -93,7 +96,10 @@ TEST_F(SessionSim, WindowGrowsToAtMost128OnACleanLink) {
     EXPECT_EQ(a.Counters.DataResent.load(), 0u);
 }
 
-TEST_F(SessionSim, IntegrityUnderLossDuplicationAndReordering) {
+class SessionSimTiming : public SessionSim, public ::testing::WithParamInterface<TSendTiming> {};
+
+TEST_P(SessionSimTiming, IntegrityUnderLossDuplicationAndReordering) {
+    a.SetSendTiming(GetParam());
     struct Case {
         double loss, dup, reorder;
     };
@@ -113,6 +119,70 @@ TEST_F(SessionSim, IntegrityUnderLossDuplicationAndReordering) {
         EXPECT_EQ(rb.streams.size(), 1u) << "delivered twice at loss " << c.loss;
         EXPECT_EQ(aTimeouts, 0);
     }
+}
+
+TEST_F(SessionSim, RoundTripTimingRecoversInRoundTripsWhereFixedTimingWaitsSeconds) {
+    // 5 % loss each way over a 10 ms round trip: the fixed timing waits out 3 s time-outs,
+    // the round-trip timing finds losses from the acknowledgements. Both resend little more
+    // than what is lost.
+    net.Link.Loss = 0.05;
+    net.Link.Delay = 5;
+    std::string big = test::RandomBytes(935 * 3000, 9);
+    uint32_t took[2] = {};
+    double extra[2] = {};
+    for (TSendTiming t : {TSendTiming::stFixed, TSendTiming::stRoundTrip}) {
+        const int i = t == TSendTiming::stRoundTrip;
+        a.SetSendTiming(t);
+        aFinished = 0;
+        rb.streams.clear();
+        const uint64_t sent0 = a.Counters.DataSent, resent0 = a.Counters.DataResent;
+        const uint32_t start = net.Clock;
+        ASSERT_TRUE(
+            a.SendStream(bIp, BKey.Port, StreamOf(big), 0, 0, TRequestType::rtStream, true));
+        ASSERT_TRUE(net.RunUntil([&] { return aFinished == 1; }, 600000)) << i;
+        took[i] = net.Clock - start;
+        extra[i] = double(a.Counters.DataResent - resent0) / double(a.Counters.DataSent - sent0);
+        ASSERT_EQ(rb.streams.size(), 1u);
+        EXPECT_TRUE(rb.streams[0] == big);
+        net.RunFor(2000);
+    }
+    std::printf("fixed timing %u ms, %.1f %% resent; round-trip timing %u ms, %.1f %% resent\n",
+                took[0], extra[0] * 100, took[1], extra[1] * 100);
+    // 3000 packages at up to 128 per 10 ms round trip take about 250 ms without loss.
+    EXPECT_LT(took[1], 2 * 250u);
+    EXPECT_GT(took[0], 5 * took[1]);
+    EXPECT_LT(extra[1], 0.05 * 1.5);
+}
+
+TEST_F(SessionSim, APeerOnTheFixedTimingAnswersUnderLoss) {
+    // Requests on the round-trip timing, answers from a peer on the classic one, both ways
+    // over a lossy link.
+    net.Link.Loss = 0.05;
+    net.Link.Delay = 3;
+    b.SetSendTiming(TSendTiming::stFixed);
+    std::vector<std::string> answers;
+    uint32_t task = 100; // an answer stream is keyed by its task id
+    b.OnRecvFinished = [&](TRequest* r, TResponse* response) {
+        response->writeStream(StreamOf(std::string(935 * 50, 'x') + r->getString()), ++task, 0,
+                              true);
+    };
+    a.OnRecvFinished = [&](TRequest* r, TResponse*) {
+        auto* st = r->getStream();
+        std::string got(size_t(st->Size()), '\0');
+        st->Read(got.data(), int64_t(got.size()));
+        answers.push_back(got.substr(935 * 50));
+    };
+    a.OnRecvBegin = [](TRequest* r) {
+        if (r->RequestType() == TRequestType::rtFile) r->setStream(new TMemoryStream(), 0);
+    };
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(a.SendString(bIp, BKey.Port, "q" + std::to_string(i)));
+    ASSERT_TRUE(net.RunUntil([&] { return answers.size() == 5; }, 120000));
+    std::sort(answers.begin(), answers.end());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(answers[size_t(i)], "q" + std::to_string(i));
+    }
+    EXPECT_EQ(aTimeouts, 0);
 }
 
 TEST_F(SessionSim, DuplicatePackageIsAcknowledgedTwiceAndStoredOnce) {
@@ -140,6 +210,12 @@ TEST_F(SessionSim, DuplicatePackageIsAcknowledgedTwiceAndStoredOnce) {
     EXPECT_EQ(recvCount, 4u);
     net.Attach(&c);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothTimings, SessionSimTiming,
+                         ::testing::Values(TSendTiming::stRoundTrip, TSendTiming::stFixed),
+                         [](const auto& info) {
+                             return info.param == TSendTiming::stFixed ? "Fixed" : "RoundTrip";
+                         });
 
 TEST_F(SessionSim, PositionBeyondTheMessageIsLoggedAndDropped) {
     TTraceCapture trace;
@@ -329,7 +405,8 @@ TEST_F(SessionSim, UpdaterFlavourWatchWritesItsOwnLines) {
             if (r->Header().CountDataSize == 935 * 30) refused = r->ClientID();
         };
         TTraceCapture trace;
-        ASSERT_TRUE(tx.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(935 * 40, 3)), 0, 0,
+        // Too long to arrive whole in the 2 ms before its sender vanishes.
+        ASSERT_TRUE(tx.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(935 * 400, 3)), 0, 0,
                                   TRequestType::rtStream, true));
         n.RunFor(1);
         ASSERT_TRUE(tx.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(935 * 30, 4)), 0, 0,

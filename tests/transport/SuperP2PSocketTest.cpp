@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using namespace ovx;
@@ -184,6 +185,44 @@ TEST(SuperP2PSocket, TheSenderHearsTheEndBeforeTheReceiverIsTold) {
     rx.Stop();
 }
 
+TEST(SuperP2PSocket, EndEventsRunWithoutTheTransportsLocks) {
+    // The application sends while holding a lock of its own that its end handler takes too
+    // (as `ovxcat offer` does). Raised under the transport's table lock, the handler would
+    // wait for that lock while the sender waits for the table: a lock-order inversion. The
+    // handler gives up after a while instead of hanging, and says whether it got the lock.
+    TThreadMainLoop loop;
+    TSuperP2P rx(&loop), tx(&loop);
+    StartOnLoopback({&rx, &tx});
+    ASSERT_TRUE(rx.Active() && tx.Active());
+    std::mutex appLock;
+    std::atomic<int> entered{0}, gotLock{0}, ended{0};
+    tx.OnSendStreamFinished = [&](uint32_t, const std::string&, uint16_t, uint32_t, TStream*) {
+        ++entered;
+        // Polled rather than a timed lock, which ThreadSanitizer does not follow.
+        if (test::WaitUntil([&] { return appLock.try_lock(); }, 3000ms, 1ms)) {
+            ++gotLock;
+            appLock.unlock();
+        }
+        ++ended;
+    };
+    auto send = [&] {
+        return bool(tx.SendStream("127.0.0.1", rx.port(), std::make_unique<TMemoryStream>("m"), 0,
+                                  0, TRequestType::rtStream, true));
+    };
+    {
+        std::lock_guard g(appLock);
+        ASSERT_TRUE(send());
+        // The first message's handler is waiting for appLock; a second send under it must
+        // still go through.
+        ASSERT_TRUE(test::WaitUntil([&] { return entered.load() == 1; }, 5000ms));
+        ASSERT_TRUE(send());
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return ended.load() == 2; }, 10000ms));
+    EXPECT_EQ(gotLock.load(), 2);
+    tx.Stop();
+    rx.Stop();
+}
+
 TEST(SuperP2PSocket, ABurstOfSmallMessagesIsAnsweredWithoutRetransmission) {
     // Many messages waiting at once share acknowledgement batches; none may be held back so
     // long that its sender retransmits, and each is delivered and reported exactly once.
@@ -198,6 +237,9 @@ TEST(SuperP2PSocket, ABurstOfSmallMessagesIsAnsweredWithoutRetransmission) {
     rx.OnRecvFinished = [&](TRequest*, TResponse*) { ++delivered; };
     for (int i = 0; i < Senders; ++i) {
         tx.push_back(std::make_unique<TSuperP2P>(&loop));
+        // Measured against the fixed 3 s retransmission: the round-trip timing resends after
+        // tens of milliseconds, which a loaded test machine can delay any answer by.
+        tx.back()->SetSendTiming(TSendTiming::stFixed);
         tx.back()->SetBindIP("127.0.0.1");
         tx.back()->Start();
         ASSERT_TRUE(tx.back()->Active());

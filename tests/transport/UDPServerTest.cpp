@@ -235,6 +235,43 @@ TEST(UDPServer, ABatchArrivesDatagramByDatagramWhateverItsSizesAndAddresses) {
     EXPECT_EQ(b.Next(true), "");
 }
 
+TEST(UDPServer, CoalescedReadsAreDeliveredDatagramByDatagram) {
+    // Segmented sends reach an endpoint that takes coalesced reads as one read each; its
+    // read events must still see the datagrams one by one, whole and in order.
+    TUDPServer rx;
+    rx.SetBindIP("127.0.0.1");
+    std::mutex m;
+    std::vector<std::string> got;
+    rx.OnUDPRead = [&](TUDPServer*, const sockaddr_in&, const void* buf, int len) {
+        std::lock_guard g(m);
+        got.emplace_back(static_cast<const char*>(buf), size_t(len));
+    };
+    rx.SetActive(true);
+    EXPECT_TRUE(rx.Coalesced()); // every kernel this is built for takes UDP_GRO
+    TPlainSocket from;
+    std::vector<std::string> sent;
+    udp::TDatagramBatch batch;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(uint16_t(rx.Port()));
+    for (size_t len : {968, 968, 968, 968, 968, 968, 968, 500, 27, 27, 27, 8, 968})
+        sent.push_back(Reply(uint32_t(sent.size()), 1, len));
+    for (int round = 0; round < 51; ++round) {
+        for (const std::string& d : sent)
+            ASSERT_TRUE(batch.Add(to, d.data(), int(d.size())));
+        batch.Send(from.Fd());
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard g(m);
+        return got.size() == 51 * sent.size();
+    }));
+    std::lock_guard g(m);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], sent[i % sent.size()]) << i;
+    rx.SetActive(false);
+}
+
 TEST(UDPServer, EventsOnTheLoopThreadWhenNotThreaded) {
     TThreadMainLoop loop;
     TUDPServer rx, tx;
@@ -321,6 +358,29 @@ TEST(WorkerPool, GrowAndShrinkDecisions) {
     std::unique_ptr<TIOCPWorker> j = std::make_unique<TBlockJob>(gate, done);
     EXPECT_FALSE(pool.ProcessJob(j));
     EXPECT_NE(j, nullptr); // the refused job comes back (its buffer with it)
+}
+
+TEST(WorkerPool, StopRightAfterAShrinkJoinsEveryWorker) {
+    // Shrink markers still queued when Stop runs: a worker taking one must not detach a
+    // thread Stop is about to join (join would throw), nor may a grow add one it never joins.
+    for (int round = 0; round < 100; ++round) {
+        TIOCPThreadPool pool(3, 30);
+        pool.Start();
+        std::mutex gate;
+        std::atomic<int> done{0};
+        gate.lock();
+        for (int i = 0; i < 3; ++i) {
+            std::unique_ptr<TIOCPWorker> j = std::make_unique<TBlockJob>(gate, done);
+            ASSERT_TRUE(pool.ProcessJob(j));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return pool.BusyCount() == 3; }));
+        pool.ManagerCheck(); // grows to five
+        gate.unlock();
+        ASSERT_TRUE(WaitUntil([&] { return done == 3 && pool.BusyCount() == 0; }));
+        pool.ManagerCheck(); // two shrink markers
+        EXPECT_NO_THROW(pool.Stop()) << round;
+        EXPECT_EQ(pool.ThreadCount(), 0);
+    }
 }
 
 TEST(WorkerPool, JobsRunFirstInFirstOut) {

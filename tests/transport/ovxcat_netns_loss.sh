@@ -56,14 +56,15 @@ dropped() {
 port=31000
 start_listener "$cat_bin" "$port" "$work" || fail "listener did not start"
 
-run_case() { # run_case TASK PER_MILLE MEGABYTES
-  local task=$1 loss=$2 mb=$3
+run_case() { # run_case TASK PER_MILLE MEGABYTES [TIMING]
+  local task=$1 loss=$2 mb=$3 timing=${4:-round-trip}
   local data="$work/data-$task.bin" log="$work/send-$task.log"
   set_loss "$loss"
   head -c $((mb * 1000000)) /dev/urandom >"$data"
   local start end rc=0
   start=$(date +%s.%N)
-  "$cat_bin" send --to 127.0.0.1:"$port" --file "$data" --task-id "$task" --json >"$log" || rc=$?
+  "$cat_bin" send --to 127.0.0.1:"$port" --file "$data" --task-id "$task" --timing "$timing" \
+    --json >"$log" || rc=$?
   end=$(date +%s.%N)
   [[ $rc -eq 0 ]] || fail "sender exited $rc at $loss per mille"
   local last
@@ -85,10 +86,12 @@ run_case() { # run_case TASK PER_MILLE MEGABYTES
   [[ -n "$sent" && -n "$resent" ]] || fail "sent/resent missing from: $last"
   [[ $drops -gt 0 ]] || fail "the loss rule dropped nothing"
   [[ $resent -gt 0 && $sent -gt 0 ]] || fail "no resends despite $drops drops: $last"
-  echo "$mb MB at $loss per mille: $(echo "$end - $start" | bc) s, $sent sent, $resent resent," \
+  echo "$mb MB at $loss per mille, $timing timing: $(echo "$end - $start" | bc) s, $sent sent, $resent resent," \
     "$drops datagrams dropped"
   rm -f "$data" "$work/out/task-$task.bin"
 }
 
 run_case 1 10 20
 run_case 2 50 5
+# A sender on the classic timing, as peers without round-trip timing send.
+run_case 3 50 5 fixed

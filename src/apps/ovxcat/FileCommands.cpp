@@ -217,6 +217,7 @@ int RunFileListen(const TOptions& o) {
     udp.SetBindIP(o.Bind);
     udp.SetPort(uint16_t(o.Port));
     udp.SuperP2P()->SetRelay(o.Relay);
+    if (o.FixedTiming) udp.SuperP2P()->SetSendTiming(TSendTiming::stFixed);
     udp.SetTrustedIP(trustIp);
     udp.SetTrustedPort(trustPort);
     if (!o.RecvDir.empty()) {

@@ -29,7 +29,9 @@ const char* UsageText() {
            "      for its end. Exit status 0 only when it was delivered.\n"
            "  ovxcat relay --port P [--bind IP] [--json]\n"
            "      Runs a component that only relays.\n"
-           "With --json every event is one JSON object per line.\n";
+           "With --json every event is one JSON object per line. --timing fixed (listen, send,\n"
+           "relay) resends a package only 3 s after it last left, as peers without round-trip\n"
+           "timing do; the default, round-trip, finds losses from the acknowledgements.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, TOptions& o, std::string& error) {
@@ -101,6 +103,13 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& o, std::string
             o.HasText = true;
         } else if (a == "--file") {
             if (!value(o.File)) return false;
+        } else if (a == "--timing") {
+            if (!value(v)) return false;
+            if (v != "fixed" && v != "round-trip") {
+                error = "--timing takes fixed or round-trip, not '" + v + "'";
+                return false;
+            }
+            o.FixedTiming = v == "fixed";
         } else {
             error = "unknown option '" + a + "'";
             return false;
@@ -148,6 +157,7 @@ int RunListen(const TOptions& o) {
     p2p.SetPort(uint16_t(o.Port));
     p2p.SetRelay(o.Relay);
     p2p.SetTimeout(o.TimeoutMs);
+    if (o.FixedTiming) p2p.SetSendTiming(TSendTiming::stFixed);
 
     // The events are set before the component starts: a message may arrive at once.
     const bool relayOnly = o.Command == "relay";
@@ -286,6 +296,7 @@ int RunSend(const TOptions& o) {
     p2p.SetBindIP(o.Bind);
     p2p.SetPort(uint16_t(o.Port));
     p2p.SetTimeout(o.TimeoutMs);
+    if (o.FixedTiming) p2p.SetSendTiming(TSendTiming::stFixed);
     p2p.Start();
     if (!p2p.Active()) {
         std::fprintf(stderr, "ovxcat: cannot bind %s:%d\n", o.Bind.c_str(), o.Port);

@@ -20,6 +20,7 @@ struct TOptions {
     uint32_t TaskId = 0;
     uint32_t StartPos = 0;
     uint32_t TimeoutMs = 20000;
+    bool FixedTiming = false; // --timing fixed: the classic 3 s retransmission timing
 };
 
 // Parses argv; false with a message in error for bad usage.
