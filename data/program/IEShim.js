@@ -130,10 +130,14 @@
     doc.validateOnParse = true;
     doc.preserveWhiteSpace = false;
     doc.resolveExternals = false;
-    doc.readyState = 4;
+    setReadyState(doc, 4);
     doc.parseError = { errorCode: 0, reason: '', line: 0, linepos: 0, srcText: '' };
     doc.__ovxNamespaces = {};
     return doc;
+  }
+  // The document's own readyState is read-only; the control's counts 1 (loading) to 4 (done).
+  function setReadyState(doc, n) {
+    Object.defineProperty(doc, 'readyState', { value: n, writable: true, configurable: true });
   }
   function replaceContent(doc, text) {
     var parsed = new DOMParser().parseFromString(text, 'application/xml');
@@ -164,13 +168,13 @@
       if (!ok && !doc.parseError.errorCode)
         doc.parseError = { errorCode: -2146697210, reason: 'HTTP ' + xhr.status, line: 0,
                            linepos: 0, srcText: '' };
-      doc.readyState = 4;
+      setReadyState(doc, 4);
       if (typeof doc.onreadystatechange === 'function') doc.onreadystatechange();
       return ok;
     }
-    doc.readyState = 1;
+    setReadyState(doc, 1);
     if (!async) {
-      try { xhr.send(); } catch (e) { doc.readyState = 4; return false; }
+      try { xhr.send(); } catch (e) { setReadyState(doc, 4); return false; }
       return done();
     }
     xhr.onloadend = done;
@@ -478,23 +482,38 @@
   accessor(Element.prototype, 'runtimeStyle', function () { return this.style; });
   accessor(Document.prototype, 'frames', function () { return this.defaultView && this.defaultView.frames; });
   accessor(Document.prototype, 'parentWindow', function () { return this.defaultView; });
-  var filterOf = Object.getOwnPropertyDescriptor(CSSStyleDeclaration.prototype, 'filter');
-  if (filterOf && filterOf.set) {
-    var oldFilters = new WeakMap();
+  // filter: alpha(opacity=n) set from script becomes opacity. The engine keeps its style
+  // properties on each declaration, not on a prototype, so the element's style is seen
+  // through a proxy that takes this one property and hands everything else on.
+  var styleOf = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'style');
+  if (styleOf && styleOf.get) {
     var alpha = /(?:progid:DXImageTransform\.Microsoft\.)?alpha\s*\(\s*opacity\s*=\s*([\d.]+)\s*\)/i;
-    accessor(CSSStyleDeclaration.prototype, 'filter', function () {
-      var old = oldFilters.get(this);
-      return old !== undefined ? old : filterOf.get.call(this);
-    }, function (v) {
-      var m = alpha.exec(String(v));
-      if (!m) {
-        oldFilters.delete(this);
-        filterOf.set.call(this, v);
-        return;
+    var proxies = new WeakMap(), oldFilters = new WeakMap();
+    var styleHandler = {
+      get: function (t, k) {
+        if (k === 'filter' && oldFilters.has(t)) return oldFilters.get(t);
+        var v = Reflect.get(t, k, t);
+        return typeof v === 'function' ? v.bind(t) : v;
+      },
+      set: function (t, k, v) {
+        if (k === 'filter') {
+          var m = alpha.exec(String(v));
+          if (m) {
+            oldFilters.set(t, String(v));
+            t.opacity = String(clamp(Number(m[1]), 0, 100) / 100);
+            return true;
+          }
+          oldFilters.delete(t);
+        }
+        return Reflect.set(t, k, v, t);
       }
-      oldFilters.set(this, String(v));
-      this.opacity = String(clamp(Number(m[1]), 0, 100) / 100);
-    });
+    };
+    accessor(HTMLElement.prototype, 'style', function () {
+      var real = styleOf.get.call(this);
+      var p = proxies.get(real);
+      if (!p) { p = new Proxy(real, styleHandler); proxies.set(real, p); }
+      return p;
+    }, function (v) { styleOf.set.call(this, v); });
   }
 
   // ---- Windows -----------------------------------------------------------------------------

@@ -28,7 +28,7 @@ using test::Pump;
 using test::WaitFor;
 
 // Each page leaves what it saw in window.result; a script error leaves "error:" + its name.
-const char kEventsPage[] = R"(<html><body><button id=b>b</button><input id=k>
+const char kEventsPage[] = R"P(<html><body><button id=b>b</button><input id=k>
 <script>
 var log = [];
 try {
@@ -54,9 +54,9 @@ try {
   log.push('fired:' + k.fireEvent('onkeydown', template));
   window.attachEvent('onload', function () { window.result = log.join(','); });
 } catch (e) { window.result = 'error:' + e.name; }
-</script></body></html>)";
+</script></body></html>)P";
 
-const char kScriptObjectsPage[] = R"(<html><body><script>
+const char kScriptObjectsPage[] = R"P(<html><body><script>
 var out = [];
 try {
   var x = new ActiveXObject('Microsoft.XMLHTTP');
@@ -86,9 +86,9 @@ try {
   a.open('GET', '/data.txt', true);
   a.send();
 } catch (e) { window.result = 'error:' + e.name; }
-</script></body></html>)";
+</script></body></html>)P";
 
-const char kTextRangesPage[] = R"(<html><body>
+const char kTextRangesPage[] = R"P(<html><body>
 <textarea id=t>Hello world</textarea><input id=i value="abcdef">
 <div id=ed contenteditable=true>one two</div>
 <script>
@@ -129,9 +129,9 @@ try {
   out.push(document.selection.type);
   window.result = out.join('|');
 } catch (e) { window.result = 'error:' + e.name; }
-</script></body></html>)";
+</script></body></html>)P";
 
-const char kStylesPage[] = R"(<html><head><style>#d { color: rgb(255, 0, 0); width: 80px }</style>
+const char kStylesPage[] = R"P(<html><head><style>#d { color: rgb(255, 0, 0); width: 80px }</style>
 </head><body><div id=d>d</div><iframe src="about:blank"></iframe>
 <script>
 var out = [];
@@ -147,10 +147,10 @@ try {
   out.push(document.frames.length + ':' + (document.parentWindow === window));
   window.result = out.join('|');
 } catch (e) { window.result = 'error:' + e.name; }
-</script></body></html>)";
+</script></body></html>)P";
 
 // A page that sniffs for the old engine before using current interfaces.
-const char kModernPage[] = R"(<html><body><div id=box class=a></div><script>
+const char kModernPage[] = R"P(<html><body><div id=box class=a></div><script>
 var isOldIE = !!document.documentMode || /MSIE|Trident/.test(navigator.userAgent);
 if (isOldIE) {
   window.result = 'old-ie-path';
@@ -163,13 +163,13 @@ if (isOldIE) {
     window.result = 'modern:' + box.className + ':' + box.dataset.clicked + ':' + t;
   });
 }
-</script></body></html>)";
+</script></body></html>)P";
 
 // An exam page of the old engine's time: it starts on the window's load through attachEvent,
 // fetches its question with the XML HTTP control, keeps the caret of the answer box in a text
 // range, and the formula editor's result (handed in by the browser through
 // RUDeduduv_insertMath) lands at that caret.
-const char kExamPage[] = R"(<html><head><title>第三单元测验</title>
+const char kExamPage[] = R"P(<html><head><title>第三单元测验</title>
 <script type="text/javascript">
 var http = null;
 function storeCaret(box) {
@@ -209,28 +209,27 @@ window.attachEvent('onload', init);
 </script></head><body>
 <div id=stem></div>
 <textarea id=answer cols=40 rows=4 style="position:absolute;left:10px;top:40px"></textarea>
-</body></html>)";
+</body></html>)P";
 
-const char kDialogCaller[] = R"(<html><body style="margin:0">
-<button id=open style="width:200px;height:40px" onclick="openIt()" > open</ button>
-                             <script> var settings = {name : 'arg'};
+const char kDialogCaller[] = R"P(<html><body style="margin:0">
+<button id=open style="width:200px;height:40px" onclick="openIt()">open</button>
+<script>
+var settings = { name: 'arg' };
 function openIt() {
-    window.showModalDialog(
-        '/dialog.html', settings, 'dialogWidth:300px;dialogHeight:220px',
-        function(v) { document.title = 'ret:' + JSON.stringify(v); });
+  window.showModalDialog('/dialog.html', settings, 'dialogWidth:300px;dialogHeight:220px',
+    function (v) { document.title = 'ret:' + JSON.stringify(v); });
 }
-</script></body></html>)";
-const char kDialogPage[] = R"(<html><head><script>
+</script></body></html>)P";
+const char kDialogPage[] = R"P(<html><head><script>
 document.title = 'dlg:' + (window.dialogArguments ? window.dialogArguments.name : 'none');
-</script></head><body>dialog</body></html>)";
+</script></head><body>dialog</body></html>)P";
 
-const char kWindowsPage[] = R"(<html><body style="margin:0">
-<button id=act style="width:200px;height:40px" onclick="act()" > act</ button>
-                            <script> var action = function(){};
-function act() {
-    window.lastAct = action();
-}
-</script></body></html>)";
+const char kWindowsPage[] = R"P(<html><body style="margin:0">
+<button id=act style="width:200px;height:40px" onclick="act()">act</button>
+<script>
+var action = function () {};
+function act() { window.lastAct = action(); }
+</script></body></html>)P";
 
 class IEShimTest : public ::testing::Test {
 protected:
