@@ -104,6 +104,11 @@ int main(int argc, char** argv) {
         }
     }
     const double a = Median(without), b = Median(with);
+    // Each round's two loads meet the same machine; the median of their differences is the
+    // figure that a shared machine disturbs least.
+    std::vector<double> paired;
+    for (size_t i = 0; i < with.size(); ++i)
+        paired.push_back(with[i] - without[i]);
     std::printf("layer script: %zu bytes (%s)\n", shimBytes, ovx::kIEShimFileName);
     std::printf("%-24s %10s\n", "page load (median)", "ms");
     std::printf("%-24s %10.2f\n", "without the layer", a);
@@ -111,5 +116,6 @@ int main(int argc, char** argv) {
     std::printf(
         "cost per page load: %.2f ms (ratio %.3f), %d alternating rounds, load average %s\n", b - a,
         b / a, rounds, LoadAverage().c_str());
+    std::printf("paired difference (median of rounds): %.2f ms\n", Median(paired));
     return 0;
 }
