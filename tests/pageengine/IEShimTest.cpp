@@ -570,8 +570,8 @@ TEST(IEShimRules, DialogAndFavoriteRequests) {
     struct TCase {
         std::string Value;
         bool Ok;
-        bool Modal;
-        int Width, Height;
+        bool Modal = false;
+        int Width = 0, Height = 0;
     };
     const TCase cases[] = {
         {id + ";1;300;220", true, true, 300, 220},
