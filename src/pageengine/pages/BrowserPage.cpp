@@ -79,6 +79,7 @@ void TBrowserPage::Detach() {
         FIEBrowser->OnDownloadComplete = nullptr;
         FIEBrowser->OnNewWindow = nullptr;
         FIEBrowser->OnWindowClosing = nullptr;
+        FIEBrowser->OnAddFavorite = nullptr;
         FIEBrowser->Stop();
     }
     if (FIEKeyFilter) FIEKeyFilter->OnKey = nullptr;
@@ -174,6 +175,9 @@ void TBrowserPage::CreateIE(const std::string& url) {
     FIEBrowser->OnDownloadBegin = [this] { FIsLoading = true; };
     FIEBrowser->OnDownloadComplete = [this] { FIsLoading = false; };
     FIEBrowser->OnNewWindow = [this]() { return FDcefBrowser->AdoptIENewWindow(this); };
+    FIEBrowser->OnAddFavorite = [this](const std::string& url, const std::string& title) {
+        if (FDcefBrowser->OnIEAddFavorite) FDcefBrowser->OnIEAddFavorite(this, url, title);
+    };
     FIEBrowser->OnWindowClosing = [this] {
         // Close after the engine's signal has returned; the page deletes its view.
         QPointer<TBrowserPage> self(this);

@@ -111,6 +111,10 @@ public:
     // zoom has been applied again; the command channel hangs here.
     std::function<void(TBrowserPage* page, const std::string& url, bool topLevel)>
         OnIEDocumentComplete;
+    // Compatibility pages: the page asks to add an address to the favorites (after the user
+    // acted on it); the browser's own dialog should show.
+    std::function<void(TBrowserPage* page, const std::string& url, const std::string& title)>
+        OnIEAddFavorite;
     // Runs when the last page has closed and TerminateAppWhenAllPageClosed is on; the default
     // ends the application's event loop with exit code 0.
     std::function<void()> OnTerminate;

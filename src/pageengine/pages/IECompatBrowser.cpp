@@ -2,6 +2,8 @@
 
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/IECompatScript.h"
+#include "pageengine/pages/IEShim.h"
+#include "pageengine/pages/IEShimHost.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -140,6 +142,8 @@ protected:
     }
 
     QWebEnginePage* createWindow(WebWindowType) override {
+        if (QWebEnginePage* dialog = nullptr; FOwner->FShimHost->TakeDialogWindow(dialog))
+            return dialog;
         if (!FOwner->OnNewWindow) return nullptr;
         TIECompatBrowser* target = FOwner->OnNewWindow();
         return target ? target->Page() : nullptr;
@@ -166,12 +170,23 @@ TIECompatBrowser::TIECompatBrowser(QWebEngineProfile* profile, unsigned download
     script.setRunsOnSubFrames(true);
     script.setWorldId(QWebEngineScript::MainWorld);
     FPage->scripts().insert(script);
+    // The old engine's page interfaces, on compatibility pages only.
+    if (const std::string& shim = IEShimScript(); !shim.empty()) {
+        QWebEngineScript layer;
+        layer.setName(QStringLiteral("ovx-ieshim"));
+        layer.setSourceCode(QString::fromStdString(shim));
+        layer.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        layer.setRunsOnSubFrames(true);
+        layer.setWorldId(QWebEngineScript::MainWorld);
+        FPage->scripts().insert(layer);
+    }
 
     FView->setPage(FPage);
     FView->setAcceptDrops(false); // dropped files go to the main window, not into the page
     layout->addWidget(FView);
     setFocusProxy(FView);
     SetDownloadControl(downloadControl);
+    FShimHost = new TIEShimHost(this);
 
     connect(FPage, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
         if (OnTitleChange) OnTitleChange(title.toStdString());
@@ -255,6 +270,7 @@ bool TIECompatBrowser::HasDocument() const {
 void TIECompatBrowser::HandleReport(const std::string& line) {
     const auto report = ParseIEScriptReport(line);
     if (!report) return;
+    if (FShimHost->HandleReport(*report)) return;
     if (report->Kind == "status") {
         if (OnStatusTextChange) OnStatusTextChange(report->Value);
     } else if (report->Kind == "dc" && !report->TopLevel) {

@@ -13,6 +13,8 @@
 //   OnNewWindow()  a page asks for a new window; return the browser that takes it, or null
 //       to refuse.
 //   OnWindowClosing()  the page's script asks to close its window (window.close()).
+//   OnAddFavorite(url, title)  the page called window.external.AddFavorite right after the
+//       user acted on it, with a web address: show the browser's add-to-favorites dialog.
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -26,6 +28,7 @@ namespace ovx {
 
 class TIECompatPage;
 class TIEContentInterceptor;
+class TIEShimHost;
 
 // The six content filters of the settings menu.
 struct TContentFilters {
@@ -116,6 +119,7 @@ public:
     void SetFocusToDocument();
     QWebEngineView* View() const { return FView; }
     QWebEnginePage* Page() const;
+    TIEShimHost* ShimHost() const { return FShimHost; }
 
     std::function<void(const std::string& url, bool topLevel)> OnDocumentComplete;
     std::function<void(const std::string& url)> OnNavigateComplete;
@@ -125,6 +129,7 @@ public:
     std::function<void()> OnDownloadComplete;
     std::function<TIECompatBrowser*()> OnNewWindow;
     std::function<void()> OnWindowClosing;
+    std::function<void(const std::string& url, const std::string& title)> OnAddFavorite;
 
 private:
     friend class TIECompatPage;
@@ -140,6 +145,7 @@ private:
     QWebEngineView* FView = nullptr;
     TIECompatPage* FPage = nullptr;
     TIEContentInterceptor* FInterceptor = nullptr;
+    TIEShimHost* FShimHost = nullptr;
     QUrl FUncachedAddress; // loading; forgotten from history once loaded
     unsigned FDownloadControl = 0;
     bool FBusy = false;

@@ -51,6 +51,11 @@ TFavoritesWiring::TFavoritesWiring(TShellDialogs dialogs) : FDialogs(std::move(d
 TFavoritesWiring::~TFavoritesWiring() = default;
 
 void TFavoritesWiring::Install(TShellHooks& hooks) {
+    hooks.PageAddFavorite = [this](TfrmMain& window, const std::string& url,
+                                   const std::string& title) {
+        if (Folder.empty()) Folder = FavoritesDir();
+        AddToFavorites(window, url, title);
+    };
     hooks.FindFavoritesFolder = [this](TfrmMain&) {
         if (Folder.empty()) Folder = FavoritesDir();
     };
@@ -187,11 +192,15 @@ void TFavoritesWiring::AddCurrentPage(TfrmMain& window, const std::string& folde
 }
 
 void TFavoritesWiring::AddToFavorites(TfrmMain& window) {
-    const QString url = QString::fromStdString(window.MyBrowser1->LocationUrl()).trimmed();
+    AddToFavorites(window, window.MyBrowser1->LocationUrl(), window.MyBrowser1->LocationName());
+}
+
+void TFavoritesWiring::AddToFavorites(TfrmMain& window, const std::string& address,
+                                      const std::string& title) {
+    const QString url = QString::fromStdString(address).trimmed();
     if (url.isEmpty() || url == QStringLiteral("about:blank")) return;
-    TfrmAddFavorite dialog(
-        QString::fromStdString(TitleToFileName(window.MyBrowser1->LocationName())),
-        QString::fromStdString(Folder), &window);
+    TfrmAddFavorite dialog(QString::fromStdString(TitleToFileName(title)),
+                           QString::fromStdString(Folder), &window);
     if (FDialogs.Exec(&dialog) != QDialog::Accepted) return;
     const std::string folder = dialog.ChosenFolder().toStdString();
     SaveShortcut(window, ShortcutPathFor(folder, dialog.ChosenName().toStdString()),

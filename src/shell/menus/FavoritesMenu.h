@@ -38,6 +38,8 @@ public:
     void OpenLink(TfrmMain& window, const std::string& shortcutFile);
     // "添加到收藏夹 ...": name and folder in a small dialog, on both engines.
     void AddToFavorites(TfrmMain& window);
+    // The same dialog for an address and title a page offers.
+    void AddToFavorites(TfrmMain& window, const std::string& url, const std::string& title);
     void RebuildBar(TfrmMain& window);
 
 private:

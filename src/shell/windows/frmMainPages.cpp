@@ -77,6 +77,10 @@ void TfrmMain::WirePageEvents() {
         if (FContext.Hooks.IEDocumentComplete)
             FContext.Hooks.IEDocumentComplete(*this, page, url, top);
     };
+    MyBrowser1->OnIEAddFavorite = [this](TBrowserPage*, const std::string& url,
+                                         const std::string& title) {
+        if (FContext.Hooks.PageAddFavorite) FContext.Hooks.PageAddFavorite(*this, url, title);
+    };
     MyBrowser1->OnTerminate = [this] {
         // The last page closed: the program ends without the close sequence.
         FClosing = true;

@@ -33,6 +33,9 @@ struct TShellHooks {
     // Every completed document of a compatibility page (the page command channel).
     std::function<void(TfrmMain&, TBrowserPage*, const std::string& url, bool topLevel)>
         IEDocumentComplete;
+    // A compatibility page's window.external.AddFavorite: the add-to-favorites dialog for it.
+    std::function<void(TfrmMain&, const std::string& url, const std::string& title)>
+        PageAddFavorite;
     // Runs once the first page has shown (or after a short delay): work that can wait.
     std::function<void(TfrmMain&)> AfterFirstPage;
 };

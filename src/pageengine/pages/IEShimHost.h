@@ -1,0 +1,67 @@
+#pragma once
+// The browser's side of a compatibility page's shim layer: dialog windows, the request to add
+// a favorite, and the question before the page may read the clipboard. One per browser.
+#include "pageengine/pages/IEShim.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+class QMessageBox;
+class QWebEnginePage;
+
+namespace ovx {
+
+class TIECompatBrowser;
+class TIEShimDialog;
+struct TIEScriptReport;
+
+class TIEShimHost : public QObject {
+public:
+    explicit TIEShimHost(TIECompatBrowser* browser);
+    ~TIEShimHost() override;
+
+    // Takes the shim's reports; false for reports of other kinds.
+    bool HandleReport(const TIEScriptReport& report);
+
+    // The page asks the engine for a new window: true when that window is a dialog the page
+    // just announced; page is then the dialog's page, or null when the dialog is refused.
+    bool TakeDialogWindow(QWebEnginePage*& page);
+
+    // A browser that shows a dialog opens no further dialogs.
+    void SetInDialog(bool inDialog) { FInDialog = inDialog; }
+    bool InDialog() const { return FInDialog; }
+    // The last returnValue the dialog's page set, as JSON text ("" for none).
+    const std::string& ReturnValue() const { return FReturnValue; }
+
+    // The user pressed a key or a button in the page within the last moments.
+    bool RecentUserInput() const;
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void Watch(QObject* child);
+    void AddFavorite(const std::string& value);
+    void AskForClipboard();
+    void PushClipboard();
+    QString PageOrigin() const;
+
+    TIECompatBrowser* FBrowser;
+    bool FInDialog = false;
+    std::string FReturnValue;
+    struct TPending {
+        TIEDialogRequest Request;
+        std::chrono::steady_clock::time_point At;
+    };
+    std::optional<TPending> FPendingDialog;
+    QPointer<TIEShimDialog> FModalDialog;
+    std::chrono::steady_clock::time_point FLastInput{};
+    bool FInAddFavorite = false;
+    QPointer<QMessageBox> FClipboardQuestion;
+    QSet<QString> FClipboardAllowed, FClipboardRefused;
+    bool FWatchingClipboard = false;
+};
+
+} // namespace ovx

@@ -1,0 +1,604 @@
+// Pages written for the old IE engine, on both engines: each family of the compatibility
+// layer runs on a compatibility page and fails as Chromium fails on a Chromium page.
+#include "pageengine/pages/IEShim.h"
+#include "common/TempDir.h"
+#include "pageengine/PageTestEnv.h"
+#include "pageengine/pages/BasicBrowser.h"
+#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/pages/IEShimDialog.h"
+#include "pageengine/pages/IEShimHost.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ovx {
+namespace {
+
+using test::Pump;
+using test::WaitFor;
+
+// Each page leaves what it saw in window.result; a script error leaves "error:" + its name.
+const char kEventsPage[] = R"P(<html><body><button id=b>b</button><input id=k>
+<script>
+var log = [];
+try {
+  var b = document.getElementById('b');
+  function h(arg) {
+    log.push('h:' + (this === window) + ':' + window.event.type + ':' +
+             (window.event.srcElement === b) + ':' + (arg === window.event));
+  }
+  b.attachEvent('onclick', h);
+  b.attachEvent('onclick', h);
+  document.attachEvent('onclick', function () { log.push('doc'); window.event.cancelBubble = true; });
+  window.attachEvent('onclick', function () { log.push('win'); });
+  b.fireEvent('onclick');
+  b.detachEvent('onclick', h);
+  b.fireEvent('onclick');
+  var k = document.getElementById('k');
+  k.attachEvent('onkeydown', function () {
+    log.push('key' + window.event.keyCode);
+    window.event.returnValue = false;
+  });
+  var template = document.createEventObject();
+  template.keyCode = 65;
+  log.push('fired:' + k.fireEvent('onkeydown', template));
+  window.attachEvent('onload', function () { window.result = log.join(','); });
+} catch (e) { window.result = 'error:' + e.name; }
+</script></body></html>)P";
+
+const char kScriptObjectsPage[] = R"P(<html><body><script>
+var out = [];
+try {
+  var x = new ActiveXObject('Microsoft.XMLHTTP');
+  x.open('GET', '/data.txt', false);
+  x.send(null);
+  out.push(x.status + ':' + x.responseText);
+  var d = new ActiveXObject('Msxml2.DOMDocument.6.0');
+  d.async = false;
+  out.push(d.loadXML('<r><i id="1">a</i><i id="2">b<![CDATA[<c>]]></i></r>'));
+  out.push(d.selectNodes('//i').length + ':' + d.selectNodes('//i').item(0).text);
+  out.push(d.selectSingleNode('/r/i[@id="2"]').text);
+  out.push(d.documentElement.firstChild.xml);
+  var bad = new ActiveXObject('Microsoft.XMLDOM');
+  out.push(bad.loadXML('<r><open></r>') + ':' + (bad.parseError.errorCode !== 0));
+  var f = new ActiveXObject('Msxml2.DOMDocument.3.0');
+  f.async = false;
+  f.load('/data.xml');
+  out.push(f.selectSingleNode('//item[2]').text);
+  try { f.load('http://localhost:1/data.xml'); out.push('cross:loaded'); }
+  catch (e) { out.push('cross:' + e.message); }
+  try { new ActiveXObject('ShockwaveFlash.ShockwaveFlash'); out.push('flash'); }
+  catch (e) { out.push('fallback:' + e.number); }
+  var a = new ActiveXObject('Msxml2.XMLHTTP.3.0');
+  a.onreadystatechange = function () {
+    if (a.readyState === 4) { out.push('async:' + a.responseText); window.result = out.join('|'); }
+  };
+  a.open('GET', '/data.txt', true);
+  a.send();
+} catch (e) { window.result = 'error:' + e.name; }
+</script></body></html>)P";
+
+const char kTextRangesPage[] = R"P(<html><body>
+<textarea id=t>Hello world</textarea><input id=i value="abcdef">
+<div id=ed contenteditable=true>one two</div>
+<script>
+var out = [];
+try {
+  var t = document.getElementById('t');
+  t.focus();
+  t.setSelectionRange(5, 5);
+  var caret = document.selection.createRange();
+  caret.moveStart('character', -t.value.length);
+  out.push('caret:' + caret.text.length);
+  document.selection.createRange().text = ' there';
+  out.push(t.value + ':' + t.selectionStart);
+  var i = document.getElementById('i');
+  var r = i.createTextRange();
+  r.moveStart('character', 2);
+  r.moveEnd('character', -1);
+  out.push(r.text);
+  r.collapse(false);
+  r.text = 'X';
+  r.moveStart('character', -1);
+  r.select();
+  out.push(i.value + ':' + i.selectionStart + '-' + i.selectionEnd + ':' + document.selection.type);
+  var kept = i.createTextRange();
+  kept.moveStart('textedit', 1);
+  out.push('end:' + kept.text.length);
+  r.pasteHTML('<b>Y</b>');
+  out.push(i.value);
+  var ed = document.getElementById('ed');
+  var er = document.body.createTextRange();
+  er.moveToElementText(ed);
+  er.moveStart('character', 4);
+  er.collapse(true);
+  er.pasteHTML('<i>new</i> ');
+  out.push(ed.innerHTML);
+  er.select();
+  document.selection.empty();
+  out.push(document.selection.type);
+  window.result = out.join('|');
+} catch (e) { window.result = 'error:' + e.name; }
+</script></body></html>)P";
+
+const char kStylesPage[] = R"P(<html><head><style>#d { color: rgb(255, 0, 0); width: 80px }</style>
+</head><body><div id=d>d</div><iframe src="about:blank"></iframe>
+<script>
+var out = [];
+try {
+  var d = document.getElementById('d');
+  out.push(d.currentStyle.color + ':' + d.currentStyle.width);
+  d.runtimeStyle.width = '50px';
+  out.push(d.style.width + ':' + d.currentStyle.width);
+  d.style.filter = 'alpha(opacity=40)';
+  out.push(getComputedStyle(d).opacity + ':' + d.style.filter);
+  d.style.filter = 'blur(2px)';
+  out.push(d.style.filter);
+  out.push(document.frames.length + ':' + (document.parentWindow === window));
+  window.result = out.join('|');
+} catch (e) { window.result = 'error:' + e.name; }
+</script></body></html>)P";
+
+// A page that sniffs for the old engine before using current interfaces.
+const char kModernPage[] = R"P(<html><body><div id=box class=a></div><script>
+var isOldIE = !!document.documentMode || /MSIE|Trident/.test(navigator.userAgent);
+if (isOldIE) {
+  window.result = 'old-ie-path';
+} else {
+  var box = document.getElementById('box');
+  box.classList.add('b');
+  box.addEventListener('click', function (e) { box.dataset.clicked = e.target.id; });
+  box.click();
+  fetch('/data.txt').then(function (r) { return r.text(); }).then(function (t) {
+    window.result = 'modern:' + box.className + ':' + box.dataset.clicked + ':' + t;
+  });
+}
+</script></body></html>)P";
+
+// An exam page of the old engine's time: it starts on the window's load through attachEvent,
+// fetches its question with the XML HTTP control, keeps the caret of the answer box in a text
+// range, and the formula editor's result (handed in by the browser through
+// RUDeduduv_insertMath) lands at that caret.
+const char kExamPage[] = R"P(<html><head><title>第三单元测验</title>
+<script type="text/javascript">
+var http = null;
+function storeCaret(box) {
+  if (box.createTextRange) box.caretPos = document.selection.createRange().duplicate();
+}
+function RUDeduduv_insertMath(formula) {
+  var box = document.getElementById('answer');
+  if (box.createTextRange && box.caretPos) {
+    var caretPos = box.caretPos;
+    caretPos.text = formula;
+    caretPos.select();
+  } else {
+    box.value += formula;
+  }
+}
+function loadQuestion() {
+  http = new ActiveXObject("Microsoft.XMLHTTP");
+  http.onreadystatechange = function () {
+    if (http.readyState != 4 || http.status != 200) return;
+    var xml = new ActiveXObject("Microsoft.XMLDOM");
+    xml.async = false;
+    xml.loadXML(http.responseText);
+    document.getElementById('stem').innerText = xml.selectSingleNode('//question/stem').text;
+    document.title = 'ready';
+  };
+  http.open("GET", "/question.xml", true);
+  http.send(null);
+}
+function init() {
+  var box = document.getElementById('answer');
+  box.attachEvent('onclick', function () { storeCaret(box); });
+  box.attachEvent('onkeyup', function () { storeCaret(box); });
+  box.attachEvent('onselect', function () { storeCaret(box); });
+  loadQuestion();
+}
+window.attachEvent('onload', init);
+</script></head><body>
+<div id=stem></div>
+<textarea id=answer cols=40 rows=4 style="position:absolute;left:10px;top:40px"></textarea>
+</body></html>)P";
+
+const char kDialogCaller[] = R"P(<html><body style="margin:0">
+<button id=open style="width:200px;height:40px" onclick="openIt()">open</button>
+<script>
+var settings = { name: 'arg' };
+function openIt() {
+  window.showModalDialog('/dialog.html', settings, 'dialogWidth:300px;dialogHeight:220px',
+    function (v) { document.title = 'ret:' + JSON.stringify(v); });
+}
+</script></body></html>)P";
+const char kDialogPage[] = R"P(<html><head><script>
+document.title = 'dlg:' + (window.dialogArguments ? window.dialogArguments.name : 'none');
+</script></head><body>dialog</body></html>)P";
+
+const char kWindowsPage[] = R"P(<html><body style="margin:0">
+<button id=act style="width:200px;height:40px" onclick="act()">act</button>
+<script>
+var action = function () {};
+function act() { window.lastAct = action(); }
+</script></body></html>)P";
+
+class IEShimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The layer comes from the program folder the build assembles.
+        const char* program = std::getenv("OVX_PROGRAM_DIR");
+        ASSERT_NE(program, nullptr) << "run through ctest (OVX_PROGRAM_DIR)";
+        setenv("ORBIVEX_PROGRAM_DIR", program, 1);
+        ASSERT_FALSE(IEShimScript().empty());
+        Server.Add("/events.html", kEventsPage);
+        Server.Add("/objects.html", kScriptObjectsPage);
+        Server.Add("/ranges.html", kTextRangesPage);
+        Server.Add("/styles.html", kStylesPage);
+        Server.Add("/modern.html", kModernPage);
+        Server.Add("/exam.html", kExamPage);
+        Server.Add("/caller.html", kDialogCaller);
+        Server.Add("/dialog.html", kDialogPage);
+        Server.Add("/windows.html", kWindowsPage);
+        Server.Add("/plain.html", "<html><head><title>plain</title></head><body>p</body></html>");
+        Server.Add("/data.txt", "plain text", "text/plain");
+        Server.Add("/data.xml", "<list><item>first</item><item>second</item></list>", "text/xml");
+        Server.Add("/question.xml",
+                   "<?xml version=\"1.0\"?><question><stem>求 x 的值</stem></question>",
+                   "text/xml");
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmIEDialog")) delete w;
+        unsetenv("ORBIVEX_PROGRAM_DIR");
+    }
+
+    // A page of either engine, shown and loaded.
+    struct TView {
+        std::unique_ptr<TIECompatBrowser> IE;
+        std::unique_ptr<TBasicBrowser> Chromium;
+        QWebEnginePage* Page() const { return IE ? IE->Page() : Chromium->page(); }
+        QWebEngineView* View() const { return IE ? IE->View() : Chromium.get(); }
+    };
+    TView Open(bool compat, const std::string& path) {
+        TView v;
+        QWidget* w;
+        if (compat) {
+            v.IE = std::make_unique<TIECompatBrowser>(test::GProfiles->IE(),
+                                                      DownloadControlFromFilters({}));
+            w = v.IE.get();
+        } else {
+            v.Chromium = std::make_unique<TBasicBrowser>(test::GProfiles->Chromium(), 1, "");
+            w = v.Chromium.get();
+        }
+        w->resize(640, 480);
+        w->show();
+        bool loaded = false;
+        QObject::connect(v.Page(), &QWebEnginePage::loadFinished, v.Page(),
+                         [&loaded](bool ok) { loaded = loaded || ok; });
+        v.Page()->load(QUrl(QString::fromStdString(Server.Url(path))));
+        EXPECT_TRUE(WaitFor([&] { return loaded; })) << path;
+        QObject::disconnect(v.Page(), &QWebEnginePage::loadFinished, nullptr, nullptr);
+        return v;
+    }
+    static std::string Eval(QWebEnginePage* page, const std::string& code) {
+        bool done = false;
+        std::string out;
+        page->runJavaScript(QString::fromStdString(code), [&](const QVariant& v) {
+            out = v.isValid() && !v.isNull() ? v.toString().toStdString() : "";
+            done = true;
+        });
+        EXPECT_TRUE(WaitFor([&] { return done; }));
+        return out;
+    }
+    // Waits for the page's window.result and returns it ("" if it never came).
+    static std::string Result(QWebEnginePage* page) {
+        std::string r;
+        WaitFor([&] {
+            r = Eval(page, "window.result === undefined ? '' : String(window.result)");
+            return !r.empty();
+        });
+        return r;
+    }
+    // A real click of the user at a point of the page.
+    static void Click(QWebEngineView* view, QPoint at) {
+        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    }
+    static TIEShimDialog* OpenDialog() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmIEDialog") && w->isVisible())
+                return static_cast<TIEShimDialog*>(w);
+        return nullptr;
+    }
+
+    test::TLocalHttpServer Server;
+};
+
+// One page per family: what the compatibility engine gives it, and the script error a Chromium
+// page (which has none of these interfaces) stops with.
+TEST_F(IEShimTest, EachFamilyRunsOnTheCompatibilityEngineAndFailsOnChromium) {
+    struct TCase {
+        const char* Path;
+        std::string Compat, Chromium;
+    };
+    const TCase cases[] = {
+        {"/events.html", "h:true:click:true:true,doc,doc,key65,fired:false", "error:TypeError"},
+        {"/objects.html",
+         "200:plain text|true|2:a|b<c>|<i id=\"1\">a</i>|false:true|second|cross:Access is "
+         "denied.|fallback:-2146827859|async:plain text",
+         "error:ReferenceError"},
+        {"/ranges.html",
+         "caret:5|Hello there world:11|cde|abcdeXf:5-6:Text|end:0|abcdeYf|one <i>new</i> two|None",
+         "error:TypeError"},
+        {"/styles.html", "rgb(255, 0, 0):80px|50px:50px|0.4:alpha(opacity=40)|blur(2px)|1:true",
+         "error:TypeError"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Path);
+        TView ie = Open(true, c.Path);
+        EXPECT_EQ(Result(ie.Page()), c.Compat);
+        TView chromium = Open(false, c.Path);
+        EXPECT_EQ(Result(chromium.Page()), c.Chromium);
+    }
+}
+
+TEST_F(IEShimTest, ChromiumPagesStayStandard) {
+    TView chromium = Open(false, "/plain.html");
+    EXPECT_EQ(Eval(chromium.Page(),
+                   "[typeof ActiveXObject, typeof attachEvent, typeof document.selection,"
+                   " typeof showModalDialog, typeof clipboardData, typeof external.AddFavorite,"
+                   " String(document.body.currentStyle)].join()"),
+              "undefined,undefined,undefined,undefined,undefined,undefined,undefined");
+}
+
+// The compatibility engine does not claim to be the old engine: pages that sniff for it take
+// their current path, and current interfaces work beside the layer.
+TEST_F(IEShimTest, DetectionReportsNoOldEngineAndModernPagesWork) {
+    for (const bool compat : {true, false}) {
+        SCOPED_TRACE(compat ? "compatibility" : "chromium");
+        TView v = Open(compat, "/modern.html");
+        EXPECT_EQ(Result(v.Page()), "modern:a b:box:plain text");
+        EXPECT_EQ(Eval(v.Page(), "String(document.documentMode)"), "undefined");
+        EXPECT_EQ(Eval(v.Page(), "/MSIE|Trident/.test(navigator.userAgent)"), "false");
+    }
+}
+
+TEST_F(IEShimTest, OldExamPageInsertsTheEditorsFormulaAtTheCaret) {
+    for (const bool compat : {true, false}) {
+        SCOPED_TRACE(compat ? "compatibility" : "chromium");
+        TView v = Open(compat, "/exam.html");
+        QWebEnginePage* page = v.Page();
+        if (!compat) {
+            // attachEvent is missing: the page never starts, its question never arrives.
+            Pump(500);
+            EXPECT_EQ(Eval(page, "document.getElementById('stem').innerText"), "");
+            EXPECT_NE(page->title(), QStringLiteral("ready"));
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return page->title() == QStringLiteral("ready"); }));
+        EXPECT_EQ(Eval(page, "document.getElementById('stem').innerText"), "求 x 的值");
+        // The user clicks into the answer, types, and moves the caret back over two letters.
+        Click(v.View(), QPoint(30, 50));
+        ASSERT_TRUE(WaitFor([&] { return Eval(page, "document.activeElement.id") == "answer"; }));
+        QWidget* input = v.View()->focusProxy();
+        QTest::keyClicks(input, "x=ab");
+        QTest::keyClick(input, Qt::Key_Left);
+        QTest::keyClick(input, Qt::Key_Left);
+        ASSERT_TRUE(WaitFor([&] {
+            return Eval(page, "var b=document.getElementById('answer');"
+                              "b.caretPos?b.value+':'+b.caretPos.text.length+':'+"
+                              "b.selectionStart:''") == "x=ab:0:2";
+        }));
+        // Focus goes to the editor window; its result comes back through the browser.
+        Eval(page, "document.getElementById('answer').blur()");
+        Eval(page, "RUDeduduv_insertMath('\\\\frac{1}{2}')");
+        EXPECT_EQ(Eval(page, "document.getElementById('answer').value"), "x=\\frac{1}{2}ab");
+        EXPECT_EQ(Eval(page, "document.getElementById('answer').selectionStart"), "13");
+        // Typing goes on after the formula.
+        QTest::keyClicks(input, "+");
+        EXPECT_TRUE(WaitFor([&] {
+            return Eval(page, "document.getElementById('answer').value") == "x=\\frac{1}{2}+ab";
+        }));
+    }
+}
+
+TEST_F(IEShimTest, ModalDialogShowsThePageAndHandsBackItsReturnValue) {
+    TView caller = Open(true, "/caller.html");
+    Click(caller.View(), QPoint(50, 20));
+    ASSERT_TRUE(WaitFor([] { return OpenDialog() != nullptr; }));
+    TIEShimDialog* dialog = OpenDialog();
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->size(), QSize(300, 220));
+    TIECompatBrowser* inside = dialog->Browser();
+    ASSERT_TRUE(WaitFor([&] { return inside->LocationName() == "dlg:arg"; }))
+        << "dialogArguments of a same-origin dialog";
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("dlg:arg"));
+    EXPECT_EQ(Eval(inside->Page(), "String(window.opener)"), "null");
+
+    // The dialog opens nothing further: no window, no nested dialog.
+    Eval(inside->Page(), "window.open('/plain.html'); showModalDialog('/plain.html')");
+    Pump(500);
+    int dialogs = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        dialogs += w->isVisible() && (w->objectName() == QLatin1String("frmIEDialog") ||
+                                      qobject_cast<TIECompatBrowser*>(w));
+    EXPECT_EQ(dialogs, 2) << "the caller and its dialog only";
+
+    inside->ExecScript("window.returnValue = {ok: 1, f: 'x^2'}; window.close();");
+    ASSERT_TRUE(WaitFor(
+        [&] { return caller.Page()->title() == QStringLiteral("ret:{\"ok\":1,\"f\":\"x^2\"}"); }));
+    EXPECT_EQ(OpenDialog(), nullptr);
+
+    // Closed by the user without a returnValue: the callback gets undefined.
+    Click(caller.View(), QPoint(50, 20));
+    ASSERT_TRUE(WaitFor([] { return OpenDialog() != nullptr; }));
+    OpenDialog()->close();
+    EXPECT_TRUE(WaitFor([&] { return caller.Page()->title() == QStringLiteral("ret:undefined"); }));
+}
+
+// A dialog is a window the page opens: the pop-up rule and the scheme rules of the page hold,
+// and the dialog has no command channel.
+TEST_F(IEShimTest, DialogsObeyThePopupAndSchemeRules) {
+    TView caller = Open(true, "/windows.html");
+    caller.Page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    EXPECT_EQ(Eval(caller.Page(), "String(showModalDialog('/dialog.html'))"), "undefined");
+    Pump(300);
+    EXPECT_EQ(OpenDialog(), nullptr) << "no dialog without the user's action";
+
+    // A modeless dialog from a click; it does not keep the user off the page.
+    Eval(caller.Page(),
+         "action = function () { return String(showModelessDialog('/dialog.html', {name: 'm'}) "
+         "!== undefined); }");
+    Click(caller.View(), QPoint(50, 20));
+    ASSERT_TRUE(WaitFor([] { return OpenDialog() != nullptr; }));
+    EXPECT_EQ(OpenDialog()->windowModality(), Qt::NonModal);
+    EXPECT_EQ(Eval(caller.Page(), "window.lastAct"), "true") << "the dialog's window";
+    ASSERT_TRUE(WaitFor([&] { return OpenDialog()->Browser()->LocationName() == "dlg:m"; }));
+
+    delete OpenDialog();
+
+    // A local file stays out of reach of a web page's dialog.
+    test::TTempDir dir;
+    const std::string file = dir.Path() + "/secret.txt";
+    std::ofstream(file) << "S3CR3T-CONTENT";
+    Eval(caller.Page(), "action = function () { showModalDialog('file://" + file + "'); }");
+    Click(caller.View(), QPoint(50, 20));
+    Pump(1500);
+    if (TIEShimDialog* d = OpenDialog()) {
+        EXPECT_EQ(Eval(d->Browser()->Page(), "document.documentElement.innerText").find("S3CR3T"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(IEShimTest, AddFavoriteOpensTheBrowsersDialogOnlyForTheUsersAction) {
+    TView v = Open(true, "/windows.html");
+    std::vector<std::pair<std::string, std::string>> asked;
+    v.IE->OnAddFavorite = [&](const std::string& url, const std::string& title) {
+        asked.emplace_back(url, title);
+    };
+    // From script alone: nothing.
+    Eval(v.Page(), "external.AddFavorite('/plain.html', 'Plain')");
+    Pump(300);
+    EXPECT_TRUE(asked.empty());
+
+    struct TCase {
+        const char* Call;
+        std::string Url, Title; // empty Url: refused
+    };
+    const TCase cases[] = {
+        {"external.AddFavorite('/plain.html', '  Plain\\n page ')", Server.Url("/plain.html"),
+         "Plain page"},
+        {"window.external.addFavorite('http://example.invalid/x')", "http://example.invalid/x", ""},
+        {"external.AddFavorite('file:///etc/passwd', 'p')", "", ""},
+        {"external.AddFavorite('javascript:alert(1)', 'j')", "", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Call);
+        asked.clear();
+        Eval(v.Page(), std::string("action = function () { ") + c.Call + "; }");
+        Click(v.View(), QPoint(50, 20));
+        if (c.Url.empty()) {
+            Pump(400);
+            EXPECT_TRUE(asked.empty());
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return !asked.empty(); }));
+            EXPECT_EQ(asked[0].first, c.Url);
+            EXPECT_EQ(asked[0].second, c.Title);
+        }
+    }
+    // One click, one dialog: a page cannot raise a second one from the same action.
+    asked.clear();
+    Eval(v.Page(), "action = function () { external.AddFavorite('/a'); "
+                   "setTimeout(function () { external.AddFavorite('/b'); }, 50); }");
+    Click(v.View(), QPoint(50, 20));
+    ASSERT_TRUE(WaitFor([&] { return !asked.empty(); }));
+    Pump(400);
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(IEShimTest, ClipboardWritesOnTheUsersActionAndReadsOnlyAfterTheUsersYes) {
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    TView v = Open(true, "/windows.html");
+    EXPECT_EQ(Eval(v.Page(), "String(clipboardData.setData('Text', 'from script'))"), "false");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    Eval(v.Page(), "action = function () { return clipboardData.setData('Text', '公式 x^2'); }");
+    Click(v.View(), QPoint(50, 20));
+    ASSERT_TRUE(WaitFor([] { return QApplication::clipboard()->text() == "公式 x^2"; }));
+
+    auto question = [&]() -> QMessageBox* {
+        return v.IE->findChild<QMessageBox*>(QStringLiteral("frmClipboardQuestion"));
+    };
+    auto answer = [&](QMessageBox::StandardButton b) {
+        ASSERT_TRUE(WaitFor([&] { return question() && question()->isVisible(); }));
+        question()->button(b)->click();
+        ASSERT_TRUE(WaitFor([&] { return question() == nullptr; }));
+    };
+    // The first read asks; until the user says yes the page reads nothing.
+    EXPECT_EQ(Eval(v.Page(), "String(clipboardData.getData('Text'))"), "null");
+    answer(QMessageBox::No);
+    EXPECT_EQ(Eval(v.Page(), "String(clipboardData.getData('Text'))"), "null");
+    Pump(300);
+    EXPECT_EQ(question(), nullptr) << "a refusal is not asked again";
+
+    TView other = Open(true, "/windows.html");
+    auto otherQuestion = [&]() -> QMessageBox* {
+        return other.IE->findChild<QMessageBox*>(QStringLiteral("frmClipboardQuestion"));
+    };
+    EXPECT_EQ(Eval(other.Page(), "String(clipboardData.getData('Text'))"), "null");
+    ASSERT_TRUE(WaitFor([&] { return otherQuestion() && otherQuestion()->isVisible(); }));
+    EXPECT_NE(otherQuestion()->text().indexOf(QStringLiteral("127.0.0.1")), -1);
+    otherQuestion()->button(QMessageBox::Yes)->click();
+    EXPECT_TRUE(
+        WaitFor([&] { return Eval(other.Page(), "clipboardData.getData('text')") == "公式 x^2"; }));
+    QApplication::clipboard()->setText(QStringLiteral("later"));
+    EXPECT_TRUE(
+        WaitFor([&] { return Eval(other.Page(), "clipboardData.getData('Text')") == "later"; }));
+    EXPECT_EQ(Eval(other.Page(), "String(clipboardData.getData('image/png'))"), "null");
+}
+
+TEST(IEShimRules, DialogAndFavoriteRequests) {
+    const std::string id = "0123456789abcdef01234567";
+    struct TCase {
+        std::string Value;
+        bool Ok;
+        bool Modal = false;
+        int Width = 0, Height = 0;
+    };
+    const TCase cases[] = {
+        {id + ";1;300;220", true, true, 300, 220},
+        {id + ";0;10;99999", true, false, 120, 1200}, // kept on the screen
+        {id + ";1;300", false},
+        {id + ";2;300;200", false},
+        {"0123;1;300;200", false},
+        {id + ";1;30x;200", false},
+        {id + ";1;300;200;9", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Value);
+        const auto r = ParseIEDialogRequest(c.Value);
+        ASSERT_EQ(r.has_value(), c.Ok);
+        if (!r) continue;
+        EXPECT_EQ(r->Id, id);
+        EXPECT_EQ(r->Modal, c.Modal);
+        EXPECT_EQ(r->Width, c.Width);
+        EXPECT_EQ(r->Height, c.Height);
+    }
+    const auto fav = ParseIEFavoriteRequest(R"(["http://a/b","标题"])");
+    ASSERT_TRUE(fav);
+    EXPECT_EQ(fav->Url, "http://a/b");
+    EXPECT_EQ(fav->Title, "标题");
+    for (const char* bad : {"[1,2]", "[\"a\"]", "{}", "not json"})
+        EXPECT_FALSE(ParseIEFavoriteRequest(bad)) << bad;
+}
+
+} // namespace
+} // namespace ovx
