@@ -77,6 +77,7 @@ void TBrowserPage::Detach() {
         FIEBrowser->OnDownloadComplete = nullptr;
         FIEBrowser->OnNewWindow = nullptr;
         FIEBrowser->OnWindowClosing = nullptr;
+        FIEBrowser->OnExternalScheme = nullptr;
         FIEBrowser->Stop();
     }
     if (FIEKeyFilter) FIEKeyFilter->OnKey = nullptr;
@@ -85,6 +86,8 @@ void TBrowserPage::Detach() {
 void TBrowserPage::DeleteWhenIdle() {
     Detach();
     if (!FBasicBrowser) {
+        // Dialogs the page is showing (or keeps opening) end, so the page can go.
+        if (FIEBrowser) FIEBrowser->EndDialogs();
         deleteLater();
         return;
     }
@@ -172,6 +175,7 @@ void TBrowserPage::CreateIE(const std::string& url) {
     FIEBrowser->OnDownloadBegin = [this] { FIsLoading = true; };
     FIEBrowser->OnDownloadComplete = [this] { FIsLoading = false; };
     FIEBrowser->OnNewWindow = [this]() { return FDcefBrowser->AdoptIENewWindow(this); };
+    FIEBrowser->OnExternalScheme = [this](const std::string& url) { OpenExternal(url); };
     FIEBrowser->OnWindowClosing = [this] {
         // Close after the engine's signal has returned; the page deletes its view.
         QPointer<TBrowserPage> self(this);
