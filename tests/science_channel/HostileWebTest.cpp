@@ -8,6 +8,7 @@
 #include "shell/core/NavigationRules.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -258,9 +259,15 @@ TEST_F(THostileWebTest, ScriptDialogLoopsCanBeStopped) {
                              "</script></body></html>");
     Open("/loop.html");
     TDialogWatcher watcher;
-    const auto close = [](QWidget* dialog) {
+    const QString dir = QString::fromStdString(std::getenv("OVX_BUILD_DIR")) + "/artefacts";
+    QDir().mkpath(dir);
+    const auto close = [dir](QWidget* dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-            if (box->checkBox()) box->checkBox()->setChecked(true);
+            if (box->checkBox()) {
+                box->checkBox()->setChecked(true);
+                // The offer as the user sees it, kept as a test artefact.
+                box->grab().save(dir + "/compat_dialog_flood.png");
+            }
             box->accept();
         }
     };
