@@ -61,13 +61,17 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
         t.OnDownloadUpdated(*engine);
         return;
     }
-    // Without a question only what the user starts: a site's quick further downloads and
-    // files a desktop runs are asked for, naming the site.
+    // Without a question only what the user starts: files a desktop runs, and a compatibility
+    // page's quick further downloads (that page fetches them itself), are asked for, naming
+    // the site.
     if (!request->isSavePageDownload()) {
         const QUrl site = owner ? owner->WebPage()->url() : request->url();
         const QString host = site.host().isEmpty() ? site.scheme() : site.host();
-        if (FDownloadAsk.MustAsk(host.toStdString(), PlainDownloadName(suggested), GetTickCount()))
-            engine->AskNamingSite(host);
+        const std::string name = PlainDownloadName(suggested);
+        const bool ask = owner && owner->KernelType() == ktIE
+                             ? FDownloadAsk.MustAsk(host.toStdString(), name, GetTickCount())
+                             : IsRunnableDownloadName(name);
+        if (ask) engine->AskNamingSite(host);
     }
     // The download browser's own downloads, saved pages, and compatibility pages (whose
     // profile, with its cookies, fetches the file) go into the list.

@@ -8,10 +8,10 @@ namespace ovx {
 
 bool IsRunnableDownloadName(const std::string& name) {
     static const std::set<std::string> kRunnable = {
-        "desktop",  "sh",  "bash", "zsh", "ksh", "csh",   "fish",    "run",        "bin",
-        "appimage", "exe", "msi",  "bat", "cmd", "com",   "scr",     "pif",        "jar",
-        "py",       "pl",  "rb",   "deb", "rpm", "snap",  "flatpak", "flatpakref", "command",
-        "ps1",      "vbs", "lnk",  "elf", "out", "x86_64"};
+        "desktop",    "sh",      "bash", "zsh", "ksh", "csh", "fish", "run",
+        "appimage",   "exe",     "msi",  "bat", "cmd", "com", "scr",  "pif",
+        "jar",        "py",      "pl",   "rb",  "deb", "rpm", "snap", "flatpak",
+        "flatpakref", "command", "ps1",  "vbs", "lnk", "elf", "out",  "x86_64"};
     // Trailing dots and blanks do not hide an extension.
     std::string trimmed = name;
     while (!trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' '))
