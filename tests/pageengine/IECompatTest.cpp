@@ -4,6 +4,8 @@
 #include "pageengine/pages/IECompatBrowser.h"
 
 #include <QBuffer>
+#include <QTest>
+#include <QWebEngineView>
 #include <QImage>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -225,7 +227,14 @@ TEST_F(IECompatTest, NewWindowAndWindowClosingRequests) {
     b->OnWindowClosing = [&] { ++closing; };
     b->Navigate(Server.Url("/opener.html"));
     ASSERT_TRUE(WaitFor([&] { return HasDoc(Server.Url("/opener.html"), true); }));
-    Eval(*b, "document.getElementById('b').click()");
+    // A script alone may not open windows; the user's click may.
+    Eval(*b, "window.open('/plain.html')");
+    Pump(300);
+    EXPECT_FALSE(popup) << "a pop-up without a gesture";
+    Eval(*b, "document.getElementById('b').style.cssText="
+             "'position:fixed;left:0;top:0;width:200px;height:100px'");
+    Pump(100);
+    QTest::mouseClick(b->View()->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
     ASSERT_TRUE(
         WaitFor([&] { return popup && popup->LocationURL() == Server.Url("/plain.html"); }));
     Eval(*b, "window.close()");

@@ -1,5 +1,6 @@
 // Rules of the page engine that need no page: zoom tables, script texts, options.
 #include "common/TempDir.h"
+#include "pageengine/downloads/DownloadAsk.h"
 #include "pageengine/engine/BrowserOptions.h"
 #include "pageengine/engine/ZoomTable.h"
 #include "pageengine/pages/IECompatBrowser.h"
@@ -72,6 +73,39 @@ TEST(IECompatScript, CommandAddresses) {
     EXPECT_EQ(AboutAddressFromCommandUrl("ovx-about:a%20b%2Fc%"), "about:a b/c%");
     EXPECT_EQ(AboutAddressFromCommandUrl("ovx-about:%E4%B8%AD"), "about:中");
     EXPECT_FALSE(AboutAddressFromCommandUrl("about:x").has_value());
+
+    // Only the page's own token makes a command; the script carries exactly that token.
+    const std::string token = NewCommandToken();
+    EXPECT_EQ(token.size(), 32u);
+    EXPECT_NE(token, NewCommandToken());
+    EXPECT_EQ(TrustedCommandFromUrl("ovx-about:" + token + ".LX_OpenMath", token),
+              "about:LX_OpenMath");
+    for (const std::string& url :
+         {std::string("ovx-about:LX_OpenMath"), "ovx-about:" + NewCommandToken() + ".LX_OpenMath",
+          "ovx-about:." + token, "about:" + token + ".x"})
+        EXPECT_FALSE(TrustedCommandFromUrl(url, token).has_value()) << url;
+    EXPECT_FALSE(TrustedCommandFromUrl("ovx-about:.LX_OpenMath", "").has_value());
+    const std::string script = IECompatInjectedScript(token + "'+alert(1)+'");
+    EXPECT_NE(script.find("'" + token + "ae1'"), std::string::npos); // hex only
+}
+
+TEST(DownloadAsk, RunnableFilesAndQuickFurtherDownloadsAreAskedFor) {
+    const struct {
+        const char* name;
+        bool runnable;
+    } names[] = {{"evil.desktop", true},   {"run.SH", true},     {"app.AppImage", true},
+                 {"setup.exe", true},      {"tool.jar", true},   {"x.sh. ", true},
+                 {"paper.pdf", false},     {"notes.txt", false}, {"sh", false},
+                 {"archive.tar.gz", false}};
+    for (const auto& n : names)
+        EXPECT_EQ(IsRunnableDownloadName(n.name), n.runnable) << n.name;
+
+    TDownloadAsk ask(10000);
+    EXPECT_FALSE(ask.MustAsk("a.test", "one.pdf", 1000)) << "what the user starts";
+    EXPECT_TRUE(ask.MustAsk("a.test", "two.pdf", 1500)) << "a further one right after";
+    EXPECT_FALSE(ask.MustAsk("b.test", "one.pdf", 1600)) << "another site";
+    EXPECT_FALSE(ask.MustAsk("a.test", "three.pdf", 30000)) << "long after";
+    EXPECT_TRUE(ask.MustAsk("c.test", "first.desktop", 40000)) << "always for launchers";
 }
 
 TEST(IECompatScript, ReportsAreParsedStrictly) {

@@ -97,8 +97,8 @@ TEST_F(TChannelTest, EmptyFormulaDoesNothingAndQuotesReachTheConverterIntact) {
 }
 
 TEST_F(TChannelTest, CompleteShowsThePendingAnswerFileOnceAndRendersThePage) {
-    Server.Add("/f.html", kFormulaPage);
-    Open("/f.html");
+    Server.Add("/Template/f.html", kFormulaPage);
+    Open("/Template/f.html");
     TTraceCapture trace;
     // Without a pending answer file: the engine scripts are injected and the page rendered.
     Command("about:Complete");
@@ -137,12 +137,13 @@ TEST_F(TChannelTest, CompleteShowsThePendingAnswerFileOnceAndRendersThePage) {
 }
 
 TEST_F(TChannelTest, EditorAndPageScriptCommands) {
-    Server.Add("/ed.html", "<html><body>"
-                           "<input id=LX_OpenMath_Data value='x^2'>"
-                           "<textarea id=LX_OpenDraw_Data>{\"a\":1}</textarea>"
-                           "<script>var shown=0;function LXEditor_ShowMath(){shown++;}</script>"
-                           "</body></html>");
-    Open("/ed.html");
+    Server.Add("/maker/ed.html",
+               "<html><body>"
+               "<input id=LX_OpenMath_Data value='x^2'>"
+               "<textarea id=LX_OpenDraw_Data>{\"a\":1}</textarea>"
+               "<script>var shown=0;function LXEditor_ShowMath(){shown++;}</script>"
+               "</body></html>");
+    Open("/maker/ed.html");
     TTraceCapture trace;
     Command("about:LX_OpenMath");
     ASSERT_TRUE(WaitFor([&] { return !Posted.empty(); }));

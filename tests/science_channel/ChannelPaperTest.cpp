@@ -166,12 +166,15 @@ TEST_F(TChannelTest, DownloadSEPFetchesAttachmentsThroughTheProfile) {
     EXPECT_EQ(ListPaper(Out / "sound.sep"),
               (std::vector<std::string>{"Body.txt", "Rule.txt", "a1.mp3", "b2.jpg"}));
     EXPECT_EQ(Entry(Out / "sound.sep", "a1.mp3"), std::string(40000, 'A'));
+    // Each command fetches into a folder of its own inside the temporary folder.
+    EXPECT_TRUE(trace.ContainsSubstring("即将下载附件:" + Server.Url("/a1.mp3") + ":" +
+                                        Attachments.Path() + "/cmd-"));
+    EXPECT_TRUE(trace.ContainsSubstring("/b2.jpg")) << "the second attachment";
     EXPECT_TRUE(
-        trace.Contains("即将下载附件:" + Server.Url("/a1.mp3") + ":" + Attachments / "a1.mp3"));
-    EXPECT_TRUE(trace.Contains("试卷附加文件下载成功:fileName=" + Attachments / "b2.jpg"));
+        trace.ContainsSubstring("试卷附加文件下载成功:fileName=" + Attachments.Path() + "/cmd-"));
     // "../../x" became a plain name inside the attachment folder; nothing was written above it.
     EXPECT_FALSE(std::filesystem::exists(Attachments.Path() + "/../../x.mp3"));
-    EXPECT_FALSE(std::filesystem::exists(Attachments / "x.mp3")); // its download failed
+    EXPECT_FALSE(std::filesystem::exists(Attachments.Path() + "/../x.mp3"));
     EXPECT_TRUE(Errors.empty());
 
     // A list that is not JSON: the message, then the paper without attachments.

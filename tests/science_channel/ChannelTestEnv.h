@@ -43,11 +43,15 @@ protected:
         host.IsMakerPage = [](const std::string& url) {
             return url.find("/maker/") != std::string::npos;
         };
+        host.IsTemplatePage = [](const std::string& url) {
+            return url.find("/Template/") != std::string::npos;
+        };
         host.PendingEditorData = &PendingEditorData;
         host.PendingAnswerFile = &PendingAnswerFile;
         host.AppPath = "/opt/ovx/";
         host.AttachmentDir = Attachments.Path() + "/";
         host.Fetcher = Fetcher.get();
+        Adjust(host);
         Channel = std::make_unique<TCommandChannel>(std::move(host));
         Browser =
             std::make_unique<TIECompatBrowser>(GProfiles->IE(), DownloadControlFromFilters({}));
@@ -58,6 +62,8 @@ protected:
             Channel->DocumentComplete(Browser.get(), url);
         };
     }
+    // A suite's own rules for the host (the real trust rules, say).
+    virtual void Adjust(TChannelHost&) {}
     void TearDown() override {
         Browser.reset();
         Channel.reset();

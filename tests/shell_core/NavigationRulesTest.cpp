@@ -116,7 +116,6 @@ TEST(NavigationRules, EngineMemoryAndEnterDecisions) {
 TEST(NavigationRules, MakersDomainsAndStartPage) {
     const std::vector<std::string> domains = {"orbivex.example", "vorix.example"};
     EXPECT_TRUE(IsLXURL("http://WWW.ORBIVEX.EXAMPLE/a", domains));
-    EXPECT_TRUE(IsLXURL("http://x.org/?ref=vorix.example", domains));
     EXPECT_FALSE(IsLXURL("http://x.org/", domains));
 
     test::TTempDir dir;
@@ -129,4 +128,56 @@ TEST(NavigationRules, MakersDomainsAndStartPage) {
     hkcu.WriteDword(key, "Start Page", 5);
     EXPECT_THROW(GetDefaultURL(hkcu), TConfigError);
     unsetenv("XDG_CONFIG_HOME");
+}
+
+// Only the parsed host of an http(s) address makes a maker page; every other part of the
+// address is page-controlled text.
+TEST(NavigationRules, MakerPagesAreKnownByTheirHostAlone) {
+    const std::vector<std::string> domains = {"orbivex.example", ".Vorix.Example", ""};
+    const struct {
+        const char* url;
+        bool maker;
+    } rows[] = {
+        {"http://orbivex.example/", true},
+        {"https://www.orbivex.example:8443/a?b#c", true},
+        {"HTTP://Exam.VORIX.example/x", true},
+        {"http://orbivex.example./x", true},
+        {"http://user:pw@papers.orbivex.example/", true},
+        {"http://any.host/orbivex.example/x.html", false},
+        {"http://x.org/?ref=vorix.example", false},
+        {"http://x.org/#orbivex.example", false},
+        {"http://orbivex.example@evil.test/", false},
+        {"http://evil.test\\@orbivex.example/", false},
+        {"http://evilorbivex.example/", false},
+        {"http://orbivex.example.evil.test/", false},
+        {"ftp://orbivex.example/", false},
+        {"file:///home/u/orbivex.example/a.htm", false},
+        {"about:blank#orbivex.example", false},
+        {"http://orbivex%2eexample/", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(IsLXURL(row.url, domains), row.maker) << row.url;
+    EXPECT_EQ(WebHostOf("http://u@[::1]:80/x"), "[::1]");
+}
+
+TEST(NavigationRules, LocalPagesAreTrustedOnlyInsideTheTemplateFolder) {
+    const std::string dir = "/opt/ovx/Template/";
+    const struct {
+        const char* url;
+        bool trusted;
+    } rows[] = {
+        {"file:///opt/ovx/Template/answer.htm", true},
+        {"file:///opt/ovx/Template/sub/a.htm?x#y", true},
+        {"file://localhost/opt/ovx/Template/answer.htm", true},
+        {"file:///opt/ovx/Template/../Config.ini", false},
+        {"file:///opt/ovx/Template/%2e%2e/x.htm", false},
+        {"file:///opt/ovx/Template", false},
+        {"file:///opt/ovx/TemplateX/a.htm", false},
+        {"file:///tmp/answer.htm", false},
+        {"file://host/opt/ovx/Template/a.htm", false},
+        {"http://127.0.0.1/opt/ovx/Template/a.htm", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(IsTemplatePage(row.url, dir), row.trusted) << row.url;
+    EXPECT_FALSE(IsTemplatePage("file:///opt/ovx/Template/a.htm", ""));
 }

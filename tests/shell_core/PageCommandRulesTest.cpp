@@ -75,3 +75,23 @@ TEST(NavigationRules, UnknownHostsTakeTheChosenDefaultEngine) {
     EXPECT_EQ(memory.GetKernelTypeByURL("http://new.host/x"), ktWebKit);
     EXPECT_EQ(memory.GetKernelTypeByURL("http://old.host/x"), ktIE) << "remembered hosts win";
 }
+
+// A page decides its own size; the picture of it may not ask for unbounded memory.
+TEST(PageCommandRules, PictureSizeIsCappedOnBothSidesAndInArea) {
+    const struct {
+        int w, h, width, height;
+    } rows[] = {
+        {800, 600, 800, 600},
+        {0, -5, 1, 1},
+        {800, 100000, 800, kMaxPictureHeight},
+        {10000000, 600, kMaxPictureWidth, 600},
+        {10000000, 10000000, kMaxPictureWidth, int(kMaxPicturePixels / kMaxPictureWidth)},
+        {4000, 32767, 4000, int(kMaxPicturePixels / 4000)},
+    };
+    for (const auto& r : rows) {
+        const TPictureSize size = PictureSize(r.w, r.h);
+        EXPECT_EQ(size.Width, r.width) << r.w << "x" << r.h;
+        EXPECT_EQ(size.Height, r.height) << r.w << "x" << r.h;
+        EXPECT_LE(int64_t(size.Width) * size.Height, kMaxPicturePixels);
+    }
+}

@@ -34,10 +34,14 @@ void TAccountWindows::ShowNotice(const std::string& title, const std::string& te
 }
 
 void TAccountWindows::OpenLogin() {
-    if (!FService) return;
+    // Requests that arrive while the login window is open (a page repeating a command) add
+    // no second one.
+    if (!FService || FLoginOpen) return;
+    FLoginOpen = true;
     TfrmLogin login(*FService, FOptions.SiteURL, FOptions.MainWindow, FOptions.Texts);
     if (OnLoginCreated) OnLoginCreated(login);
     login.exec();
+    FLoginOpen = false;
 }
 
 void TAccountWindows::ShowLoginError(const std::string& text, const std::string& caption) {

@@ -48,6 +48,7 @@ private:
     TOptions FOptions;
     TAccountService* FService = nullptr;
     QPointer<TfrmMsgHint> FNotice;
+    bool FLoginOpen = false; // one login window at a time
 };
 
 } // namespace ovx

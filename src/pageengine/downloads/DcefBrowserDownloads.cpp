@@ -2,11 +2,13 @@
 // (which hands them to the download browser) or, for the download browser and compatibility
 // pages, the download manager.
 #include "pageengine/downloads/BasicDownloadOSR.h"
+#include "pageengine/downloads/DownloadNaming.h"
 #include "pageengine/downloads/QtEngineDownload.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/BasicBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
+#include "platform/TickCount.h"
 
 #include "pageengine/events/PopupWindow.h"
 
@@ -96,6 +98,18 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
         t.OnBeforeDownload(*engine, suggested);
         t.OnDownloadUpdated(*engine);
         return;
+    }
+    // Without a question only what the user starts: files a desktop runs, and a compatibility
+    // page's quick further downloads (that page fetches them itself), are asked for, naming
+    // the site.
+    if (!request->isSavePageDownload()) {
+        const QUrl site = owner ? owner->WebPage()->url() : request->url();
+        const QString host = site.host().isEmpty() ? site.scheme() : site.host();
+        const std::string name = PlainDownloadName(suggested);
+        const bool ask = owner && owner->KernelType() == ktIE
+                             ? FDownloadAsk.MustAsk(host.toStdString(), name, GetTickCount())
+                             : IsRunnableDownloadName(name);
+        if (ask) engine->AskNamingSite(host);
     }
     // The download browser's own downloads, saved pages, and compatibility pages (whose
     // profile, with its cookies, fetches the file) go into the list.

@@ -80,9 +80,11 @@ std::string TQtEngineDownload::MimeType() const {
 bool TQtEngineDownload::Continue(const std::string& path, bool askUser) {
     if (!FRequest) return false;
     QString target = QString::fromStdString(path);
-    if (askUser) {
-        target = QFileDialog::getSaveFileName(QApplication::activeWindow(),
-                                              PageText("sDownloadSaveAs", "保存文件"), target);
+    if (askUser || !FAskSite.isEmpty()) {
+        QString caption = PageText("sDownloadSaveAs", "保存文件");
+        if (!FAskSite.isEmpty())
+            caption = PageText("sDownloadFromSite", "%s 要保存文件").replace("%s", FAskSite);
+        target = QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, target);
         if (target.isEmpty() || !FRequest) return false;
     }
     const QFileInfo info(target);

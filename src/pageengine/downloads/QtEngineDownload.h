@@ -16,6 +16,8 @@ public:
     std::string SuggestedName() const;
     // Takes a reading of the bytes received, for the speed.
     void Sample();
+    // The user is asked for this download whatever the settings say, naming the site.
+    void AskNamingSite(const QString& site) { FAskSite = site; }
 
     bool IsValid() const override { return !FRequest.isNull(); }
     int Id() const override { return FId; }
@@ -42,6 +44,7 @@ private:
     qint64 FSampleBytes = 0;
     qint64 FSampleMs = 0;
     int64_t FSpeed = 0;
+    QString FAskSite;
 };
 
 } // namespace ovx

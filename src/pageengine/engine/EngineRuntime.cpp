@@ -80,6 +80,10 @@ QWebEngineProfile* TEngineProfiles::Chromium() {
 QWebEngineProfile* TEngineProfiles::IE() {
     if (!FIE) {
         FIE = Make(QStringLiteral("IE"));
+        // As on Chromium pages, a pop-up needs the user's gesture; and a local page (an
+        // answer file's page) may not read other local files.
+        FIE->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        FIE->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         FIE->installUrlSchemeHandler(kCommandScheme, new TCommandSchemeHandler(FIE));
     }
     return FIE;

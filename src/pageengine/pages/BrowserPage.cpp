@@ -80,6 +80,7 @@ void TBrowserPage::Detach() {
         FIEBrowser->OnNewWindow = nullptr;
         FIEBrowser->OnWindowClosing = nullptr;
         FIEBrowser->OnAddFavorite = nullptr;
+        FIEBrowser->OnExternalScheme = nullptr;
         FIEBrowser->Stop();
     }
     if (FIEKeyFilter) FIEKeyFilter->OnKey = nullptr;
@@ -88,6 +89,8 @@ void TBrowserPage::Detach() {
 void TBrowserPage::DeleteWhenIdle() {
     Detach();
     if (!FBasicBrowser) {
+        // Dialogs the page is showing (or keeps opening) end, so the page can go.
+        if (FIEBrowser) FIEBrowser->EndDialogs();
         deleteLater();
         return;
     }
@@ -178,6 +181,7 @@ void TBrowserPage::CreateIE(const std::string& url) {
     FIEBrowser->OnAddFavorite = [this](const std::string& url, const std::string& title) {
         if (FDcefBrowser->OnIEAddFavorite) FDcefBrowser->OnIEAddFavorite(this, url, title);
     };
+    FIEBrowser->OnExternalScheme = [this](const std::string& url) { OpenExternal(url); };
     FIEBrowser->OnWindowClosing = [this] {
         // Close after the engine's signal has returned; the page deletes its view.
         QPointer<TBrowserPage> self(this);

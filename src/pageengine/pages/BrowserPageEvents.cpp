@@ -10,6 +10,7 @@
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/ChromiumPage.h"
 #include "pageengine/pages/DcefBrowser.h"
+#include "pageengine/pages/IECompatBrowser.h"
 #include "platform/TickCount.h"
 
 #include <QDesktopServices>
@@ -237,12 +238,15 @@ void TBrowserPage::OpenExternal(const std::string& url) {
     QString question = PageText("sOpenExternal", "要使用外部程序打开此链接吗？\n%s");
     question.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
     question.replace(QStringLiteral("%s"), QString::fromStdString(url));
+    if (FIEBrowser && FIEBrowser->WindowFlood().Blocked()) return;
+    QWidget* parent = FBasicBrowser ? static_cast<QWidget*>(FBasicBrowser) : FIEBrowser;
     QMessageBox box(QMessageBox::Question, PageText("sHint", "提示"), question,
-                    QMessageBox::Yes | QMessageBox::No, FBasicBrowser);
+                    QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("ovxOpenExternal"));
     box.setTextFormat(Qt::PlainText);
-    if (FBasicBrowser->ChromiumPage()->RunModal(box) == QMessageBox::Yes)
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    const int answer =
+        FBasicBrowser ? FBasicBrowser->ChromiumPage()->RunModal(box) : FIEBrowser->RunModal(box);
+    if (answer == QMessageBox::Yes) QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
 void TBrowserPage::AcceptPopup(QWebEngineNewWindowRequest& request) {

@@ -2,6 +2,7 @@
 
 #include "pageengine/events/PopupWindow.h"
 #include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/EngineSchemes.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
@@ -16,15 +17,6 @@ namespace {
 
 TFrameInfo MainFrame(const QUrl& url) {
     return {true, url.toString().toStdString()};
-}
-
-// Schemes the engine loads itself; any other goes to the desktop's handler, if allowed.
-bool IsEngineScheme(const QString& scheme) {
-    static const QStringList kKnown{"http", "https",  "file",       "ftp",   "about",
-                                    "data", "blob",   "javascript", "local", "view-source",
-                                    "qrc",  "chrome", "devtools",   "res",   "ovx-about",
-                                    "ws",   "wss",    "filesystem", "",      "chrome-error"};
-    return kKnown.contains(scheme.toLower());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "pageengine/pages/IECompatBrowser.h"
 
 #include "pageengine/engine/EngineRuntime.h"
+#include "pageengine/pages/EngineSchemes.h"
 #include "pageengine/pages/IECompatScript.h"
 #include "pageengine/pages/IEShim.h"
 #include "pageengine/pages/IEShimHost.h"
@@ -126,12 +127,29 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
         if (url.scheme() == QLatin1String(kCommandScheme)) {
-            if (auto about =
-                    AboutAddressFromCommandUrl(url.toString(QUrl::FullyEncoded).toStdString()))
+            // Without the page's token the command comes from a document of another origin.
+            if (auto about = TrustedCommandFromUrl(url.toString(QUrl::FullyEncoded).toStdString(),
+                                                   FOwner->FCommandToken))
                 FOwner->HandleCommandNavigation(*about, isMainFrame);
             return false;
         }
+        if (!IsEngineScheme(url.scheme())) {
+            if (FOwner->OnExternalScheme) FOwner->OnExternalScheme(url.toString().toStdString());
+            return false; // the engine never hands such an address to the desktop itself
+        }
         return true;
+    }
+
+    void javaScriptAlert(const QUrl& origin, const QString& msg) override {
+        FOwner->RunJsDialog(TIECompatBrowser::TJsDialog::Alert, origin, msg, {}, nullptr);
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& msg) override {
+        return FOwner->RunJsDialog(TIECompatBrowser::TJsDialog::Confirm, origin, msg, {}, nullptr);
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue,
+                          QString* result) override {
+        return FOwner->RunJsDialog(TIECompatBrowser::TJsDialog::Prompt, origin, msg, defaultValue,
+                                   result);
     }
 
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
@@ -162,10 +180,11 @@ TIECompatBrowser::TIECompatBrowser(QWebEngineProfile* profile, unsigned download
     FPage = new TIECompatPage(profile, this);
     FInterceptor = new TIEContentInterceptor(this);
     FPage->setUrlRequestInterceptor(FInterceptor);
+    FCommandToken = NewCommandToken();
 
     QWebEngineScript script;
     script.setName(QStringLiteral("ovx-compat"));
-    script.setSourceCode(QString::fromStdString(IECompatInjectedScript()));
+    script.setSourceCode(QString::fromStdString(IECompatInjectedScript(FCommandToken)));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setRunsOnSubFrames(true);
     script.setWorldId(QWebEngineScript::MainWorld);
@@ -270,6 +289,8 @@ bool TIECompatBrowser::HasDocument() const {
 void TIECompatBrowser::HandleReport(const std::string& line) {
     const auto report = ParseIEScriptReport(line);
     if (!report) return;
+    // A report is the page's own text: it may name a document, never start a command.
+    if (IsAboutCommandAddress(report->Value)) return;
     if (FShimHost->HandleReport(*report)) return;
     if (report->Kind == "status") {
         if (OnStatusTextChange) OnStatusTextChange(report->Value);
@@ -287,6 +308,8 @@ void TIECompatBrowser::HandleCommandNavigation(const std::string& aboutAddress, 
 
 void TIECompatBrowser::HandleLoadStarted() {
     FBusy = true;
+    ++FDocumentSerial;
+    FWindowFlood.Reset();
     if (OnDownloadBegin) OnDownloadBegin();
 }
 

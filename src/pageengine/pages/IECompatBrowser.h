@@ -15,11 +15,22 @@
 //   OnWindowClosing()  the page's script asks to close its window (window.close()).
 //   OnAddFavorite(url, title)  the page called window.external.AddFavorite right after the
 //       user acted on it, with a web address: show the browser's add-to-favorites dialog.
+//   OnExternalScheme(url)  a link or script of the page asks for an address of a scheme the
+//       engine does not load itself (a desktop program's); nothing is started without it.
+//
+// Commands count only when they come from the top-level document or a frame of its origin:
+// the injected script of those documents alone knows this page's command token.
+#include "pageengine/events/DialogFlood.h"
+
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+class QDialog;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWebEnginePage;
@@ -116,6 +127,16 @@ public:
     void SetDownloadControl(unsigned options);
     unsigned DownloadControl() const { return FDownloadControl; }
 
+    // A document's identity: changes with every top-level load, so an answer meant for one
+    // document never reaches the next.
+    uint64_t DocumentSerial() const { return FDocumentSerial; }
+    // Every window the page can raise (script dialogs, the command channel's boxes, save
+    // dialogs, logins, editors) counts here; the user may stop them for the document.
+    TDialogFlood& WindowFlood() { return FWindowFlood; }
+    // Runs a dialog of the page; closing the page rejects it (and any that follow).
+    int RunModal(QDialog& dialog);
+    void EndDialogs();
+
     void SetFocusToDocument();
     QWebEngineView* View() const { return FView; }
     QWebEnginePage* Page() const;
@@ -130,6 +151,7 @@ public:
     std::function<TIECompatBrowser*()> OnNewWindow;
     std::function<void()> OnWindowClosing;
     std::function<void(const std::string& url, const std::string& title)> OnAddFavorite;
+    std::function<void(const std::string& url)> OnExternalScheme;
 
 private:
     friend class TIECompatPage;
@@ -141,6 +163,10 @@ private:
     void ApplyDownloadControl();
     void RunForText(const std::string& script, TTextResult done);
     void RunForBool(const std::string& script, std::function<void(bool)> done);
+    // alert (no result), confirm and prompt of the page's scripts, with the flood guard.
+    enum class TJsDialog { Alert, Confirm, Prompt };
+    bool RunJsDialog(TJsDialog kind, const QUrl& origin, const QString& text,
+                     const QString& defaultText, QString* result);
 
     QWebEngineView* FView = nullptr;
     TIECompatPage* FPage = nullptr;
@@ -153,6 +179,11 @@ private:
     // Cancelling a top-level command navigation still makes the engine report a load that
     // started and failed; those two signals are not real loads.
     int FCancelledTopLoads = 0;
+    std::string FCommandToken; // random, per page; only trusted documents' script holds it
+    uint64_t FDocumentSerial = 0;
+    TDialogFlood FWindowFlood;
+    std::vector<QPointer<QDialog>> FDialogs;
+    bool FEndingDialogs = false;
 };
 
 } // namespace ovx

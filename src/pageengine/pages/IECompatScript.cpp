@@ -2,10 +2,11 @@
 
 #include <cctype>
 #include <cstdio>
+#include <random>
 
 namespace ovx {
 
-const std::string& IECompatInjectedScript() {
+std::string IECompatInjectedScript(std::string_view commandToken) {
     static const std::string script = R"JS((function () {
   if (window.__ovxCompat) return;
   Object.defineProperty(window, '__ovxCompat', { value: true });
@@ -18,7 +19,17 @@ const std::string& IECompatInjectedScript() {
   function isCommand(u) {
     return typeof u === 'string' && /^about:/i.test(u) && !/^about:(blank|srcdoc)(?![^#?])/i.test(u);
   }
-  function rerouted(u) { return 'ovx-about:' + encodeURIComponent(u.substring(6)); }
+  // Commands count from the top-level document and frames of its origin; a frame of
+  // another origin (an advertisement) reroutes without the token, and the host ignores it.
+  var commandToken = '@COMMAND_TOKEN@';
+  var topWindow = window.top;
+  function mayCommand() {
+    if (window === topWindow) return true;
+    try { return topWindow.location.origin === location.origin; } catch (e) { return false; }
+  }
+  function rerouted(u) {
+    return 'ovx-about:' + (mayCommand() ? commandToken + '.' : '') + encodeURIComponent(u.substring(6));
+  }
   function isFrame(el) { return el && el.tagName && /^i?frame$/i.test(el.tagName); }
 
   var statusText = '';
@@ -86,7 +97,23 @@ const std::string& IECompatInjectedScript() {
   }, true);
   window.addEventListener('load', function () { report('dc', location.href); });
 })();)JS";
-    return script;
+    std::string out = script;
+    const std::string_view mark = "@COMMAND_TOKEN@";
+    // The token is hex; anything else could break out of the literal.
+    std::string token;
+    for (char c : commandToken)
+        if (std::isxdigit(static_cast<unsigned char>(c))) token += c;
+    out.replace(out.find(mark), mark.size(), token);
+    return out;
+}
+
+std::string NewCommandToken() {
+    std::random_device random;
+    std::string token;
+    static const char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i)
+        token += kHex[random() & 15];
+    return token;
 }
 
 namespace {
@@ -239,6 +266,12 @@ std::optional<std::string> AboutAddressFromCommandUrl(std::string_view url) {
         }
     }
     return out;
+}
+
+std::optional<std::string> TrustedCommandFromUrl(std::string_view url, std::string_view token) {
+    const std::string prefix = "ovx-about:" + std::string(token) + ".";
+    if (token.empty() || url.substr(0, prefix.size()) != prefix) return std::nullopt;
+    return AboutAddressFromCommandUrl("ovx-about:" + std::string(url.substr(prefix.size())));
 }
 
 std::string JsQuote(std::string_view text) {

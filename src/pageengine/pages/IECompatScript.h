@@ -13,7 +13,11 @@ inline constexpr char kIEReportMarker[] = "\x01ovx\x01";
 // into reports, reports each frame's finished document, and reroutes "about:" command
 // addresses (frame src attributes and properties, frames inserted with such a src, link
 // clicks, location changes) to the private command scheme before Chromium blocks them.
-const std::string& IECompatInjectedScript();
+// Only documents of the top-level document's origin put commandToken into their command
+// addresses.
+std::string IECompatInjectedScript(std::string_view commandToken);
+// A fresh random token (hex) for one page's commands.
+std::string NewCommandToken();
 
 // One report of the injected script, decoded from a console line.
 struct TIEScriptReport {
@@ -28,6 +32,9 @@ std::optional<TIEScriptReport> ParseIEScriptReport(std::string_view consoleLine)
 bool IsAboutCommandAddress(std::string_view address);
 // "ovx-about:<percent-encoded name>" back to "about:<name>"; nullopt for other addresses.
 std::optional<std::string> AboutAddressFromCommandUrl(std::string_view url);
+// "ovx-about:<token>.<percent-encoded name>" to "about:<name>" when token is the page's;
+// nullopt for any other address (a command without the token, or with another).
+std::optional<std::string> TrustedCommandFromUrl(std::string_view url, std::string_view token);
 
 // A JavaScript string literal (double quotes) holding text exactly.
 std::string JsQuote(std::string_view text);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ class TIECompatBrowser;
 class TProfileFetcher;
 class TScriptControl;
 struct TAttachment;
+class TCommandFolder;
 struct TPaperText;
 
 // What the channel needs from the main window.
@@ -29,14 +31,32 @@ struct TChannelHost {
     std::function<TScriptControl*()> ScriptEngine;
     // Text of a resource pack entry (decoded); throws when the pack cannot be read.
     std::function<std::string(const std::string& entry)> PackEntry;
-    // Pages of the maker's own sites, which may save papers without asking.
+    // Pages of the maker's own sites (by host) and the program's own template pages: they
+    // may save papers without asking and learn the program's folder.
     std::function<bool(const std::string& url)> IsMakerPage;
+    // The program's own template pages ("file:" inside its "Template/" folder).
+    std::function<bool(const std::string& url)> IsTemplatePage;
+    // The page the user sees; editors open only for it.
+    std::function<bool(TIECompatBrowser* page)> IsActivePage;
+    // An editor window is open; further open commands are ignored meanwhile.
+    std::function<bool()> EditorOpen;
+    // Ties the editor about to open to the page and document that asked for it.
+    std::function<void(TIECompatBrowser* page)> BindEditor;
+    // The page raised its second window within a short time: true stops its windows.
+    std::function<bool(TIECompatBrowser* page)> OfferStopWindows;
+    // Whether the pending answer file was meant for this page (its tab).
+    std::function<bool(TIECompatBrowser* page)> OwnsAnswerFile;
     std::string* PendingEditorData = nullptr;
     std::optional<std::string>* PendingAnswerFile = nullptr;
     std::string AppPath;       // program folder, trailing '/'
     std::string AttachmentDir; // the program's own temporary folder, trailing '/'
     TProfileFetcher* Fetcher = nullptr;
 };
+
+// Limits on the formulas a page hands to the host script engine.
+inline constexpr size_t kMaxFormulaBytes = 64 * 1024;
+inline constexpr int kFormulaTimeoutMs = 2000;
+inline constexpr size_t kMaxQueuedFormulas = 256; // per page, waiting behind the running one
 
 class TCommandChannel {
 public:
@@ -54,26 +74,37 @@ private:
     using TPage = QPointer<TIECompatBrowser>;
 
     void RenderLatex(TPage page, const std::string& suffix);
+    void NextFormula(TPage page);
     void ShowLatex(TPage page, const std::string& formula, const std::string& suffix);
+    void ConvertedLatex(TPage page, bool ok, const std::string& converted,
+                        const std::string& suffix);
+    bool MayRaiseWindow(TPage page);
+    void WindowClosed(TPage page);
+    bool MayFetch(TPage page, const std::string& command);
     void Complete(TPage page, bool showAnswer, bool render, const std::string& traceModule,
                   const std::string& traceText);
     void OpenEditor(TPage page, const std::string& elementId, const std::string& traceModule,
                     int message);
-    bool LoginGate();
+    bool LoginGate(TPage page);
     void GetPaper(TPage page);
     void DownloadPaper(TPage page);
     void DownloadSEP(TPage page);
     void DownloadFile(TPage page, bool withAttachments);
-    void SaveAsked(const std::string& filter, const std::string& ext, const TPaperText& text,
-                   const std::vector<TAttachment>& attachments);
-    std::vector<TAttachment> AttachmentsFrom(bool found, const std::string& json);
-    void FetchAttachments(std::vector<TAttachment> list, bool announce, std::function<void()> then);
+    void SaveAsked(TPage page, const std::string& filter, const std::string& ext,
+                   const TPaperText& text, const std::vector<TAttachment>& attachments,
+                   const std::string& attachmentDir);
+    std::vector<TAttachment> AttachmentsFrom(TPage page, bool found, const std::string& json);
+    void FetchAttachments(std::vector<TAttachment> list, std::shared_ptr<TCommandFolder> folder,
+                          bool announce, std::function<void()> then);
     void FetchPaper(TPage page, const std::string& address,
                     std::function<void(const TPaperText&)> then);
     const std::string& EngineEntry(const std::string& name);
 
     TChannelHost FHost;
     std::string FLatexEngine, FCanvasEngine; // decoded entries, read on first injection
+    bool FWindowOpen = false;                // a box or dialog of the channel is showing
+    // Answers of the engine thread come back only while the channel exists.
+    std::shared_ptr<TCommandChannel*> FAlive;
 };
 
 } // namespace ovx

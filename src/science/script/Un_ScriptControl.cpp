@@ -257,24 +257,51 @@ std::string TScriptControl::Eval(std::string_view Expression) {
     });
 }
 
+namespace {
+
+// Calls the function at a dotted path on the engine's thread.
+template <class TEngineT>
+std::string CallAt(TEngineT& engine, const std::string& name, const std::vector<std::string>& Args,
+                   int timeout) {
+    QJSValue owner = engine.Js().globalObject();
+    QJSValue function = owner;
+    for (const QString& part : QString::fromStdString(name).split(QLatin1Char('.'))) {
+        if (!function.isObject()) break;
+        owner = function;
+        function = owner.property(part);
+    }
+    if (!function.isCallable()) throw EScriptError("TypeError: " + name + " is not a function");
+    QJSValueList args;
+    for (const std::string& arg : Args)
+        args.append(QJSValue(ToQString(arg)));
+    return TextOf(engine.Guarded(
+        timeout, [&](QJSEngine&) { return function.callWithInstance(owner, args); }));
+}
+
+} // namespace
+
 std::string TScriptControl::Run(std::string_view ProcedureName,
                                 const std::vector<std::string>& Args) {
     const std::string name(ProcedureName);
     const int timeout = FTimeout;
-    return Thread().Invoke([name, Args, timeout](TEngine& engine) {
-        QJSValue owner = engine.Js().globalObject();
-        QJSValue function = owner;
-        for (const QString& part : QString::fromStdString(name).split(QLatin1Char('.'))) {
-            if (!function.isObject()) break;
-            owner = function;
-            function = owner.property(part);
+    return Thread().Invoke(
+        [name, Args, timeout](TEngine& engine) { return CallAt(engine, name, Args, timeout); });
+}
+
+void TScriptControl::RunInBackground(std::string_view ProcedureName,
+                                     const std::vector<std::string>& Args, int timeoutMs,
+                                     std::function<void(bool, const std::string&)> done) {
+    const std::string name(ProcedureName);
+    Thread().Post([name, Args, timeoutMs, done = std::move(done)](TEngine& engine) {
+        std::string text;
+        bool ok = true;
+        try {
+            text = CallAt(engine, name, Args, timeoutMs);
+        } catch (const std::exception& e) {
+            ok = false;
+            text = e.what();
         }
-        if (!function.isCallable()) throw EScriptError("TypeError: " + name + " is not a function");
-        QJSValueList args;
-        for (const std::string& arg : Args)
-            args.append(QJSValue(ToQString(arg)));
-        return TextOf(engine.Guarded(
-            timeout, [&](QJSEngine&) { return function.callWithInstance(owner, args); }));
+        if (done) done(ok, text);
     });
 }
 

@@ -36,6 +36,10 @@ public:
     // Calls the function at a dotted path ("LXLatexEngine.xmlRender") with text arguments,
     // which are passed as values and never pass through the parser.
     std::string Run(std::string_view ProcedureName, const std::vector<std::string>& Args);
+    // Queues a call like Run and returns at once; done gets the text (ok) or the engine's
+    // message (not ok) on the engine's thread. timeoutMs limits this call alone.
+    void RunInBackground(std::string_view ProcedureName, const std::vector<std::string>& Args,
+                         int timeoutMs, std::function<void(bool ok, const std::string&)> done);
     // Drops all code: the next call starts with a fresh engine.
     void Reset();
 

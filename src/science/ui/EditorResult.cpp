@@ -14,6 +14,9 @@ TIECompatBrowser* OpeningCompatPage(const TEditorOrigin& origin) {
     if (!page || page->PageID() != origin.PageID || page->KernelType() != ktIE) return nullptr;
     TIECompatBrowser* ie = page->IEBrowser();
     if (!ie || !ie->HasDocument() || ie->LocationURL() != origin.URL) return nullptr;
+    // Bound to the asking page: it must be that page, still showing that document.
+    if (origin.Page && (origin.Page != ie || ie->DocumentSerial() != origin.Document))
+        return nullptr;
     return ie;
 }
 
@@ -27,6 +30,20 @@ TEditorOrigin EditorOriginOf(TCustomDcefBrowser* browser) {
         origin.PageID = page->PageID();
         if (page->IEBrowser()) origin.URL = page->IEBrowser()->LocationURL();
     }
+    return origin;
+}
+
+TEditorOrigin EditorOriginOfPage(TCustomDcefBrowser* browser, TIECompatBrowser* ie) {
+    TEditorOrigin origin;
+    origin.Browser = browser;
+    origin.Page = ie;
+    if (!browser || !ie) return origin;
+    for (int i = 0; i < browser->PageCount(); ++i) {
+        TBrowserPage* page = browser->GetPageByIndex(i);
+        if (page && page->IEBrowser() == ie) origin.PageID = page->PageID();
+    }
+    origin.URL = ie->LocationURL();
+    origin.Document = ie->DocumentSerial();
     return origin;
 }
 

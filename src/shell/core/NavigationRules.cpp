@@ -65,10 +65,87 @@ std::string GetDefaultURL(const TRegistry& hkcu) {
     return value.value_or("");
 }
 
+std::string WebHostOf(std::string_view url) {
+    const std::string text = LowerAscii(Trim(url));
+    std::string_view rest;
+    for (std::string_view scheme : {"http://", "https://"})
+        if (text.rfind(scheme, 0) == 0) rest = std::string_view(text).substr(scheme.size());
+    if (rest.empty()) return {};
+    // The authority ends at the first "/", "?", "#" or backslash (which browsers read as "/").
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority = authority.substr(at + 1);
+    std::string host;
+    if (!authority.empty() && authority.front() == '[') {
+        host = std::string(authority.substr(0, authority.find(']') + 1));
+    } else {
+        host = std::string(authority.substr(0, authority.find(':')));
+    }
+    // "maker.example." names the same host as "maker.example".
+    while (!host.empty() && host.back() == '.')
+        host.pop_back();
+    // A host with percent escapes or spaces is not one the engine would load as written.
+    if (host.find_first_of("% \t") != std::string::npos) return {};
+    return host;
+}
+
 bool IsLXURL(std::string_view url, const std::vector<std::string>& domains) {
-    for (const std::string& domain : domains)
-        if (!domain.empty() && ContainsNoCase(url, domain)) return true;
+    const std::string host = WebHostOf(url);
+    if (host.empty()) return false;
+    for (const std::string& listed : domains) {
+        std::string domain = LowerAscii(Trim(listed));
+        while (!domain.empty() && domain.front() == '.')
+            domain.erase(0, 1);
+        if (domain.empty()) continue;
+        if (host == domain) return true;
+        if (host.size() > domain.size() + 1 && host.ends_with(domain) &&
+            host[host.size() - domain.size() - 1] == '.')
+            return true;
+    }
     return false;
+}
+
+namespace {
+
+std::string PercentDecoded(std::string_view text) {
+    const auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+            hex(text[i + 2]) >= 0) {
+            out += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool IsTemplatePage(std::string_view url, std::string_view templateDir) {
+    if (templateDir.empty() || !StartsWithNoCase(url, "file://")) return false;
+    std::string_view rest = url.substr(7);
+    // Only local files: "file:///path" or "file://localhost/path".
+    if (StartsWithNoCase(rest, "localhost/")) rest.remove_prefix(9);
+    if (rest.empty() || rest.front() != '/') return false;
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const std::string decoded = PercentDecoded(rest);
+    if (decoded.find('\0') != std::string::npos) return false;
+    namespace fs = std::filesystem;
+    const fs::path file = fs::path(decoded).lexically_normal();
+    fs::path dir = fs::path(std::string(templateDir)).lexically_normal();
+    if (!dir.has_filename()) dir = dir.parent_path();
+    const fs::path relative = file.lexically_relative(dir);
+    if (relative.empty()) return false;
+    const std::string first = relative.begin()->string();
+    return first != ".." && first != "." && !relative.is_absolute();
 }
 
 TNormalisedEntry NormaliseAddressEntry(std::string_view input, std::string_view templateURL) {

@@ -36,8 +36,15 @@ private:
 // Throws TConfigError when the value is not text.
 std::string GetDefaultURL(const TRegistry& hkcu);
 
-// True when one of the maker's domain names occurs in the address, letter case ignored.
+// The lower-case host of an http or https address (user info, port, path, query and
+// fragment taken off); empty for any other address.
+std::string WebHostOf(std::string_view url);
+// True for a page of the maker's own sites: an http or https address whose host equals one
+// of the domains or ends in "." + one, letter case ignored. Nothing else of the address counts.
 bool IsLXURL(std::string_view url, const std::vector<std::string>& domains);
+// True for a "file:" address of a file inside templateDir (the program's own "Template/"
+// folder, absolute); "." and ".." parts (also percent-encoded) are resolved first.
+bool IsTemplatePage(std::string_view url, std::string_view templateDir);
 
 // Steps 1 and 2 of Enter: trimmed text → the address to open, or nothing.
 struct TNormalisedEntry {

@@ -37,6 +37,13 @@ TOpenFileAction OpenFileActionFor(std::string_view path) {
     return TOpenFileAction::AssociatedProgram;
 }
 
+TPictureSize PictureSize(int pageWidth, int pageHeight) {
+    const int width = std::clamp(pageWidth, 1, kMaxPictureWidth);
+    int height = std::clamp(pageHeight, 1, kMaxPictureHeight);
+    if (int64_t(width) * height > kMaxPicturePixels) height = int(kMaxPicturePixels / width);
+    return {width, height};
+}
+
 std::string PictureFileName(std::string_view chosen, int filterIndex) {
     static constexpr std::array<std::string_view, 4> kExt{".jpg", ".bmp", ".png", ".gif"};
     if (filterIndex < 1 || filterIndex > 4) return std::string(chosen);

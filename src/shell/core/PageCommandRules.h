@@ -1,6 +1,7 @@
 #pragma once
 // Rules of the page commands that need no window: which engine opens a chosen file, the
 // picture file's name and format, and the file name of a page's saved source.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,14 @@ std::string PictureFileName(std::string_view chosen, int filterIndex);
 const char* PictureFormat(int filterIndex);
 // The tallest picture the imaging code can hold; longer pages are cut there.
 inline constexpr int kMaxPictureHeight = 32767;
+// A page's size asks for the picture's memory: both sides and the area are capped (the
+// area at 256 MiB of 32-bit pixels), cutting the height first.
+inline constexpr int kMaxPictureWidth = 16384;
+inline constexpr int64_t kMaxPicturePixels = 64LL * 1024 * 1024;
+struct TPictureSize {
+    int Width, Height;
+};
+TPictureSize PictureSize(int pageWidth, int pageHeight);
 
 // Ten characters of the address from its eighth on, every character a file name cannot hold
 // replaced by "_", plus ".txt"; an address shorter than eight characters gives ".txt".

@@ -186,25 +186,27 @@ void TPageCommands::GrabWholeDocument(TBrowserPage* page, const QString& file, i
         "document.body?document.body.offsetHeight:0)",
         [this, browser, file, filterIndex, finish](const std::string& heightText) {
             if (!browser) return finish(false);
-            const int height = std::min(std::max(QString::fromStdString(heightText).toInt(), 1),
-                                        kMaxPictureHeight);
+            const int height = PictureSize(1, QString::fromStdString(heightText).toInt()).Height;
             browser->setFixedHeight(height);
             browser->ExecHostScript(
                 "document.documentElement.scrollWidth",
                 [this, browser, file, filterIndex, height, finish](const std::string& widthText) {
                     if (!browser) return finish(false);
-                    const int width =
-                        std::max(QString::fromStdString(widthText).toInt(), browser->width());
-                    browser->setFixedSize(width, height);
+                    const TPictureSize size = PictureSize(
+                        std::max(QString::fromStdString(widthText).toInt(), browser->width()),
+                        height);
+                    browser->setFixedSize(size.Width, size.Height);
                     // The engine paints the newly exposed part in its own time: grab until
                     // two pictures in a row agree (a blank page only after a longer calm).
-                    WaitForRendererHeight(browser, height, 0, [browser, file, filterIndex, finish] {
-                        WaitForSteadyPicture(browser, 0, 0, QImage(),
-                                             [file, filterIndex, finish](const QImage& picture) {
-                                                 finish(!picture.isNull() &&
-                                                        SavePicture(picture, file, filterIndex));
-                                             });
-                    });
+                    WaitForRendererHeight(
+                        browser, size.Height, 0, [browser, file, filterIndex, finish] {
+                            WaitForSteadyPicture(
+                                browser, 0, 0, QImage(),
+                                [file, filterIndex, finish](const QImage& picture) {
+                                    finish(!picture.isNull() &&
+                                           SavePicture(picture, file, filterIndex));
+                                });
+                        });
                 });
         });
 }

@@ -24,6 +24,7 @@ TfrmPageProperties::TfrmPageProperties(const QString& title, const QString& addr
     const char* labels[] = {"标题：", "地址：", "内核：", "大小：", "修改日期："};
     for (int i = 0; i < FValues.size(); ++i) {
         auto* value = new QLabel(FValues[i], this);
+        value->setTextFormat(Qt::PlainText); // a page's title is not markup
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
         value->setMaximumWidth(420);

@@ -12,7 +12,10 @@ namespace ovx {
 TShellDialogs TShellDialogs::Standard() {
     TShellDialogs d;
     d.Inform = [](QWidget* parent, const QString& caption, const QString& text) {
-        QMessageBox::information(parent, caption, text);
+        // Texts carry page titles and addresses: never markup.
+        QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     };
     d.Ask = [](QWidget* parent, const QString& caption, const QString& text, bool defaultNo) {
         return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,

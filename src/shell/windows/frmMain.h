@@ -4,6 +4,7 @@
 #include "config/ConfigXml.h"
 #include "look/ui/BaseForm.h"
 #include "pageengine/engine/KernelType.h"
+#include "science/ui/EditorResult.h"
 #include "shell/core/AppFolders.h"
 #include "shell/core/NavigationRules.h"
 #include "shell/wiring/ShellHooks.h"
@@ -98,10 +99,13 @@ public:
     const std::string& MachineId() const { return FMachineId; }
     // The last typed address that named a ".stp" answer file; the command channel clears it.
     std::optional<std::string> PendingAnswerFile;
+    int PendingAnswerPageID = -1; // the tab the answer file was opened in
     std::string PageScriptPreamble = "var RUDeduduv={version:\"1.0\"};";
     // Text the next formula or graph editor opens with (messages 1028 and 1029); the command
     // channel sets it and it stays until the next open command.
     std::string PendingEditorData;
+    // The page and document that sent PendingEditorData: the editor's result goes only there.
+    TEditorOrigin PendingEditorOrigin;
     bool Closing() const { return FClosing; }
     // False when window creation stopped at a configuration error.
     bool CreatedCompletely() const { return FCreatedCompletely; }

@@ -177,6 +177,7 @@ void TfrmMain::cbURLEnter() {
         DecideEnter(typed, activeKernel, *FEngineMemory, FContext.Folders.TemplateURL);
     if (d.PendingAnswer) {
         PendingAnswerFile = d.PendingAnswer;
+        PendingAnswerPageID = -1;
         cbURL->SetText(d.Address);
     }
     if (d.Action == TEnterDecision::Nothing) return;
@@ -185,6 +186,9 @@ void TfrmMain::cbURLEnter() {
         MyBrowser1->Load(d.Address);
     else
         OpenHost(d.Kernel, d.Address);
+    // The answer file belongs to the tab that went to the answer page.
+    if (d.PendingAnswer)
+        if (TBrowserPage* page = MyBrowser1->ActivePage()) PendingAnswerPageID = page->PageID();
 }
 
 void TfrmMain::btnConvertClick() {

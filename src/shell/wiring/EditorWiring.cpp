@@ -3,6 +3,8 @@
 #include "look/ui/WindowMessage.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/DcefBrowser.h"
+#include "pageengine/pages/IECompatBrowser.h"
+#include "platform/TickCount.h"
 #include "science/ui/EditorResult.h"
 #include "science/ui/frmDraw.h"
 #include "science/ui/frmMath.h"
@@ -60,10 +62,24 @@ TEditorHost HostFor(TfrmMain& window, TEngineProfiles& profiles,
     host.ProgramDir = window.Folders().ProgramDir;
     host.TempDir = window.Folders().TempDir;
     host.MainWindow = &window;
-    TfrmMain* w = &window;
-    host.PendingEditorData = [w] { return w->PendingEditorData; };
+    // The editor keeps the data it opened with; a later command cannot swap it.
+    host.PendingEditorData = [data = window.PendingEditorData] { return data; };
     host.LanguageName = languageName;
     return host;
+}
+
+// The page that asked for the editor, else (a menu command) the active page.
+TEditorOrigin OriginFor(TfrmMain& window) {
+    TEditorOrigin origin = window.PendingEditorOrigin;
+    window.PendingEditorOrigin = {};
+    return origin.Page ? origin : EditorOriginOf(window.MyBrowser1);
+}
+
+// An editor's closing counts for the asking page's flood guard, like a closed dialog.
+void CountClose(QWidget* editor, const TEditorOrigin& origin) {
+    QObject::connect(editor, &QObject::destroyed, [page = origin.Page] {
+        if (page) page->WindowFlood().Closed(GetTickCount(), false);
+    });
 }
 
 } // namespace
@@ -77,20 +93,30 @@ TfrmDraw* TEditorWiring::Draw() const {
 }
 
 void TEditorWiring::OpenMath() {
-    if (FMath) return;
+    // One editor at a time; a request while one is open is dropped.
+    if (FMath || FDraw) {
+        FWindow.PendingEditorOrigin = {};
+        return;
+    }
     TEditorHost host = HostFor(FWindow, FProfiles, FLanguageName);
-    const TEditorOrigin origin = EditorOriginOf(FWindow.MyBrowser1);
+    const TEditorOrigin origin = OriginFor(FWindow);
     host.Insert = [origin](const std::string& result) { InsertMath(origin, result); };
     FMath = new TfrmMath(std::move(host));
+    CountClose(FMath, origin);
     FMath->show();
 }
 
 void TEditorWiring::OpenDraw() {
-    if (FDraw) return;
+    // One editor at a time; a request while one is open is dropped.
+    if (FMath || FDraw) {
+        FWindow.PendingEditorOrigin = {};
+        return;
+    }
     TEditorHost host = HostFor(FWindow, FProfiles, FLanguageName);
-    const TEditorOrigin origin = EditorOriginOf(FWindow.MyBrowser1);
+    const TEditorOrigin origin = OriginFor(FWindow);
     host.Insert = [origin](const std::string& result) { InsertDraw(origin, result); };
     FDraw = new TfrmDraw(std::move(host));
+    CountClose(FDraw, origin);
     FDraw->show();
 }
 

@@ -6,6 +6,7 @@
 #include "look/ui/WindowMessage.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
 #include "pageengine/pages/IECompatBrowser.h"
 #include "platform/TickCount.h"
 #include "platform/Trace.h"
@@ -15,9 +16,13 @@
 #include "science/script/Un_CodeHost.h"
 #include "science/script/Un_ScriptControl.h"
 #include "shell/core/DialogFolders.h"
+#include "science/ui/EditorResult.h"
+#include "science/ui/frmDraw.h"
+#include "science/ui/frmMath.h"
 #include "shell/core/NavigationRules.h"
 #include "shell/windows/frmMain.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -32,6 +37,23 @@ QString DialogFilter(const std::string& filter) {
     const size_t bar = filter.find('|');
     if (bar == std::string::npos) return QString::fromStdString(filter);
     return QString::fromStdString(filter.substr(0, bar) + " (" + filter.substr(bar + 1) + ")");
+}
+
+constexpr int kOpenLogin = 1024 + 7;
+
+// A page keeps raising windows: the user may stop them (the page's host is named).
+bool AskStopPageWindows(QWidget* parent, const std::string& url) {
+    QString text = QString::fromStdString(
+        MsgOr("sStopPageWindows", "此网页正在反复打开窗口：%s\n要阻止此网页再打开窗口吗？"));
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    const QUrl address(QString::fromStdString(url));
+    text.replace(QStringLiteral("%s"),
+                 address.host().isEmpty() ? address.toString() : address.host());
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(MsgOr("sHint", "提示")), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("ovxStopPageWindows"));
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
 }
 
 // The program's own temporary folder, readable by the user alone.
@@ -100,7 +122,16 @@ void TScienceWiring::Ensure(TfrmMain& window) {
 
     TChannelHost host;
     host.AccountNumber = FAccountNumber;
-    host.PostToMainWindow = [w](int message) { PostWindowMessage(w, message); };
+    host.PostToMainWindow = [w](int message) {
+        // The login window opens now, inside the channel's window guard, so a page that
+        // repeats its command meanwhile cannot stack boxes and logins.
+        if (message == kOpenLogin) {
+            TWindowMessageEvent event(message);
+            QCoreApplication::sendEvent(w, &event);
+            return;
+        }
+        PostWindowMessage(w, message);
+    };
     host.ShowError = [w](const std::string& text, const std::string& caption) {
         QMessageBox::critical(w, QString::fromStdString(caption), QString::fromStdString(text));
     };
@@ -119,8 +150,31 @@ void TScienceWiring::Ensure(TfrmMain& window) {
         return FMsc.get();
     };
     host.PackEntry = [](const std::string& entry) { return DecodeScript(GetCodeFromDat(entry)); };
-    host.IsMakerPage = [w](const std::string& url) {
-        return IsLXURL(url, w->Deployment().Domains);
+    const std::string templateDir = window.Folders().ProgramDir + "Template/";
+    host.IsMakerPage = [w, templateDir](const std::string& url) {
+        return IsLXURL(url, w->Deployment().Domains) || IsTemplatePage(url, templateDir);
+    };
+    host.IsTemplatePage = [templateDir](const std::string& url) {
+        return IsTemplatePage(url, templateDir);
+    };
+    host.IsActivePage = [w](TIECompatBrowser* browser) {
+        TBrowserPage* active = w->MyBrowser1->ActivePage();
+        return active && active->IEBrowser() == browser;
+    };
+    host.EditorOpen = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (dynamic_cast<TfrmMath*>(top) || dynamic_cast<TfrmDraw*>(top)) return true;
+        return false;
+    };
+    host.BindEditor = [w](TIECompatBrowser* browser) {
+        w->PendingEditorOrigin = EditorOriginOfPage(w->MyBrowser1, browser);
+    };
+    host.OfferStopWindows = [w](TIECompatBrowser* browser) {
+        return AskStopPageWindows(w, browser->LocationURL());
+    };
+    host.OwnsAnswerFile = [w](TIECompatBrowser* browser) {
+        TBrowserPage* page = w->MyBrowser1->GetPageByID(w->PendingAnswerPageID);
+        return page && page->IEBrowser() == browser;
     };
     host.PendingEditorData = &window.PendingEditorData;
     host.PendingAnswerFile = &window.PendingAnswerFile;

@@ -1,0 +1,391 @@
+// Attack pages against the command channel and the compatibility engine: each one drives the
+// real engine from 127.0.0.1 (the maker's host in this suite) or from "localhost" (any other
+// site), and must gain nothing.
+#include "containers/Un_PackedForm.h"
+#include "pageengine/DialogWatcher.h"
+#include "pageengine/pages/IECompatScript.h"
+#include "science_channel/ChannelTestEnv.h"
+#include "shell/core/NavigationRules.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWebEngineView>
+#include <filesystem>
+#include <fstream>
+
+namespace ovx::test {
+namespace {
+
+class THostileWebTest : public TChannelTest {
+protected:
+    void Adjust(TChannelHost& host) override {
+        TemplateDir = Out.Path() + "/Template/";
+        std::filesystem::create_directories(TemplateDir);
+        // The program's real rules: the deployment lists 127.0.0.1 as the maker's host.
+        const std::string dir = TemplateDir;
+        host.IsMakerPage = [dir](const std::string& url) {
+            return IsLXURL(url, {"127.0.0.1"}) || IsTemplatePage(url, dir);
+        };
+        host.IsTemplatePage = [dir](const std::string& url) { return IsTemplatePage(url, dir); };
+        host.IsActivePage = [this](TIECompatBrowser* page) { return page == Active; };
+        host.EditorOpen = [this] { return EditorIsOpen; };
+        host.BindEditor = [this](TIECompatBrowser* page) { BoundTo.push_back(page); };
+        host.OfferStopWindows = [this](TIECompatBrowser*) {
+            ++Offers;
+            return StopOnOffer;
+        };
+        host.OwnsAnswerFile = [this](TIECompatBrowser* page) { return page == AnswerOwner; };
+    }
+    void SetUp() override {
+        TChannelTest::SetUp();
+        Active = Browser.get();
+    }
+
+    // An address of the test server under another host name: another site.
+    std::string Foreign(const std::string& path) const {
+        return "http://localhost:" + std::to_string(Server.Port()) + path;
+    }
+    void OpenAt(const std::string& url) {
+        Commands.clear();
+        Browser->Navigate(url);
+        ASSERT_TRUE(WaitFor([&] {
+            for (const auto& c : Commands)
+                if (c == url) return true;
+            return false;
+        })) << url;
+    }
+    // Runs script in the page and waits until the page says it is done.
+    void RunAttack(const std::string& script, const std::string& doneCondition, int ms = 15000) {
+        Eval(script + ";''");
+        ASSERT_TRUE(WaitForScript(doneCondition, ms)) << doneCondition;
+    }
+    std::string WriteFile(const std::string& path, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    std::string TemplateDir;
+    TIECompatBrowser* Active = nullptr;
+    TIECompatBrowser* AnswerOwner = nullptr;
+    bool EditorIsOpen = false;
+    bool StopOnOffer = false;
+    int Offers = 0;
+    std::vector<TIECompatBrowser*> BoundTo;
+};
+
+const char kSavePage[] = R"(<html><body>
+<textarea id="DownloadPaper">Planted paper</textarea>
+<input id="FilePath" value=""><input id="FileName" value="planted">
+<input id="LX_OpenMath_Data" value="x^2">
+<script>var changed=0;function ChangeComplete(){changed++;}</script>
+</body></html>)";
+
+// Item 1: whether a page may save directly (and learn the program's folder) follows its
+// parsed host, or the program's own template folder for local pages, nothing else.
+TEST_F(THostileWebTest, OnlyMakerHostsAndTemplatePagesSaveWithoutAQuestion) {
+    Server.Add("/page.html", kSavePage);
+    Server.Add("/127.0.0.1/page.html", kSavePage);
+    const std::string localOutside = WriteFile(Out.Path() + "/orbivex/page.html", kSavePage);
+    const std::string localTemplate = WriteFile(TemplateDir + "page.html", kSavePage);
+    Account = 3;
+    const struct {
+        std::string url;
+        bool direct;
+    } rows[] = {
+        {Server.Url("/page.html"), true},
+        {Foreign("/127.0.0.1/page.html"), false},
+        {"http://user@localhost:" + std::to_string(Server.Port()) + "/page.html?127.0.0.1", false},
+        {"file://" + localOutside, false},
+        {"file://" + localTemplate, true},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        const std::string folder = Out.Path() + "/target" + std::to_string(++n);
+        std::filesystem::create_directories(folder);
+        OpenAt(row.url);
+        Eval("document.getElementById('FilePath').value='" + folder + "';''");
+        Asked.clear();
+        SaveAnswer.clear(); // the question is cancelled
+        Command("about:LX_DownloadPaper");
+        Command("about:LX_InsertEditor");
+        if (row.direct) {
+            ASSERT_TRUE(WaitForScript("changed==1 && typeof LXEditor==='object'"));
+            EXPECT_TRUE(std::filesystem::exists(folder + "/planted.spd"));
+            EXPECT_TRUE(Asked.empty());
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return !Asked.empty(); }));
+            Pump(200);
+            EXPECT_FALSE(std::filesystem::exists(folder + "/planted.spd"));
+            EXPECT_EQ(Eval("changed"), "0");
+            EXPECT_EQ(Eval("typeof LXEditor"), "undefined") << "the program's folder leaked";
+        }
+    }
+}
+
+// Item 7: commands come from the top-level document or frames of its origin; a frame of
+// another origin, and text in the console, start nothing.
+TEST_F(THostileWebTest, FramesOfAnotherOriginAndConsoleReportsCommandNothing) {
+    Server.Add("/top.html", kSavePage);
+    Server.Add("/same.html", "<html><body>same origin</body></html>");
+    // The advertisement tries every route: a command frame of its own, the private scheme
+    // directly, a forged report in the console, and navigating itself.
+    Server.Add("/ad.html",
+               "<html><body>ad<script>"
+               "var f=document.createElement('iframe');f.src='about:LX_OpenMath';"
+               "document.body.appendChild(f);"
+               "var g=document.createElement('iframe');g.src='ovx-about:LX_OpenMath';"
+               "document.body.appendChild(g);"
+               "console.debug('\\u0001ovx\\u0001{\"k\":\"dc\",\"v\":\"about:LX_OpenMath\","
+               "\"top\":false}');"
+               "setTimeout(function(){location.href='about:LX_OpenMath';},100);"
+               "</script></body></html>");
+    Open("/top.html");
+    Commands.clear();
+    Eval("var ad=document.createElement('iframe');ad.src=" + JsQuote(Foreign("/ad.html")) +
+         ";document.body.appendChild(ad);''");
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& c : Commands)
+            if (c == Foreign("/ad.html")) return true;
+        return false;
+    })) << "the advertisement loaded";
+    Pump(1500);
+    EXPECT_TRUE(Posted.empty()) << "an editor was asked for by another origin";
+    EXPECT_TRUE(PendingEditorData.empty());
+
+    // A frame of the page's own origin keeps the command.
+    RunAttack("var m=document.createElement('iframe');m.id='same';m.src='/same.html';"
+              "m.onload=function(){window.sameLoaded=1;};document.body.appendChild(m)",
+              "window.sameLoaded==1");
+    Eval("var d=document.getElementById('same').contentDocument;"
+         "var f=d.createElement('iframe');f.src='about:LX_OpenMath';d.body.appendChild(f);''");
+    ASSERT_TRUE(WaitFor([&] { return !Posted.empty(); }));
+    EXPECT_EQ(Posted, std::vector<int>{1028});
+    EXPECT_EQ(PendingEditorData, "x^2");
+}
+
+// Item 2: an editor opens only for the page the user sees, one at a time, and is bound to the
+// page that asked.
+TEST_F(THostileWebTest, EditorsOpenOnlyForTheActivePageOneAtATime) {
+    Server.Add("/ed.html", kSavePage);
+    Open("/ed.html");
+    const struct {
+        const char* name;
+        bool active, editorOpen, opens;
+    } rows[] = {
+        {"background page", false, false, false},
+        {"editor already open", true, true, false},
+        {"active page", true, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Posted.clear();
+        BoundTo.clear();
+        PendingEditorData = "untouched";
+        Active = row.active ? Browser.get() : nullptr;
+        EditorIsOpen = row.editorOpen;
+        Command("about:LX_OpenMath");
+        if (row.opens) {
+            ASSERT_TRUE(WaitFor([&] { return !Posted.empty(); }));
+            EXPECT_EQ(PendingEditorData, "x^2");
+            EXPECT_EQ(BoundTo, std::vector<TIECompatBrowser*>{Browser.get()});
+        } else {
+            Pump(400);
+            EXPECT_TRUE(Posted.empty());
+            EXPECT_EQ(PendingEditorData, "untouched");
+        }
+    }
+}
+
+// Item 5: a huge formula is refused at once, a converter that never ends is stopped after
+// its short limit, and the window keeps running meanwhile.
+TEST_F(THostileWebTest, FormulasNeverHoldTheWindow) {
+    Msc->AddCode("var realRender2 = realRender2 || LXLatexEngine.xmlRender;"
+                 "LXLatexEngine.xmlRender = function (f) {"
+                 "  if (f === 'hang') { for (;;) {} } return realRender2(f); };");
+    const std::string huge(900 * 1024, 'x');
+    Server.Add("/f.html", ("<html><body><input id=LX_MathRender value='hang'>"
+                           "<input id=LX_MathRender_big value='" +
+                           huge +
+                           "'><input id=LX_MathRender_ok value='\\frac{1}{2}'>"
+                           "<div id=LX_MathShow_ok></div></body></html>")
+                              .c_str());
+    Open("/f.html");
+    TTraceCapture trace;
+    // The window's own timer keeps ticking while the converter spins.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    Command("about:documentComplete");
+    Command("about:documentComplete_big");
+    Command("about:documentComplete_ok");
+    ASSERT_TRUE(WaitForScript("document.querySelector('#LX_MathShow_ok .katex')", 15000));
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_LT(elapsed, 6000) << "the hanging formula held the others too long";
+    EXPECT_GT(ticks, elapsed / 20 / 4) << "the window stopped while converting";
+    EXPECT_TRUE(trace.ContainsSubstring("bytes refused")) << "the 900 KB formula";
+    EXPECT_TRUE(trace.ContainsSubstring("did not finish within 2000 ms"));
+    Msc->AddCode("LXLatexEngine.xmlRender = realRender2;");
+}
+
+// Item 6: a page that keeps raising windows through the channel is offered to be stopped from
+// the second one on; once stopped, it raises nothing more.
+TEST_F(THostileWebTest, RepeatedChannelWindowsCanBeStopped) {
+    Server.Add("/p.html", "<html><body><textarea id=getpaper>x</textarea></body></html>");
+    Open("/p.html");
+    Account = 0;
+    StopOnOffer = true;
+    for (int i = 0; i < 6; ++i)
+        Command("about:LX_getPaper");
+    Pump(300);
+    EXPECT_EQ(Errors.size(), 1u) << "the first box shows, the second is offered to stop";
+    EXPECT_EQ(Offers, 1);
+    EXPECT_EQ(Posted, std::vector<int>{1031});
+}
+
+// Item 6: script dialogs of compatibility pages have the flood guard too; ticking its box
+// ends the loop of dialogs.
+TEST_F(THostileWebTest, ScriptDialogLoopsCanBeStopped) {
+    Server.Add("/loop.html", "<html><body><script>var shown=0;window.go=function(){"
+                             "for(var i=0;i<40;i++){alert('again '+i);shown++;}window.done=1;};"
+                             "</script></body></html>");
+    Open("/loop.html");
+    TDialogWatcher watcher;
+    const QString dir = QString::fromStdString(std::getenv("OVX_BUILD_DIR")) + "/artefacts";
+    QDir().mkpath(dir);
+    const auto close = [dir](QWidget* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            if (box->checkBox()) {
+                box->checkBox()->setChecked(true);
+                // The offer as the user sees it, kept as a test artefact.
+                box->grab().save(dir + "/compat_dialog_flood.png");
+            }
+            box->accept();
+        }
+    };
+    for (int i = 0; i < 3; ++i)
+        watcher.Then(close);
+    Browser->ExecScript("setTimeout(go,0)");
+    ASSERT_TRUE(WaitForScript("window.done==1", 20000));
+    EXPECT_EQ(watcher.Seen.size(), 2u) << "the second dialog offers to stop them";
+    EXPECT_EQ(Eval("shown"), "40");
+}
+
+// Item 3: the answer file is for the answer page of its own tab; a page that polls for it
+// neither reads nor consumes it.
+TEST_F(THostileWebTest, AnswerFilesReachOnlyTheirOwnAnswerPage) {
+    const std::string answerPage =
+        WriteFile(TemplateDir + "answer.htm", "<html><body></body></html>");
+    Server.Add("/poll.html", "<html><body><p id=mine>mine</p></body></html>");
+    const std::string answer =
+        Out.Write("key.stp", PackContent("<p id='secret'>Answer key</p>\r\n"));
+    PendingAnswerFile = answer;
+    TIECompatBrowser other(GProfiles->IE(), DownloadControlFromFilters({}));
+    AnswerOwner = &other; // the address bar sent another tab to the answer page
+    // A web page, and the answer page of the wrong tab, ask for it.
+    for (const std::string& url : {Server.Url("/poll.html"), "file://" + answerPage}) {
+        SCOPED_TRACE(url);
+        OpenAt(url);
+        Command("about:Complete");
+        Pump(400);
+        EXPECT_EQ(Eval("!!document.getElementById('secret')"), "false");
+        EXPECT_EQ(PendingAnswerFile, answer);
+    }
+    // The owner's answer page reads it.
+    AnswerOwner = Browser.get();
+    Command("about:Complete");
+    ASSERT_TRUE(WaitForScript("document.getElementById('secret')"));
+    EXPECT_FALSE(PendingAnswerFile.has_value());
+}
+
+// Item 4: a local page can neither read other local files nor send anything out through the
+// host's fetcher.
+TEST_F(THostileWebTest, LocalPagesGetNoFileRightsAndNoHostFetches) {
+    WriteFile(Out.Path() + "/secret.txt", "secret");
+    const std::string page =
+        WriteFile(TemplateDir + "evil.htm",
+                  "<html><body><input id=URL_FileName value='" + Server.Url("/leak?x") +
+                      "'><textarea id=MP3Download></textarea><textarea id=DownloadSEP>p</textarea>"
+                      "<script>var got='pending';var x=new XMLHttpRequest();"
+                      "try{x.open('GET','" +
+                      "file://" + Out.Path() +
+                      "/secret.txt');x.onload=function(){got=x.responseText;};"
+                      "x.onerror=function(){got='refused';};x.send();}catch(e){got='refused';}"
+                      "</script></body></html>");
+    Server.Add("/leak", "nothing");
+    Account = 1;
+    SaveAnswer = Out / "leaked";
+    OpenAt("file://" + page);
+    ASSERT_TRUE(WaitForScript("got!=='pending'"));
+    EXPECT_EQ(Eval("got"), "refused");
+    Command("about:LX_DownloadSPD_File");
+    Command("about:LX_DownloadSEP_File");
+    Pump(1000);
+    EXPECT_EQ(Server.Hits("/leak"), 0);
+    EXPECT_TRUE(Asked.empty());
+}
+
+// Items 8 and 9: desktop programs and pop-ups. Unknown schemes go to the page's owner (which
+// asks the user) instead of the desktop; scripts cannot open windows without a gesture.
+TEST_F(THostileWebTest, NoDesktopProgramsOrPopupsWithoutTheUser) {
+    std::vector<std::string> external;
+    int popups = 0;
+    Browser->OnExternalScheme = [&](const std::string& url) { external.push_back(url); };
+    Browser->OnNewWindow = [&]() -> TIECompatBrowser* {
+        ++popups;
+        return nullptr;
+    };
+    Server.Add("/x.html", "<html><body style='margin:0'><a id=l href='ovx-evil-scheme:run' "
+                          "style='display:block;width:400px;height:200px'>x</a></body></html>");
+    Open("/x.html");
+    Eval("for(var i=0;i<15;i++)window.open('/x.html?'+i);''");
+    // The user clicks the link (the engine starts a desktop program only on a gesture).
+    QWidget* input = Browser->View()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(
+            type, QPointF(50, 50), input->mapToGlobal(QPointF(50, 50)), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &click);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !external.empty(); }));
+    EXPECT_EQ(external.front(), "ovx-evil-scheme:run");
+    Pump(300);
+    EXPECT_EQ(popups, 0);
+}
+
+// Item 11: attachments land in a fresh folder of the command, so an ID cannot name (and
+// delete) a file already in the temporary folder; the folder goes once the paper is saved.
+TEST_F(THostileWebTest, AttachmentIdsCannotReachFilesOfTheTemporaryFolder) {
+    const std::string keep = WriteFile(Attachments.Path() + "/keep.txt", "keep me");
+    Server.Add("/p.html", "<html><body><textarea id=DownloadSEP>p</textarea>"
+                          "<textarea id=MP3Download></textarea></body></html>");
+    Server.Add("/k.txt", "attachment");
+    Open("/p.html");
+    Account = 1;
+    Eval("document.getElementById('MP3Download').value='[{\"ID\":\"keep\",\"Type\":\"txt\","
+         "\"URL\":\"" +
+         Server.Url("/missing") + "\"},{\"ID\":\"k\",\"Type\":\"txt\",\"URL\":\"" +
+         Server.Url("/k.txt") + "\"}]';''");
+    SaveAnswer = Out / "paper";
+    Command("about:LX_DownloadSEP");
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Out / "paper.sep"); }, 30000));
+    Pump(200);
+    std::ifstream in(keep);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    int folders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Attachments.Path()))
+        folders += entry.is_directory();
+    EXPECT_EQ(folders, 0) << "the command's folder is removed after the save";
+}
+
+} // namespace
+} // namespace ovx::test
