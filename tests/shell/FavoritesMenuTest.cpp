@@ -1,5 +1,6 @@
 // The favorites menu and bar built from a folder in the test, in the real window.
 #include "MenuFixture.h"
+#include "look/LookController.h"
 #include "platform/ProfileFile.h"
 #include "shell/menus/FavoritesDialog.h"
 #include "shell/toolbar/AddressBar.h"

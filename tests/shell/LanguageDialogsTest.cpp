@@ -88,7 +88,7 @@ protected:
     QStringList PropertyValues;
 };
 
-TEST_F(LanguageDialogsTest, EnglishReachesTheDialogsAndTheFavoritesMenuAlsoAfterARestart) {
+TEST_F(LanguageDialogsTest, ChoosingEnglishReachesTheDialogsAndTheFavoritesMenu) {
     Make({"about:blank"});
     OpenTheDialogs();
     EXPECT_FALSE(DialogChinese["frmOptions"].empty()) << "the dialogs start in Chinese";
@@ -101,10 +101,15 @@ TEST_F(LanguageDialogsTest, EnglishReachesTheDialogsAndTheFavoritesMenuAlsoAfter
     ExpectNoChinese("after choosing English");
     EXPECT_EQ(PropertyValues[2], "Compatibility mode (IE engine)");
     EXPECT_TRUE(PropertyValues[3].endsWith(" bytes")) << PropertyValues[3].toStdString();
+}
 
-    // A new start reads English from the saved look file.
-    Win.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+// A start with English stored in the look file (as after choosing it and restarting).
+TEST_F(LanguageDialogsTest, EnglishStoredInTheLookFileReachesTheDialogs) {
+    QFile xml(QString::fromStdString(Dir + "Config.XML"));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QByteArray english = xml.readAll().replace("中文", "English");
+    xml.close();
+    WriteFile("Config.XML", english.toStdString());
     Make({"about:blank"});
     OpenTheDialogs();
     ExpectNoChinese("after a restart");

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+class QMimeData;
 class QTabBar;
 class QToolButton;
 
@@ -45,7 +46,7 @@ public:
     std::function<void(int index)> OnActiveTabChanged;
     std::function<void(bool checked)> OnShowFavClick;
     // A link, file or text dropped on a tab (its index) or on the empty part (-1).
-    std::function<void(int index, const class QMimeData* data)> OnDrop;
+    std::function<void(int index, const QMimeData* data)> OnDrop;
 
     // Builds the context menu for a click at pos (in strip coordinates); public for tests.
     class QMenu* BuildContextMenu(const QPoint& pos);
