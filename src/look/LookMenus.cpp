@@ -44,4 +44,10 @@ std::optional<int32_t> ColorOfTag(int tag) {
     return kColorMenuItems[tag].Color;
 }
 
+int ColorMenuTag(int32_t color) {
+    for (const TColorMenuItem& item : kColorMenuItems)
+        if (item.Tag != kCustomColorTag && item.Color == color) return item.Tag;
+    return kCustomColorTag;
+}
+
 } // namespace ovx

@@ -37,5 +37,8 @@ std::string SkinItemName(int index);
 
 // Colour of a colour item's tag; nothing for the custom item and unknown tags.
 std::optional<int32_t> ColorOfTag(int tag);
+// The colour item that stands for a colour in effect: its preset item, the default item for
+// no tint, the custom item for any other colour.
+int ColorMenuTag(int32_t color);
 
 } // namespace ovx

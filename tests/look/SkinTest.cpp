@@ -92,6 +92,20 @@ TEST(LookMenus, NamesTagsAndPresets) {
     EXPECT_FALSE(ParseCustomColorPreset("ColorA=12G4"));
 }
 
+TEST(LookMenus, ColourInEffectNamesItsItem) {
+    const std::pair<int32_t, int> rows[] = {
+        {0, 0},
+        {0x00E49C01, 1},
+        {0x000069AC, 2},
+        {0x0086005B, 6},
+        {-1, 7},
+        {0x00336699, kCustomColorTag},
+        {0x00E49C02, kCustomColorTag},
+    };
+    for (auto [color, tag] : rows)
+        EXPECT_EQ(ColorMenuTag(color), tag) << std::hex << color;
+}
+
 struct TRecorder {
     std::vector<std::string> events;
     bool saveWorks = true;

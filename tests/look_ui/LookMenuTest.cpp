@@ -56,8 +56,8 @@ TEST(LookMenus, BuildAndChoose) {
     EXPECT_EQ(miSkin.actions()[1]->objectName(), "S0001");
     EXPECT_EQ(Checked(binder.SkinGroup())->text(), "Default");
     ASSERT_EQ(miColor.actions().size(), 9);
-    // A stored colour does not move the colour check mark at start.
-    EXPECT_EQ(Checked(binder.ColorGroup())->objectName(), "mic0");
+    // The stored colour has its mark at start.
+    EXPECT_EQ(Checked(binder.ColorGroup())->objectName(), "mic1");
 
     other.show();
     main.show();
@@ -71,7 +71,7 @@ TEST(LookMenus, BuildAndChoose) {
     QApplication::processEvents();
     EXPECT_EQ(controller.State().SkinName, "Graphite");
     EXPECT_EQ(controller.State().UIMainColor, 0);
-    EXPECT_EQ(Checked(binder.ColorGroup())->objectName(), "mic0");
+    EXPECT_EQ(Checked(binder.ColorGroup())->objectName(), "mic0") << "a new skin has no tint";
     EXPECT_EQ(main.messages.back(), WM_LOOK_RELOAD_SKIN);
 
     miColor.actions()[7]->trigger();

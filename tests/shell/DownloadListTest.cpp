@@ -115,6 +115,45 @@ TEST_F(DownloadListTest, RowsFollowTheDownloadsAndAShotIsSaved) {
     EXPECT_EQ(Win->btnDownload->NormalName(), "DownLoad_N");
 }
 
+// Rows made while a download's size was still unknown show it once it is known: each bar
+// follows its own download. An empty list says so in words.
+TEST_F(DownloadListTest, EachBarFollowsItsOwnDownload) {
+    Win->btnDownload->click();
+    TfrmDownloads* list = Win->Downloads->List();
+    ASSERT_NE(list, nullptr);
+    auto* none = list->findChild<QLabel*>(QStringLiteral("lbNoDownloads"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->isVisibleTo(list));
+    EXPECT_EQ(none->text(), QStringLiteral("没有下载"));
+
+    // The list is open from the start, so every row is made as its download begins.
+    for (int i = 0; i < 3; ++i)
+        Win->MyBrowser1->DownloadFile(Server.Url("/slow.bin"));
+    ASSERT_TRUE(WaitFor([&] {
+        if (Manager().ItemsCount() != 3) return false;
+        for (int i = 0; i < 3; ++i) {
+            const TDcefDownloadItem* item = Manager().GetDownloadItem(i);
+            if (item->ReceivedBytes() < (300 << 10) || item->Complete()) return false;
+        }
+        return true;
+    }));
+    ASSERT_EQ(list->Rows().size(), 3u);
+    EXPECT_FALSE(none->isVisibleTo(list));
+    for (int i = 0; i < 3; ++i) {
+        const QProgressBar* bar = list->Rows()[size_t(i)].Progress;
+        const TDcefDownloadItem* item = Manager().GetDownloadItem(i);
+        const int expected = int(item->ReceivedBytes() * 100 / item->TotalBytes());
+        EXPECT_EQ(bar->maximum(), 100) << "row " << i << " still runs as busy";
+        EXPECT_LT(bar->value(), 90) << "row " << i;
+        EXPECT_NEAR(bar->value(), expected, 15) << "row " << i;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !Manager().Downloading(); }, 30000));
+    list->btnClear->click();
+    EXPECT_TRUE(list->Rows().empty());
+    EXPECT_TRUE(none->isVisibleTo(list));
+    EXPECT_EQ(none->text(), QStringLiteral("没有下载")) << "no stray mark in the empty list";
+}
+
 TEST_F(DownloadListTest, ClosingWhileDownloadingAsksFirst) {
     Win->MyBrowser1->DownloadFile(Server.Url("/slow.bin"));
     ASSERT_TRUE(WaitFor([&] { return Manager().Downloading(); }));

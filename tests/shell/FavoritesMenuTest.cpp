@@ -1,14 +1,17 @@
 // The favorites menu and bar built from a folder in the test, in the real window.
 #include "MenuFixture.h"
+#include "look/LookController.h"
 #include "platform/ProfileFile.h"
 #include "shell/menus/FavoritesDialog.h"
 #include "shell/toolbar/AddressBar.h"
 #include "winintegration/Favorites.h"
 
 #include <QComboBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
+#include <filesystem>
 
 namespace ovx {
 namespace {
@@ -193,6 +196,29 @@ TEST_F(FavoritesMenuTest, BarButtonsFollowTheFolder) {
     QDir().mkpath(dir);
     shot.save(dir + QStringLiteral("/FavoritesBar-Window.png"));
     shot.copy(bar.adjusted(0, -40, 0, 40)).save(dir + QStringLiteral("/FavoritesBar.png"));
+}
+
+// The bar's buttons take the picture of the skin in use: a new skin brings its own at once.
+TEST_F(FavoritesMenuTest, BarButtonsTakeTheNewSkinsPicture) {
+    namespace fs = std::filesystem;
+    fs::copy(std::string(std::getenv("OVX_PROGRAM_DIR")) + "/Skins", Dir + "Skins",
+             fs::copy_options::recursive);
+    Shortcut("Algebra.url", "http://a.example/");
+    Make();
+    ASSERT_TRUE(WaitFor([&] { return Favorites.Bar() != nullptr; }, 8000));
+    auto picture = [&] {
+        auto buttons = Favorites.Bar()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        return buttons.size() == 1 ? buttons[0]->icon().pixmap(16, 16).toImage() : QImage();
+    };
+    auto skinPicture = [&](const char* skin) {
+        return QIcon(QPixmap(QString::fromStdString(Dir + "Skins/" + skin + "/OVX.bmp")))
+            .pixmap(16, 16)
+            .toImage();
+    };
+    ASSERT_NE(skinPicture("Default"), skinPicture("Graphite")) << "the skins differ";
+    EXPECT_EQ(picture(), skinPicture("Default"));
+    Look->Controller()->ChooseSkin("Graphite");
+    EXPECT_TRUE(WaitFor([&] { return picture() == skinPicture("Graphite"); }));
 }
 
 } // namespace

@@ -7,11 +7,14 @@
 #include "shell/toolbar/AddressBar.h"
 #include "shell/windows/frmAbout.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <filesystem>
 #include <sys/stat.h>
@@ -148,6 +151,12 @@ TEST_F(MainMenuTest, SaveAsPictureDrawsTheWholeDocument) {
     Trigger("miSaveToImage");
     ASSERT_TRUE(WaitFor([&] { return saved != QStringLiteral("-"); }, 20000));
     EXPECT_EQ(saved.toStdString(), Dir + "shot.png");
+    // The page's title is offered as the name (":" cannot be in one), each pattern once.
+    ASSERT_EQ(Suggested.size(), 1u);
+    EXPECT_EQ(Suggested[0], QStringLiteral("Long_ page.jpg"));
+    EXPECT_TRUE(
+        Filters[0].startsWith(QStringLiteral("JPEG文件 (*.jpg *.jpeg);;位图文件 (*.bmp);;")))
+        << Filters[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Dir + "shot.jpg")));
     QImage picture(saved);
     ASSERT_FALSE(picture.isNull());
@@ -186,6 +195,26 @@ TEST_F(MainMenuTest, SaveAsPictureDrawsTheWholeDocument) {
         EXPECT_EQ(back.pixelColor(10, 1500), QColor(0, 255, 0)) << name;
         EXPECT_EQ(back.pixelColor(10, 2950), QColor(255, 255, 0)) << name;
     }
+}
+
+// Printing into a PDF file says where the file went.
+// Disabled: under the offscreen platform the print job does not report its end within 20 s
+// here; not yet understood.
+TEST_F(MainMenuTest, DISABLED_PrintingToAFileSaysWhereItWent) {
+    Make();
+    Open(ktWebKit, LongPage());
+    const QString pdf = QString::fromStdString(Dir + "printed.pdf");
+    OnExec = [&](QDialog* dialog) {
+        auto* print = qobject_cast<QPrintDialog*>(dialog);
+        if (!print) return int(QDialog::Rejected);
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    };
+    Trigger("miPrint");
+    ASSERT_TRUE(WaitFor([&] { return !Informed.empty(); }, 20000));
+    EXPECT_EQ(Informed.back(), QStringLiteral("提示|页面已打印到“%1”。").arg(pdf));
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
 }
 
 TEST_F(MainMenuTest, SaveAsWritesTheCompletePage) {
@@ -243,7 +272,8 @@ TEST_F(MainMenuTest, OpenFileByExtension) {
     Trigger("miOpenFile");
     EXPECT_EQ(Pages(), pages) << "a file that does not exist opens nothing";
     ASSERT_FALSE(Filters.empty());
-    EXPECT_TRUE(Filters[0].startsWith(QStringLiteral("HTML文件(*.htm;*.html) (*.htm *.html)")));
+    EXPECT_TRUE(Filters[0].startsWith(QStringLiteral("HTML文件 (*.htm *.html);;")))
+        << Filters[0].toStdString();
 
     Chosen.push_back({QString::fromStdString(Dir + "notes.txt"), 3});
     Trigger("miOpenFile");

@@ -64,8 +64,9 @@ protected:
             return yes;
         };
         d.ChooseFile = [this](QWidget*, const QString& filter, bool,
-                              const QString&) -> std::optional<TFileChoice> {
+                              const QString& suggested) -> std::optional<TFileChoice> {
             Filters.push_back(filter);
+            Suggested.push_back(suggested);
             if (Chosen.empty()) return std::nullopt;
             TFileChoice c = Chosen.front();
             Chosen.pop_front();
@@ -149,7 +150,7 @@ protected:
     TFavoritesWiring Favorites{Answering()};
     std::unique_ptr<TfrmMain> Win;
 
-    std::vector<QString> Informed, Asked, Filters;
+    std::vector<QString> Informed, Asked, Filters, Suggested;
     std::deque<bool> Answers;
     std::deque<TFileChoice> Chosen;
     std::vector<std::string> Opened;

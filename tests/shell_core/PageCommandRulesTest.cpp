@@ -61,8 +61,17 @@ TEST(PageCommandRules, SourceFileNameFromTheAddress) {
 }
 
 TEST(PageCommandRules, DialogFiltersInQtForm) {
-    EXPECT_EQ(QtFilterText("HTML文件(*.htm;*.html)|*.htm;*.html|所有文件(*.*)|*.*"),
-              "HTML文件(*.htm;*.html) (*.htm *.html);;所有文件(*.*) (*.*)");
+    const std::pair<const char*, const char*> rows[] = {
+        {"HTML文件(*.htm;*.html)|*.htm;*.html|所有文件(*.*)|*.*",
+         "HTML文件 (*.htm *.html);;所有文件 (*.*)"},
+        {"JPEG文件(*.jpg;*.jpeg)|*.jpg;*.jpeg|位图文件(*.bmp)|*.bmp",
+         "JPEG文件 (*.jpg *.jpeg);;位图文件 (*.bmp)"},
+        {"Web page|*.htm;*.html", "Web page (*.htm *.html)"},
+        {"Notes (draft)|*.txt", "Notes (draft) (*.txt)"}, // words in brackets stay
+        {"JPEG files (*.jpg)|*.jpg", "JPEG files (*.jpg)"},
+    };
+    for (auto [vcl, qt] : rows)
+        EXPECT_EQ(QtFilterText(vcl), qt) << vcl;
 }
 
 TEST(NavigationRules, UnknownHostsTakeTheChosenDefaultEngine) {

@@ -79,6 +79,9 @@ public:
     void ToggleMaximize();
     // Starts moving the window with the mouse (for drag areas of derived windows).
     void StartMove(QPoint globalPos);
+    // Starts sizing (or moving, for the caption) from a press at globalPos: through the window
+    // system where it can, else by following the mouse here. False for Default.
+    bool StartSizing(THitArea area, QPoint globalPos);
     QRect WorkArea() const;
 
 protected:
@@ -103,7 +106,6 @@ private:
     void SetCornerPicture(QLabel* label, const std::string& fileName);
     void ApplyTrackingSizes();
     void UpdateMask();
-    bool StartSizing(THitArea area, QPoint globalPos);
 
     int FFormMinWidth = 272, FFormMinHeight = 350;
     int FFormMaxWidth = 0, FFormMaxHeight = 0;

@@ -60,6 +60,8 @@ void TLookMenuBinder::BuildNameMenu(QMenu* menu, QActionGroup*& group,
         connect(item, &QAction::triggered, this, [this, item, choose] {
             item->setChecked(true);
             (FController.*choose)(item->text().toStdString());
+            // A new skin starts without tint: the colour mark follows.
+            if (choose == &TLookController::ChooseSkin) CheckColorInEffect();
         });
     }
 }
@@ -75,6 +77,13 @@ void TLookMenuBinder::BuildSkinMenu(QMenu* miSkin) {
                   FController.State().SkinName, &TLookController::ChooseSkin);
 }
 
+void TLookMenuBinder::CheckColorInEffect() {
+    if (!FColors) return;
+    const int tag = ColorMenuTag(FController.State().UIMainColor);
+    for (QAction* item : FColors->actions())
+        if (item->data().toInt() == tag) item->setChecked(true);
+}
+
 void TLookMenuBinder::BuildColorMenu(QMenu* miColor) {
     QActionGroup* group = Rebuild(miColor, FColors);
     for (const TColorMenuItem& entry : kColorMenuItems) {
@@ -85,7 +94,8 @@ void TLookMenuBinder::BuildColorMenu(QMenu* miColor) {
         item->setData(entry.Tag);
         item->setCheckable(true);
         item->setActionGroup(group);
-        item->setChecked(entry.Tag == 0);
+        // The mark shows the colour in effect, also after a restart.
+        item->setChecked(entry.Tag == ColorMenuTag(FController.State().UIMainColor));
         const int tag = entry.Tag;
         connect(item, &QAction::triggered, this, [this, item, tag] {
             std::optional<int32_t> custom;

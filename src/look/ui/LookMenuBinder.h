@@ -29,8 +29,11 @@ public:
     void BuildLanguageMenu(QMenu* miLanguage);
     // The same for the skins ("S000" + index).
     void BuildSkinMenu(QMenu* miSkin);
-    // Fills the colour menu with mic0 ... micCustom; the check mark starts on mic0.
+    // Fills the colour menu with mic0 ... micCustom; the check mark starts on the item of the
+    // colour in effect.
     void BuildColorMenu(QMenu* miColor);
+    // Moves the colour mark to the item of the colour in effect.
+    void CheckColorInEffect();
 
     // Asks for a custom colour; nothing when cancelled. By default a colour dialog with the
     // preset custom colours.

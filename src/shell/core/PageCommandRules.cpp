@@ -101,8 +101,18 @@ std::string QtFilterText(std::string_view vclFilter) {
         const size_t end = std::min(vclFilter.find('|', bar + 1), vclFilter.size());
         std::string patterns(vclFilter.substr(bar + 1, end - bar - 1));
         std::replace(patterns.begin(), patterns.end(), ';', ' ');
+        // Descriptions that show their patterns already ("JPEG文件(*.jpg;*.jpeg)") lose them:
+        // the dialog shows the patterns it was given after the description.
+        std::string description(vclFilter.substr(pos, bar - pos));
+        const size_t open = description.rfind('(');
+        if (!description.empty() && description.back() == ')' && open != std::string::npos &&
+            description.find('*', open) != std::string::npos) {
+            description.erase(open);
+            while (!description.empty() && description.back() == ' ')
+                description.pop_back();
+        }
         if (!out.empty()) out += ";;";
-        out += std::string(vclFilter.substr(pos, bar - pos)) + " (" + patterns + ")";
+        out += description + " (" + patterns + ")";
         pos = end + 1;
     }
     return out;

@@ -43,7 +43,8 @@ TPictureSize PictureSize(int pageWidth, int pageHeight);
 // replaced by "_", plus ".txt"; an address shorter than eight characters gives ".txt".
 std::string SourceFileName(std::string_view url);
 
-// "a|b|c|d" filter text → Qt's "a (b);;c (d)" form, with ";" inside patterns as blanks.
+// "a|b|c|d" filter text → Qt's "a (b);;c (d)" form, with ";" inside patterns as blanks; a
+// description ending in its own "(*.x;*.y)" drops it, so the patterns show once.
 std::string QtFilterText(std::string_view vclFilter);
 
 } // namespace ovx

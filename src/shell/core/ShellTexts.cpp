@@ -1,5 +1,7 @@
 #include "shell/core/ShellTexts.h"
 
+#include "shell/core/PageCommandRules.h"
+
 #include <map>
 
 namespace ovx {
@@ -35,6 +37,25 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sOpenDirAllURL", "打开此文件夹中的全部网址"},
         {"sDeleteHistory", "确定要删除浏览的历史记录吗？"},
         {"sDeleteHistorySuccess", "浏览的历史记录已删除。"},
+        {"sAppName", "岚溪科学浏览器"},
+        {"sEngineIE", "兼容模式（IE内核）"},
+        {"sEngineWebKit", "极速模式（WebKit内核）"},
+        {"sDefaultDownloadFolder", "程序目录下的 Download"},
+        {"sFavoritesFolder", "收藏夹"},
+        {"sFavAdd", "添加到收藏夹 ..."},
+        {"sFavOrganize", "整理收藏夹"},
+        {"sFavOpenFolder", "打开收藏夹目录"},
+        {"sFavMakerSites", "岚溪链接"},
+        {"sFavAddHere", "添加链接到本目录..."},
+        {"sFavOpenAll", "打开本目录下所有链接"},
+        {"sFavReplace", "“%s”已经存在，要替换它吗？"},
+        {"sDownloadNone", "没有下载"},
+        {"sOpenFailed", "没有程序能打开“%s”。"},
+        {"sPrintedToFile", "页面已打印到“%s”。"},
+        {"sLocale", "zh_CN"},
+        {"sBytes", "%s 字节"},
+        {"sOpenFileFilter", kOpenFileFilter},
+        {"sSavePictureFilter", kSavePictureFilter},
     };
     return texts;
 }
@@ -52,6 +73,13 @@ std::string ShellMessage(std::string_view key) {
     }
     auto it = Defaults().find(key);
     return it == Defaults().end() ? std::string() : it->second;
+}
+
+std::vector<std::string> ShellMessageKeys() {
+    std::vector<std::string> keys;
+    for (const auto& [key, text] : Defaults())
+        keys.push_back(key);
+    return keys;
 }
 
 std::string ShownPageText(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovx {
 
@@ -13,6 +14,8 @@ using TMessageLookup = std::function<std::string(std::string_view key)>;
 // Installs the language module's lookup; an empty result falls back to the default.
 void SetShellMessageLookup(TMessageLookup lookup);
 std::string ShellMessage(std::string_view key);
+// Every key the shell has a text of its own for (the shipped language files carry them all).
+std::vector<std::string> ShellMessageKeys();
 // The page control's fixed texts ("完成", "正在加载", "无标题") in the current language; any
 // other text (a real title or status) unchanged.
 std::string ShownPageText(const std::string& text);

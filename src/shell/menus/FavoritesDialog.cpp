@@ -1,14 +1,28 @@
 #include "shell/menus/FavoritesDialog.h"
 
+#include "look/ui/LanguageFollower.h"
+#include "shell/core/ShellTexts.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace ovx {
+namespace {
+
+// Named labels: the language files find their texts by the names.
+QLabel* Label(QWidget* parent, const char* name, const char* text) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+} // namespace
 
 TfrmAddFavorite::TfrmAddFavorite(const QString& name, const QString& favoritesFolder,
                                  QWidget* parent)
@@ -18,29 +32,34 @@ TfrmAddFavorite::TfrmAddFavorite(const QString& name, const QString& favoritesFo
     auto* form = new QFormLayout(this);
     edName = new QLineEdit(name, this);
     edName->setMinimumWidth(280);
-    form->addRow(QStringLiteral("名称："), edName);
+    form->addRow(Label(this, "lbName", "名称："), edName);
     cbFolder = new QComboBox(this);
     QString top = favoritesFolder;
     if (!top.endsWith(QLatin1Char('/'))) top += QLatin1Char('/');
-    cbFolder->addItem(QStringLiteral("收藏夹"), top);
+    // The top folder shows under its name in the interface language.
+    const QString topName = QString::fromStdString(ShellMessage("sFavoritesFolder"));
+    cbFolder->addItem(topName, top);
     QStringList folders;
     QDirIterator it(top, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
         folders << it.next();
     folders.sort(Qt::CaseInsensitive);
     for (const QString& folder : folders)
-        cbFolder->addItem(QStringLiteral("收藏夹/") + QDir(top).relativeFilePath(folder),
+        cbFolder->addItem(topName + QLatin1Char('/') + QDir(top).relativeFilePath(folder),
                           folder + QLatin1Char('/'));
-    form->addRow(QStringLiteral("创建位置："), cbFolder);
+    form->addRow(Label(this, "lbFolder", "创建位置："), cbFolder);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("添加"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnAdd"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(edName, &QLineEdit::textChanged, this, [this, buttons] {
         buttons->button(QDialogButtonBox::Ok)->setEnabled(!edName->text().trimmed().isEmpty());
     });
     form->addRow(buttons);
+    FollowLanguage(this);
 }
 
 QString TfrmAddFavorite::ChosenName() const {

@@ -1,5 +1,8 @@
 #include "shell/menus/FavoritesMenu.h"
 
+#include "look/LookMenus.h"
+#include "look/ui/WindowMessage.h"
+
 #include "pageengine/pages/DcefBrowser.h"
 #include "platform/Paths.h"
 #include "shell/core/ShellTexts.h"
@@ -19,8 +22,10 @@ namespace ovx {
 namespace {
 
 constexpr int kFixedItems = 5;
-constexpr char kAddHere[] = "添加链接到本目录...";
-constexpr char kOpenAll[] = "打开本目录下所有链接";
+
+QString Message(std::string_view key) {
+    return QString::fromStdString(ShellMessage(key));
+}
 
 // Locale-aware order without letter case, as the file manager shows names.
 TNameCompare LocaleCompare() {
@@ -34,7 +39,7 @@ TNameCompare LocaleCompare() {
 
 QString FolderDisplayName(const std::string& folder, const std::string& top) {
     if (IncludeTrailingPathDelimiter(folder) == IncludeTrailingPathDelimiter(top))
-        return QStringLiteral("收藏夹");
+        return Message("sFavoritesFolder");
     return QFileInfo(QString::fromStdString(folder).chopped(folder.back() == '/' ? 1 : 0))
         .fileName();
 }
@@ -72,6 +77,10 @@ void TFavoritesWiring::Install(TShellHooks& hooks) {
         TfrmMain* w = &window;
         connect(FWatcher, &QFileSystemWatcher::directoryChanged, FBar,
                 [this, w] { RebuildBar(*w); });
+        // The colour message follows every skin change: the buttons take the new skin's
+        // picture.
+        window.installEventFilter(this);
+        FWindow = &window;
         RebuildBar(window);
     };
 }
@@ -80,25 +89,27 @@ void TFavoritesWiring::BuildFixedItems(TfrmMain& window) {
     pop_Favorites = new QMenu(&window);
     pop_Favorites->setObjectName(QStringLiteral("pop_Favorites"));
     TfrmMain* w = &window;
-    auto add = [](QMenu* menu, const char* name, const char* caption) {
-        QAction* item = menu->addAction(QString::fromUtf8(caption));
+    // Captions come from the message list each time the menu opens (ApplyFixedTexts).
+    auto add = [](QMenu* menu, const char* name) {
+        QAction* item = menu->addAction(QString());
         item->setObjectName(QString::fromUtf8(name));
         return item;
     };
-    connect(add(pop_Favorites, "miFavorites", "添加到收藏夹 ..."), &QAction::triggered, this,
+    connect(add(pop_Favorites, "miFavorites"), &QAction::triggered, this,
             [this, w] { AddToFavorites(*w); });
     // The old organiser dialog has no counterpart here: the file manager organises the folder.
-    connect(add(pop_Favorites, "miProcessFav", "整理收藏夹"), &QAction::triggered, this,
+    connect(add(pop_Favorites, "miProcessFav"), &QAction::triggered, this,
             [this] { FDialogs.ShellOpen(Folder); });
-    connect(add(pop_Favorites, "miOpenFavDir", "打开收藏夹目录"), &QAction::triggered, this,
+    connect(add(pop_Favorites, "miOpenFavDir"), &QAction::triggered, this,
             [this] { FDialogs.ShellOpen(Folder); });
     pop_Favorites->addSeparator()->setObjectName(QStringLiteral("MenuItem3"));
-    QMenu* sites = pop_Favorites->addMenu(QStringLiteral("岚溪链接"));
+    QMenu* sites = pop_Favorites->addMenu(QString());
     sites->setObjectName(QStringLiteral("miLXLink"));
     sites->menuAction()->setObjectName(QStringLiteral("miLXLink"));
     for (const TMakerSite& site : window.Deployment().MakerSites()) {
-        QAction* item = add(sites, site.Name.c_str(), site.Caption.c_str());
+        QAction* item = add(sites, site.Name.c_str());
         item->setVisible(site.Visible);
+        FSiteCaptions.emplace_back(item, site.Name, site.Caption);
         const std::string url = site.URL;
         connect(item, &QAction::triggered, this, [w, url] { w->OpenHost(ktIE, url); });
     }
@@ -106,6 +117,7 @@ void TFavoritesWiring::BuildFixedItems(TfrmMain& window) {
 
 void TFavoritesWiring::Rebuild(TfrmMain& window) {
     if (!pop_Favorites) BuildFixedItems(window);
+    ApplyFixedTexts();
     if (Folder.empty()) Folder = FavoritesDir();
     const QList<QAction*> items = pop_Favorites->actions();
     for (qsizetype i = kFixedItems; i < items.size(); ++i) {
@@ -114,6 +126,20 @@ void TFavoritesWiring::Rebuild(TfrmMain& window) {
         items[i]->deleteLater();
     }
     AppendEntries(window, pop_Favorites, Folder);
+}
+
+void TFavoritesWiring::ApplyFixedTexts() {
+    const QList<QAction*> items = pop_Favorites->actions();
+    items[0]->setText(Message("sFavAdd"));
+    items[1]->setText(Message("sFavOrganize"));
+    items[2]->setText(Message("sFavOpenFolder"));
+    items[4]->menu()->setTitle(Message("sFavMakerSites"));
+    // A site's caption in the interface language, keyed by its item name; the deployment's
+    // caption where the language has none.
+    for (const auto& [item, name, caption] : FSiteCaptions) {
+        const std::string text = ShellMessage(name);
+        item->setText(QString::fromStdString(text.empty() ? caption : text));
+    }
 }
 
 void TFavoritesWiring::AppendEntries(TfrmMain& window, QMenu* menu, const std::string& folder) {
@@ -143,10 +169,10 @@ void TFavoritesWiring::AppendEntries(TfrmMain& window, QMenu* menu, const std::s
 
 void TFavoritesWiring::FillFolderMenu(TfrmMain& window, QMenu* menu, const std::string& folder) {
     TfrmMain* w = &window;
-    QAction* addHere = menu->addAction(QString::fromUtf8(kAddHere));
+    QAction* addHere = menu->addAction(Message("sFavAddHere"));
     addHere->setData(QString::fromStdString(folder));
     connect(addHere, &QAction::triggered, this, [this, w, folder] { AddCurrentPage(*w, folder); });
-    QAction* openAll = menu->addAction(QString::fromUtf8(kOpenAll));
+    QAction* openAll = menu->addAction(Message("sFavOpenAll"));
     openAll->setData(QString::fromStdString(folder));
     connect(openAll, &QAction::triggered, this, [this, w, menu] { OpenAllLinks(*w, menu); });
     menu->addSeparator();
@@ -171,10 +197,11 @@ void TFavoritesWiring::OpenAllLinks(TfrmMain& window, QMenu* menu) {
 bool TFavoritesWiring::SaveShortcut(TfrmMain& window, const std::string& file,
                                     const std::string& url) {
     if (QFileInfo::exists(QString::fromStdString(file)) &&
-        !FDialogs.Ask(&window, QString::fromStdString(ShellMessage("sHint")),
-                      QStringLiteral("“%1”已经存在，要替换它吗？")
-                          .arg(QFileInfo(QString::fromStdString(file)).fileName()),
-                      true))
+        !FDialogs.Ask(
+            &window, QString::fromStdString(ShellMessage("sHint")),
+            Message("sFavReplace")
+                .replace(QStringLiteral("%s"), QFileInfo(QString::fromStdString(file)).fileName()),
+            true))
         return false;
     return WriteShortcut(file, url);
 }
@@ -207,6 +234,13 @@ void TFavoritesWiring::AddToFavorites(TfrmMain& window, const std::string& addre
                  url.toStdString());
 }
 
+bool TFavoritesWiring::eventFilter(QObject* watched, QEvent* event) {
+    if (FWindow && watched == FWindow &&
+        TWindowMessageEvent::MessageOf(event) == WM_LOOK_APPLY_COLOR)
+        RebuildBar(*FWindow);
+    return false; // the window answers the message itself
+}
+
 void TFavoritesWiring::RebuildBar(TfrmMain& window) {
     if (!FBar) return;
     qDeleteAll(FBar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly));
@@ -214,8 +248,12 @@ void TFavoritesWiring::RebuildBar(TfrmMain& window) {
     // Watch again: a folder that was removed and made anew is a new folder to the watcher.
     if (!FWatcher->directories().isEmpty()) FWatcher->removePaths(FWatcher->directories());
     FWatcher->addPath(QString::fromStdString(Folder));
-    const QPixmap picture(
-        QString::fromStdString(window.Folders().SkinDir(window.Look().SkinName) + "OVX.bmp"));
+    // The skin in use now, which may differ from the one the program started with.
+    const QString skin =
+        window.SkinFolder().isEmpty()
+            ? QString::fromStdString(window.Folders().SkinDir(window.Look().SkinName))
+            : window.SkinFolder();
+    const QPixmap picture(skin + QStringLiteral("OVX.bmp"));
     TfrmMain* w = &window;
     int count = 0;
     for (const TFavoriteEntry& entry : ListFavorites(Folder, LocaleCompare())) {

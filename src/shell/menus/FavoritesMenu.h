@@ -7,6 +7,8 @@
 
 #include <QObject>
 #include <string>
+#include <tuple>
+#include <vector>
 
 class QAction;
 class QFileSystemWatcher;
@@ -42,15 +44,23 @@ public:
     void AddToFavorites(TfrmMain& window, const std::string& url, const std::string& title);
     void RebuildBar(TfrmMain& window);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildFixedItems(TfrmMain& window);
     void AppendEntries(TfrmMain& window, QMenu* menu, const std::string& folder);
     bool SaveShortcut(TfrmMain& window, const std::string& file, const std::string& url);
+    // The fixed items' captions in the current language.
+    void ApplyFixedTexts();
 
     TShellDialogs FDialogs;
     QMenu* pop_Favorites = nullptr;
     QWidget* FBar = nullptr;
     QFileSystemWatcher* FWatcher = nullptr;
+    TfrmMain* FWindow = nullptr; // the window of the bar, once built
+    // Maker site items with their names and deployment captions.
+    std::vector<std::tuple<QAction*, std::string, std::string>> FSiteCaptions;
 };
 
 // Menu and button texts show "&" as written, not as a mnemonic marker.

@@ -5,9 +5,11 @@
 #include "pageengine/pages/IECompatBrowser.h"
 #include "shell/core/GifWriter.h"
 #include "shell/core/PageCommandRules.h"
+#include "shell/core/ShellTexts.h"
 #include "shell/menus/PageProperties.h"
 #include "shell/toolbar/AddressBar.h"
 #include "shell/windows/frmMain.h"
+#include "winintegration/Favorites.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -34,8 +36,9 @@ QString Utf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
-QString QtFilter(const char* vclFilter) {
-    return QString::fromStdString(QtFilterText(vclFilter));
+// A dialog filter from the message list (in the "a|b|c|d" form), in Qt's form.
+QString QtFilter(const char* key) {
+    return QString::fromStdString(QtFilterText(ShellMessage(key)));
 }
 
 // More than one colour on a coarse grid: the engine has drawn something.
@@ -129,7 +132,7 @@ void TPageCommands::CopyPage() {
 }
 
 void TPageCommands::OpenFile() {
-    const auto choice = FDialogs.ChooseFile(&FWindow, QtFilter(kOpenFileFilter), false, {});
+    const auto choice = FDialogs.ChooseFile(&FWindow, QtFilter("sOpenFileFilter"), false, {});
     if (!choice || !QFileInfo::exists(choice->Path)) return;
     OpenChosenFile(choice->Path.trimmed().toStdString());
 }
@@ -154,7 +157,11 @@ void TPageCommands::OpenChosenFile(const std::string& path) {
 void TPageCommands::SaveToImage() {
     TBrowserPage* page = ActiveIEPage(kPictureRefused);
     if (!page) return;
-    const auto choice = FDialogs.ChooseFile(&FWindow, QtFilter(kSavePictureFilter), true, {});
+    // The page's title is the natural name; the first filter is JPEG.
+    const std::string title = TitleToFileName(page->IEBrowser()->LocationName());
+    const auto choice =
+        FDialogs.ChooseFile(&FWindow, QtFilter("sSavePictureFilter"), true,
+                            title.empty() ? QString() : QString::fromStdString(title + ".jpg"));
     if (!choice) return;
     const QString file =
         QString::fromStdString(PictureFileName(choice->Path.toStdString(), choice->FilterIndex));
@@ -269,8 +276,19 @@ void TPageCommands::Print() {
     QPrintDialog dialog(printer.get(), &FWindow);
     if (FDialogs.Exec(&dialog) != QDialog::Accepted) return;
     QWebEngineView* view = page->View();
+    QPointer<TPageCommands> self(this);
     connect(
-        view, &QWebEngineView::printFinished, view, [printer](bool) {}, Qt::SingleShotConnection);
+        view, &QWebEngineView::printFinished, view,
+        [self, printer](bool ok) {
+            // Printing into a file leaves nothing to see: say where it went.
+            const QString file = printer->outputFileName();
+            if (!self || !ok || file.isEmpty()) return;
+            QString text = QString::fromStdString(ShellMessage("sPrintedToFile"));
+            text.replace(QStringLiteral("%s"), file);
+            self->FDialogs.Inform(&self->FWindow, QString::fromStdString(ShellMessage("sHint")),
+                                  text);
+        },
+        Qt::SingleShotConnection);
     view->print(printer.get());
 }
 

@@ -1,7 +1,10 @@
 #include "shell/menus/PageProperties.h"
 
+#include "look/ui/LanguageFollower.h"
 #include "pageengine/pages/IECompatBrowser.h"
+#include "shell/core/ShellTexts.h"
 
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -11,6 +14,22 @@
 #include <QStringList>
 
 namespace ovx {
+namespace {
+
+QString Message(std::string_view key) {
+    return QString::fromStdString(ShellMessage(key));
+}
+
+} // namespace
+
+QString PropertyDate(const QString& lastModified, const QLocale& locale) {
+    // Pages give the date in the one form the web knows ("12/15/2026 04:18:37").
+    const QDateTime when =
+        QDateTime::fromString(lastModified.trimmed(), QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+    if (!when.isValid()) return lastModified;
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           when.time().toString(QStringLiteral("HH:mm:ss"));
+}
 
 TfrmPageProperties::TfrmPageProperties(const QString& title, const QString& address, qint64 bytes,
                                        const QString& lastModified, QWidget* parent)
@@ -18,22 +37,29 @@ TfrmPageProperties::TfrmPageProperties(const QString& title, const QString& addr
     setObjectName(QStringLiteral("frmPageProperties"));
     setWindowTitle(QStringLiteral("属性"));
     auto* form = new QFormLayout(this);
-    FValues = {title.isEmpty() ? QStringLiteral("无标题") : title, address,
-               QStringLiteral("兼容模式（IE内核）"),
-               QStringLiteral("%1 字节").arg(QLocale().toString(bytes)), lastModified};
+    // Numbers and dates in the interface language's forms.
+    const QLocale locale(Message("sLocale"));
+    FValues = {title.isEmpty() ? Message("sNoTitle") : title, address, Message("sEngineIE"),
+               Message("sBytes").replace(QStringLiteral("%s"), locale.toString(bytes)),
+               PropertyDate(lastModified, locale)};
     const char* labels[] = {"标题：", "地址：", "内核：", "大小：", "修改日期："};
+    const char* names[] = {"lbTitle", "lbAddress", "lbEngine", "lbSize", "lbModified"};
     for (int i = 0; i < FValues.size(); ++i) {
         auto* value = new QLabel(FValues[i], this);
         value->setTextFormat(Qt::PlainText); // a page's title is not markup
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
         value->setMaximumWidth(420);
-        form->addRow(QString::fromUtf8(labels[i]), value);
+        auto* label = new QLabel(QString::fromUtf8(labels[i]), this);
+        label->setObjectName(QString::fromLatin1(names[i]));
+        form->addRow(label, value);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     form->addRow(buttons);
+    FollowLanguage(this);
 }
 
 QStringList TfrmPageProperties::Values() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The properties of a compatibility page: title, address, engine, size and last change.
 #include <QDialog>
+#include <QLocale>
 #include <functional>
 
 namespace ovx {
@@ -17,6 +18,9 @@ public:
 private:
     QStringList FValues;
 };
+
+// A page's "last modified" date in the form of locale; other texts unchanged.
+QString PropertyDate(const QString& lastModified, const QLocale& locale);
 
 // Reads the document's facts from the page and shows the dialog through exec.
 void ShowPageProperties(TIECompatBrowser* browser, QWidget* parent,

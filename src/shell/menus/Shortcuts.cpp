@@ -119,7 +119,7 @@ bool TShortcutDispatcher::Run(const TShortcut& s) {
         FWindow.ChooseZoom(0);
         return true;
     case C::ReopenClosedPage:
-        browser.ReOpenLastClosedPage();
+        FWindow.ReopenClosedTab();
         return true;
     case C::FullScreen:
         if (FWindow.isFullScreen())

@@ -4,8 +4,10 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 
 namespace ovx {
 namespace {
@@ -31,6 +33,8 @@ TAddressBar::TAddressBar(TRegistry* history, QWidget* parent)
     completer()->setFilterMode(Qt::MatchContains);
     // Enter while the suggestions are open reaches the list, not the box.
     completer()->popup()->installEventFilter(this);
+    // A drop replaces the text, and Esc brings the page's address back.
+    lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { FUserEdited = true; });
     LoadTyped();
 }
@@ -46,6 +50,7 @@ void TAddressBar::SetText(const std::string& text) {
 }
 
 void TAddressBar::SetPageAddress(const std::string& text) {
+    FPageAddress = text;
     QLineEdit* edit = lineEdit();
     if (FUserEdited && edit->hasFocus()) return;
     // A text selected for overtyping stays selected, so the next key still replaces it.
@@ -53,6 +58,11 @@ void TAddressBar::SetPageAddress(const std::string& text) {
         edit->hasFocus() && !edit->text().isEmpty() && edit->selectedText() == edit->text();
     SetText(text);
     if (overtype) SelectAll();
+}
+
+void TAddressBar::RestorePageAddress() {
+    SetText(FPageAddress);
+    SelectAll();
 }
 
 void TAddressBar::SelectAll() {
@@ -122,7 +132,35 @@ void TAddressBar::keyPressEvent(QKeyEvent* e) {
     QComboBox::keyPressEvent(e);
 }
 
+namespace {
+// What a drop puts into the box: a link's address rather than its words.
+QString DroppedText(const QMimeData* data) {
+    for (const QUrl& url : data->urls())
+        if (!url.isEmpty()) return url.toString();
+    return data->text().trimmed();
+}
+} // namespace
+
 bool TAddressBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit()) {
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString text = drop->mimeData() ? DroppedText(drop->mimeData()) : QString();
+            if (text.isEmpty()) return false;
+            setEditText(text);
+            FUserEdited = true;
+            lineEdit()->setFocus();
+            drop->acceptProposedAction();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            !completer()->popup()->isVisible()) {
+            RestorePageAddress();
+            return true;
+        }
+        return false;
+    }
     // A highlighted suggestion is already in the box when Enter comes.
     if (watched == completer()->popup() && IsEnterKey(event)) {
         Enter();

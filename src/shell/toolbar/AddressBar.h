@@ -28,6 +28,8 @@ public:
     std::vector<std::string> TypedAddresses() const;
 
     std::function<void()> OnEnter;
+    // Esc: back to the address the page last reported.
+    void RestorePageAddress();
 
     static constexpr int kMaxTyped = 20;
 
@@ -40,6 +42,7 @@ private:
     void Enter();
     TRegistry* FHistory;
     bool FUserEdited = false;
+    std::string FPageAddress;
 };
 
 } // namespace ovx

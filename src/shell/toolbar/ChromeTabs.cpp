@@ -1,13 +1,19 @@
 #include "shell/toolbar/ChromeTabs.h"
 
 #include "shell/core/ShellTexts.h"
+#include "shell/core/TabRules.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
+#include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -28,13 +34,45 @@ QString Text(const char* key) {
     return QString::fromStdString(ShellMessage(key));
 }
 
+constexpr int kPinnedTabWidth = 44;
+
+// The tabs of the strip: pinned ones are narrow, and a drag ends with them still in front.
+class TStripBar : public QTabBar {
+public:
+    explicit TStripBar(QWidget* parent) : QTabBar(parent) {}
+    std::function<bool(int index)> IsPinned;
+    std::function<void()> OnDragEnd;
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        const QSize size = QTabBar::tabSizeHint(index);
+        return IsPinned && IsPinned(index) ? QSize(kPinnedTabWidth, size.height()) : size;
+    }
+    QSize minimumTabSizeHint(int index) const override {
+        return IsPinned && IsPinned(index) ? tabSizeHint(index)
+                                           : QTabBar::minimumTabSizeHint(index);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QTabBar::mouseReleaseEvent(e);
+        // After the bar has put the dragged tab down.
+        if (OnDragEnd) QTimer::singleShot(0, this, [this] { OnDragEnd(); });
+    }
+};
+
+bool CarriesAddress(const QMimeData* data) {
+    return data && (data->hasUrls() || data->hasText());
+}
+
 } // namespace
 
 TChromeTabs::TChromeTabs(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(2);
-    FBar = new QTabBar(this);
+    auto* bar = new TStripBar(this);
+    bar->IsPinned = [this](int index) { return PinnedAt(index); };
+    bar->OnDragEnd = [this] { KeepPinnedFirst(); };
+    FBar = bar;
     FBar->setTabsClosable(true);
     FBar->setMovable(true);
     FBar->setExpanding(false);
@@ -69,10 +107,11 @@ TChromeTabs::TChromeTabs(QWidget* parent) : QWidget(parent) {
         if (OnButtonAddExClick) OnButtonAddExClick();
     });
     connect(FBar, &QTabBar::tabCloseRequested, this, [this](int index) {
-        // A pinned tab ignores its close button until it is unpinned.
+        // Pinned tabs have no close button; this guards against a stray request.
         if (FPinned.contains(TagAt(index))) return;
         if (OnButtonCloseTabClick) OnButtonCloseTabClick(index);
     });
+    setAcceptDrops(true);
     connect(FBar, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0 && OnActiveTabChanged) OnActiveTabChanged(index);
     });
@@ -94,7 +133,78 @@ int TChromeTabs::AddTab(const QString& caption, int tag) {
 }
 
 void TChromeTabs::RemoveTab(int index) {
+    FPinned.remove(TagAt(index));
     FBar->removeTab(index);
+}
+
+bool TChromeTabs::PinnedAt(int index) const {
+    return index >= 0 && index < FBar->count() && FPinned.contains(TagAt(index));
+}
+
+int TChromeTabs::PinnedCount() const {
+    int pinned = 0;
+    for (int i = 0; i < FBar->count(); ++i)
+        pinned += PinnedAt(i) ? 1 : 0;
+    return pinned;
+}
+
+void TChromeTabs::SetPinned(int index, bool pinned) {
+    if (index < 0 || index >= FBar->count() || PinnedAt(index) == pinned) return;
+    const int tag = TagAt(index);
+    if (pinned)
+        FPinned.insert(tag);
+    else
+        FPinned.remove(tag);
+    // A newly pinned tab joins the end of the pinned ones; an unpinned one leads the rest.
+    FBar->moveTab(index,
+                  TabPlace(pinned ? FBar->count() : 0, FBar->count(), PinnedCount(), pinned));
+    UpdateCloseButtons();
+    FBar->setTabText(IndexOfTag(tag), FBar->tabText(IndexOfTag(tag))); // new size
+}
+
+void TChromeTabs::MoveTab(int index, int place) {
+    if (index < 0 || index >= FBar->count()) return;
+    const int to = TabPlace(place, FBar->count(), PinnedCount(), PinnedAt(index));
+    if (to != index) FBar->moveTab(index, to);
+}
+
+void TChromeTabs::UpdateCloseButtons() {
+    // The bar makes close buttons only all at once: remake them, then take the pinned
+    // tabs' away again.
+    const auto side = QTabBar::ButtonPosition(
+        FBar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, FBar));
+    FBar->setTabsClosable(false);
+    FBar->setTabsClosable(true);
+    for (int i = 0; i < FBar->count(); ++i) {
+        if (!PinnedAt(i)) continue;
+        QWidget* button = FBar->tabButton(i, side);
+        FBar->setTabButton(i, side, nullptr);
+        if (button) button->deleteLater();
+    }
+}
+
+void TChromeTabs::KeepPinnedFirst() {
+    int next = 0;
+    for (int i = 0; i < FBar->count(); ++i)
+        if (PinnedAt(i)) {
+            if (i != next) FBar->moveTab(i, next);
+            ++next;
+        }
+}
+
+void TChromeTabs::dragEnterEvent(QDragEnterEvent* e) {
+    if (CarriesAddress(e->mimeData())) e->acceptProposedAction();
+}
+
+void TChromeTabs::dragMoveEvent(QDragMoveEvent* e) {
+    if (CarriesAddress(e->mimeData())) e->acceptProposedAction();
+}
+
+void TChromeTabs::dropEvent(QDropEvent* e) {
+    if (!CarriesAddress(e->mimeData())) return;
+    const int tab = FBar->tabAt(FBar->mapFrom(this, e->position().toPoint()));
+    e->acceptProposedAction();
+    if (OnDrop) OnDrop(tab, e->mimeData());
 }
 int TChromeTabs::Count() const {
     return FBar->count();
@@ -158,12 +268,7 @@ QMenu* TChromeTabs::BuildContextMenu(const QPoint& pos) {
         menu->addSeparator();
         const bool pinned = FPinned.contains(tag);
         menu->addAction(Text(pinned ? "StrUnpinThisTab" : "StrPinThisTab"), this,
-                        [this, tag, pinned] {
-                            if (pinned)
-                                FPinned.remove(tag);
-                            else
-                                FPinned.insert(tag);
-                        });
+                        [this, tag, pinned] { SetPinned(IndexOfTag(tag), !pinned); });
         menu->addSeparator();
     }
     auto* group = new QActionGroup(menu);

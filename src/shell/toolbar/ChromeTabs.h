@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+class QMimeData;
 class QTabBar;
 class QToolButton;
 
@@ -25,6 +26,12 @@ public:
     void SetCaption(int index, const QString& caption);
     void SetSpinner(int index, bool loading);
     bool SpinnerAt(int index) const;
+    // Pinned tabs are narrow, have no close button and lead the strip.
+    void SetPinned(int index, bool pinned);
+    bool PinnedAt(int index) const;
+    int PinnedCount() const;
+    // Moves a tab towards place; pinned and other tabs keep to their parts of the strip.
+    void MoveTab(int index, int place);
     bool ShowFavChecked() const { return FShowFav; }
     void SetShowFavChecked(bool on) { FShowFav = on; }
     QTabBar* Bar() const { return FBar; }
@@ -38,6 +45,8 @@ public:
     std::function<void(int index)> OnButtonCloseTabClick;
     std::function<void(int index)> OnActiveTabChanged;
     std::function<void(bool checked)> OnShowFavClick;
+    // A link, file or text dropped on a tab (its index) or on the empty part (-1).
+    std::function<void(int index, const QMimeData* data)> OnDrop;
 
     // Builds the context menu for a click at pos (in strip coordinates); public for tests.
     class QMenu* BuildContextMenu(const QPoint& pos);
@@ -48,8 +57,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void dragEnterEvent(class QDragEnterEvent* e) override;
+    void dragMoveEvent(class QDragMoveEvent* e) override;
+    void dropEvent(class QDropEvent* e) override;
 
 private:
+    void UpdateCloseButtons();
+    void KeepPinnedFirst();
+
     QTabBar* FBar;
     QToolButton* FAdd;
     QToolButton* FAddEx;

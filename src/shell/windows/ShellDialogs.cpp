@@ -2,6 +2,10 @@
 
 #include "platform/System.h"
 #include "shell/core/DialogFolders.h"
+#include "shell/core/ShellTexts.h"
+#include "shell/windows/DesktopOpen.h"
+
+#include <QApplication>
 
 #include <QDialog>
 #include <QFileDialog>
@@ -42,7 +46,15 @@ TShellDialogs TShellDialogs::Standard() {
         return TFileChoice{dialog.selectedFiles().front(), index < 0 ? 1 : index + 1};
     };
     d.Exec = [](QDialog* dialog) { return dialog->exec(); };
-    d.ShellOpen = [](const std::string& path) { return ovx::ShellOpen(path); };
+    // A target no program takes is said, not dropped in silence.
+    d.ShellOpen = [inform = d.Inform](const std::string& path) {
+        const QString target = QString::fromStdString(path);
+        OpenOnDesktop(target, [inform, target] {
+            inform(QApplication::activeWindow(), QString::fromStdString(ShellMessage("sHint")),
+                   DesktopOpenFailedText(target));
+        });
+        return true;
+    };
     return d;
 }
 

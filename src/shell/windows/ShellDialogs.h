@@ -28,7 +28,8 @@ struct TShellDialogs {
         ChooseFile;
     // Runs a modal dialog; returns its result code.
     std::function<int(QDialog* dialog)> Exec;
-    // Opens a file with the desktop's handler (xdg-open, no shell).
+    // Opens a file with the desktop's handler (xdg-open, no shell); the standard one tells
+    // the user when no program took it.
     std::function<bool(const std::string& path)> ShellOpen;
 
     static TShellDialogs Standard();

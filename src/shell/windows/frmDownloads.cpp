@@ -3,11 +3,13 @@
 #include "look/ui/LanguageFollower.h"
 #include "pageengine/downloads/DownloadManager.h"
 #include "shell/core/ShellTexts.h"
+#include "shell/windows/DesktopOpen.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,7 +45,8 @@ TfrmDownloads::TfrmDownloads(TDcefBrowserDownloadManager& manager, QWidget* pare
     auto* content = new QWidget(scroll);
     FList = new QVBoxLayout(content);
     FList->setSpacing(6);
-    FEmpty = new QLabel(QStringLiteral("—"), content);
+    FEmpty = new QLabel(content);
+    FEmpty->setObjectName(QStringLiteral("lbNoDownloads"));
     FEmpty->setAlignment(Qt::AlignCenter);
     FList->addWidget(FEmpty);
     FList->addStretch(1);
@@ -68,9 +71,18 @@ TfrmDownloads::TfrmDownloads(TDcefBrowserDownloadManager& manager, QWidget* pare
     });
 }
 
+void TfrmDownloads::OpenOnDesktop(const QString& target) {
+    QPointer<TfrmDownloads> self(this);
+    ovx::OpenOnDesktop(target, [self, target] {
+        if (self)
+            QMessageBox::information(self, Text("sHint", "提示"), DesktopOpenFailedText(target));
+    });
+}
+
 void TfrmDownloads::ApplyTexts() {
     setWindowTitle(Text("sDownloads", "下载"));
     btnClear->setText(Text("sDownloadClear", "清除已完成"));
+    FEmpty->setText(Text("sDownloadNone", "没有下载"));
 }
 
 void TfrmDownloads::Rebuild() {
@@ -108,13 +120,11 @@ void TfrmDownloads::Rebuild() {
                 [this, id] { FManager.CancelDownload(id); });
         connect(row.Open, &QPushButton::clicked, this, [this, id] {
             if (TDcefDownloadItem* item = FManager.GetItemByID(id))
-                QDesktopServices::openUrl(
-                    QUrl::fromLocalFile(QString::fromStdString(item->FullPath())));
+                OpenOnDesktop(QString::fromStdString(item->FullPath()));
         });
         connect(row.Folder, &QPushButton::clicked, this, [this, id] {
             if (TDcefDownloadItem* item = FManager.GetItemByID(id))
-                QDesktopServices::openUrl(QUrl::fromLocalFile(
-                    QFileInfo(QString::fromStdString(item->FullPath())).absolutePath()));
+                OpenOnDesktop(QFileInfo(QString::fromStdString(item->FullPath())).absolutePath());
         });
         FRows.push_back(row);
         Fill(FRows.back(), *FManager.GetDownloadItem(i));
@@ -130,8 +140,11 @@ void TfrmDownloads::Fill(TRow& row, const TDcefDownloadItem& item) {
     const qint64 total = item.TotalBytes();
     const qint64 received = item.ReceivedBytes();
     QString status;
+    // A row may have shown the busy bar (range 0..0) while the size was unknown; every
+    // known state sets the range again, or the bar keeps running (drawn full).
     if (item.Complete()) {
         status = Text("sDownloadDone", "已完成") + QStringLiteral(" — ") + ByteSizeText(received);
+        row.Progress->setRange(0, 100);
         row.Progress->setValue(100);
     } else if (item.Canceled()) {
         status = Text("sDownloadCanceled", "已取消");
@@ -139,9 +152,10 @@ void TfrmDownloads::Fill(TRow& row, const TDcefDownloadItem& item) {
         status = ByteSizeText(item.CurrentSpeed()) + QStringLiteral("/s — ") +
                  ByteSizeText(received) + QStringLiteral(" / ") +
                  ByteSizeText(total > 0 ? total : -1);
-        if (total > 0)
+        if (total > 0) {
+            row.Progress->setRange(0, 100);
             row.Progress->setValue(int(received * 100 / total));
-        else
+        } else
             row.Progress->setRange(0, 0); // busy: the size is unknown
     }
     row.Status->setText(status);

@@ -42,6 +42,8 @@ public:
 
 private:
     void Fill(TRow& row, const TDcefDownloadItem& item);
+    // A file or folder to the desktop; a message box when no program takes it.
+    void OpenOnDesktop(const QString& target);
 
     TDcefBrowserDownloadManager& FManager;
     QVBoxLayout* FList;

@@ -15,6 +15,7 @@
 #include "shell/toolbar/ChromeTabs.h"
 #include "shell/toolbar/PictureButton.h"
 #include "shell/toolbar/ToolbarPictures.h"
+#include "shell/windows/EdgeSizer.h"
 #include "shell/windows/frmCloseConfirm.h"
 #include "shell/wiring/DownloadWiring.h"
 
@@ -197,6 +198,7 @@ void TfrmMain::BuildWidgets() {
     WireTabEvents();
     new TShortcutDispatcher(*this);
     Downloads = new TDownloadWiring(*this);
+    new TEdgeSizer(*this);
 }
 
 void TfrmMain::FormCreate() {
@@ -281,7 +283,8 @@ void TfrmMain::FormShow(const std::vector<std::string>& commandLine) {
 }
 
 void TfrmMain::ApplySkin() {
-    // No sizing borders for the whole run: the window is moved through the tab strip.
+    // The window's own sizing border is covered by its controls; the edge sizer watches them
+    // instead. It is moved through the tab strip.
     SetCanSetSize(false);
     const QString folder = QString::fromStdString(FContext.Folders.SkinDir(FLook.SkinName));
     const TSkinLoad result = ReloadWindowSkin(this, folder, FLook.UIMainColor);

@@ -7,6 +7,7 @@
 #include "science/ui/EditorResult.h"
 #include "shell/core/AppFolders.h"
 #include "shell/core/NavigationRules.h"
+#include "shell/core/TabRules.h"
 #include "shell/wiring/ShellHooks.h"
 
 #include <QWidget>
@@ -62,6 +63,10 @@ public:
     void btnSoundClick();
     // Opens what a drop carries (text, links or files).
     void OpenDropped(const class QMimeData* data);
+    // A drop on the tab strip: on a tab it loads there, on the empty part it opens a new tab.
+    void DropOnTabStrip(int tabIndex, const class QMimeData* data);
+    // Brings the last closed tab back at its place, on its engine, with its zoom.
+    void ReopenClosedTab();
 
     TDcefBrowser* MyBrowser1 = nullptr;
     TChromeTabs* ChromeTabs1 = nullptr;
@@ -137,6 +142,8 @@ private:
     void ShowActivePageState();
     void LanguageApplied(bool changed);
     void ZoomItemClicked(int code, const std::string& caption);
+    // The address a dropped link, file or text stands for; nothing for other data.
+    static std::optional<std::string> DroppedAddress(const class QMimeData* data);
 
     TShellContext FContext;
     std::unique_ptr<TConfigIni> FConfigIni;
@@ -152,6 +159,7 @@ private:
     bool FFirstPageLoaded = false;
     bool FStartMaximised = false;
     QWidget* FCaptionButtons = nullptr;
+    TClosedTabs FClosedTabs;
 };
 
 } // namespace ovx

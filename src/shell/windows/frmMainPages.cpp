@@ -27,6 +27,14 @@ void TfrmMain::WirePageEvents() {
         ChromeTabs1->AddTab(QString::fromStdString(ShellMessage("StrNoCaption")), pageID);
     };
     MyBrowser1->OnPageClose = [this](int closePageID, int showPageID) {
+        // Remembered with its place and engine, for bringing it back.
+        if (TBrowserPage* page = MyBrowser1->GetPageByID(closePageID)) {
+            const bool chromium = page->KernelType() == ktWebKit;
+            FClosedTabs.Push(
+                {chromium ? page->URL()
+                          : (page->IEBrowser() ? page->IEBrowser()->LocationURL() : ""),
+                 int(page->KernelType()), ChromeTabs1->IndexOfTag(closePageID), page->sZoom()});
+        }
         const int show = ChromeTabs1->IndexOfTag(showPageID);
         if (show >= 0 && show != ChromeTabs1->ActiveIndex()) {
             const QSignalBlocker block(ChromeTabs1->Bar());
@@ -69,6 +77,10 @@ void TfrmMain::WirePageEvents() {
         ChromeTabs1->SetSpinner(ChromeTabs1->IndexOfTag(page->PageID()), false);
         // A page keeps its zoom across navigations.
         page->SetZoom(page->sZoom());
+        // Chromium pages report no status text of their own when done; the compatibility
+        // engine says "完成" itself.
+        if (page->KernelType() == ktWebKit && page == MyBrowser1->ActivePage())
+            StatusPanel->setText(QString::fromStdString(ShellMessage("sDone")));
         FirstPageLoaded();
     };
     MyBrowser1->OnIEDocumentComplete = [this](TBrowserPage* page, const std::string& url,
@@ -107,6 +119,13 @@ void TfrmMain::WireTabEvents() {
         MyBrowser1->ShowPage(ChromeTabs1->TagAt(index));
         ShowActivePageState();
     };
+    ChromeTabs1->OnDrop = [this](int index, const QMimeData* data) {
+        try {
+            DropOnTabStrip(index, data);
+        } catch (const std::exception&) {
+            // Errors while reading the dropped data are ignored, as on the window.
+        }
+    };
     ChromeTabs1->OnShowFavClick = [this](bool on) {
         pnl_Far->setVisible(on);
         FConfig.ShowFav = on;
@@ -129,7 +148,9 @@ void TfrmMain::ShowActivePageState() {
 }
 
 void TfrmMain::LanguageApplied(bool changed) {
-    // Texts that come from the message list rather than from the window's section.
+    // Texts that come from the message list rather than from the window's section. The
+    // window system shows the program's name after every window title.
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(ShellMessage("sAppName")));
     if (TBrowserPage* page = MyBrowser1->ActivePage()) SetEngineButton(page->KernelType());
     ChromeTabs1->RefreshTexts();
     if (!changed) return;
@@ -149,6 +170,20 @@ void TfrmMain::AddBlankPage(TKernelType type) {
     FocusTimer->start();
     CheckZoomCode(0);
     ShowZoomCaption("100%");
+}
+
+void TfrmMain::ReopenClosedTab() {
+    if (FClosedTabs.Empty()) return;
+    const TClosedTab tab = FClosedTabs.Pop();
+    const auto kernel = TKernelType(tab.Kernel);
+    MyBrowser1->AddPage(kernel, tab.Url, true, true, tab.Zoom);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The strip appends the new tab; it goes back to where it stood.
+    const QSignalBlocker block(ChromeTabs1->Bar());
+    ChromeTabs1->MoveTab(ChromeTabs1->ActiveIndex(), tab.Index);
+    MyBrowser1->ShowPage(ChromeTabs1->TagAt(ChromeTabs1->ActiveIndex()));
+    cbURL->SetText(tab.Url);
+    ShowActivePageState();
 }
 
 void TfrmMain::OpenHost(TKernelType type, const std::string& url) {
@@ -349,11 +384,32 @@ void TfrmMain::OpenDropped(const QMimeData* data) {
         }
         return;
     }
-    if (!data->hasText()) return;
-    // The text as dropped: blanks around it are part of what the rules look at.
-    const auto address = DroppedTextAddress(data->text().toStdString());
+    const auto address = DroppedAddress(data);
     if (!address) return;
     OpenHost(FEngineMemory->EngineChoice(*address), *address);
+}
+
+std::optional<std::string> TfrmMain::DroppedAddress(const QMimeData* data) {
+    // A link dragged out of a page carries its address as a link and its words as text: the
+    // address is what counts.
+    for (const QUrl& url : data->urls())
+        if (!url.isLocalFile() && !url.isEmpty())
+            return DroppedTextAddress(url.toString().toStdString());
+    if (data->hasUrls() && !data->urls().isEmpty() && data->urls().front().isLocalFile())
+        return data->urls().front().toString().toStdString();
+    if (!data->hasText()) return std::nullopt;
+    // The text as dropped: blanks around it are part of what the rules look at.
+    return DroppedTextAddress(data->text().toStdString());
+}
+
+void TfrmMain::DropOnTabStrip(int tabIndex, const QMimeData* data) {
+    if (tabIndex < 0) return OpenDropped(data); // the strip's empty part: a new tab
+    const auto address = DroppedAddress(data);
+    TBrowserPage* page = MyBrowser1->GetPageByID(ChromeTabs1->TagAt(tabIndex));
+    if (!address || !page) return;
+    ChromeTabs1->SetActiveIndex(tabIndex);
+    cbURL->SetText(*address);
+    page->Load(*address);
 }
 
 } // namespace ovx

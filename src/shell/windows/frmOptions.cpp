@@ -1,5 +1,8 @@
 #include "shell/windows/frmOptions.h"
 
+#include "look/ui/LanguageFollower.h"
+#include "shell/core/ShellTexts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -22,6 +25,16 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Controls carry their names: the language files find their texts by them.
+template <class T> T* Named(T* control, const char* name) {
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const char* text) {
+    return Named(new QLabel(QString::fromUtf8(text), parent), name);
+}
+
 } // namespace
 
 TfrmOptions::TfrmOptions(const TInternetOptions& options, std::function<void()> clearHistory,
@@ -34,15 +47,15 @@ TfrmOptions::TfrmOptions(const TInternetOptions& options, std::function<void()> 
     root->addWidget(tabs);
 
     // General: start page, downloads, history.
-    auto* general = new QWidget(tabs);
+    auto* general = Named(new QWidget(tabs), "tsGeneral");
     auto* form = new QFormLayout(general);
     edStartPage = new QLineEdit(Q(options.StartPage), general);
     edStartPage->setPlaceholderText(QStringLiteral("about:blank"));
-    form->addRow(QStringLiteral("主页："), edStartPage);
+    form->addRow(Label(general, "lbStartPage", "主页："), edStartPage);
     auto* downloadRow = new QHBoxLayout;
     edDownloadPath = new QLineEdit(Q(options.DownloadPath), general);
     edDownloadPath->setPlaceholderText(QStringLiteral("程序目录下的 Download"));
-    auto* browse = new QPushButton(QStringLiteral("浏览..."), general);
+    auto* browse = Named(new QPushButton(QStringLiteral("浏览..."), general), "btnBrowse");
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString dir =
             QFileDialog::getExistingDirectory(this, QString(), edDownloadPath->text());
@@ -50,33 +63,35 @@ TfrmOptions::TfrmOptions(const TInternetOptions& options, std::function<void()> 
     });
     downloadRow->addWidget(edDownloadPath, 1);
     downloadRow->addWidget(browse);
-    form->addRow(QStringLiteral("下载目录："), downloadRow);
-    cbAutoDown = new QCheckBox(QStringLiteral("下载时不询问保存位置"), general);
+    form->addRow(Label(general, "lbDownloadPath", "下载目录："), downloadRow);
+    cbAutoDown =
+        Named(new QCheckBox(QStringLiteral("下载时不询问保存位置"), general), "cbAutoDown");
     cbAutoDown->setChecked(options.AutoDown);
     form->addRow(QString(), cbAutoDown);
-    cbReopenPages = new QCheckBox(QStringLiteral("启动时打开上次关闭时的网页"), general);
-    cbReopenPages->setObjectName(QStringLiteral("cbReopenPages"));
+    cbReopenPages = Named(new QCheckBox(QStringLiteral("启动时打开上次关闭时的网页"), general),
+                          "cbReopenPages");
     cbReopenPages->setChecked(options.ReopenPages);
-    form->addRow(QStringLiteral("启动："), cbReopenPages);
-    btnClearHistory = new QPushButton(QStringLiteral("删除浏览的历史记录..."), general);
+    form->addRow(Label(general, "lbStartup", "启动："), cbReopenPages);
+    btnClearHistory =
+        Named(new QPushButton(QStringLiteral("删除浏览的历史记录..."), general), "btnClearHistory");
     connect(btnClearHistory, &QPushButton::clicked, this, [clearHistory] {
         if (clearHistory) clearHistory();
     });
-    form->addRow(QStringLiteral("浏览历史记录："), btnClearHistory);
+    form->addRow(Label(general, "lbHistory", "浏览历史记录："), btnClearHistory);
     tabs->addTab(general, QStringLiteral("常规"));
 
     // Engines: the engine of unknown hosts and the remembered ones.
-    auto* engines = new QWidget(tabs);
+    auto* engines = Named(new QWidget(tabs), "tsEngines");
     auto* engineLayout = new QVBoxLayout(engines);
     auto* defaultRow = new QHBoxLayout;
-    defaultRow->addWidget(new QLabel(QStringLiteral("未记住的网站使用："), engines));
+    defaultRow->addWidget(Label(engines, "lbDefaultEngine", "未记住的网站使用："));
     cbDefaultEngine = new QComboBox(engines);
     cbDefaultEngine->addItem(QStringLiteral("兼容模式（IE内核）"), QStringLiteral("IE"));
     cbDefaultEngine->addItem(QStringLiteral("极速模式（WebKit内核）"), QStringLiteral("Webkit"));
     cbDefaultEngine->setCurrentIndex(options.DefaultEngine == "Webkit" ? 1 : 0);
     defaultRow->addWidget(cbDefaultEngine, 1);
     engineLayout->addLayout(defaultRow);
-    engineLayout->addWidget(new QLabel(QStringLiteral("已记住内核的网站："), engines));
+    engineLayout->addWidget(Label(engines, "lbEngineMemory", "已记住内核的网站："));
     lbEngineMemory = new QListWidget(engines);
     lbEngineMemory->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (const auto& [host, engine] : options.EngineMemory) {
@@ -85,15 +100,18 @@ TfrmOptions::TfrmOptions(const TInternetOptions& options, std::function<void()> 
         item->setData(Qt::UserRole + 1, Q(engine));
     }
     engineLayout->addWidget(lbEngineMemory, 1);
-    btnRemoveHost = new QPushButton(QStringLiteral("删除所选网站"), engines);
+    btnRemoveHost =
+        Named(new QPushButton(QStringLiteral("删除所选网站"), engines), "btnRemoveHost");
     connect(btnRemoveHost, &QPushButton::clicked, this,
             [this] { qDeleteAll(lbEngineMemory->selectedItems()); });
     engineLayout->addWidget(btnRemoveHost, 0, Qt::AlignRight);
-    auto* switches = new QGroupBox(QStringLiteral("重新启动后生效"), engines);
+    auto* switches = Named(new QGroupBox(QStringLiteral("重新启动后生效"), engines), "gbRestart");
     auto* switchLayout = new QVBoxLayout(switches);
-    cbRemoteDebugging = new QCheckBox(QStringLiteral("允许远程调试（端口 9000）"), switches);
+    cbRemoteDebugging = Named(new QCheckBox(QStringLiteral("允许远程调试（端口 9000）"), switches),
+                              "cbRemoteDebugging");
     cbRemoteDebugging->setChecked(options.RemoteDebugging);
-    cbSingleProcessor = new QCheckBox(QStringLiteral("只使用第一个处理器"), switches);
+    cbSingleProcessor =
+        Named(new QCheckBox(QStringLiteral("只使用第一个处理器"), switches), "cbSingleProcessor");
     cbSingleProcessor->setChecked(options.SingleProcessor);
     switchLayout->addWidget(cbRemoteDebugging);
     switchLayout->addWidget(cbSingleProcessor);
@@ -101,12 +119,14 @@ TfrmOptions::TfrmOptions(const TInternetOptions& options, std::function<void()> 
     tabs->addTab(engines, QStringLiteral("内核"));
 
     // Content filters of compatibility pages.
-    auto* filters = new QWidget(tabs);
+    auto* filters = Named(new QWidget(tabs), "tsFilters");
     auto* filterLayout = new QVBoxLayout(filters);
     filterLayout->addWidget(
-        new QLabel(QStringLiteral("以下设置用于兼容模式（IE内核）下新打开的页面："), filters));
+        Label(filters, "lbFilters", "以下设置用于兼容模式（IE内核）下新打开的页面："));
     for (size_t i = 0; i < kContentFilterItems.size(); ++i) {
-        cbFilters[i] = new QCheckBox(QString::fromUtf8(kContentFilterItems[i].Caption), filters);
+        cbFilters[i] =
+            Named(new QCheckBox(QString::fromUtf8(kContentFilterItems[i].Caption), filters),
+                  kContentFilterItems[i].Name);
         cbFilters[i]->setChecked(options.Filters[i]);
         filterLayout->addWidget(cbFilters[i]);
     }
@@ -114,12 +134,18 @@ TfrmOptions::TfrmOptions(const TInternetOptions& options, std::function<void()> 
     tabs->addTab(filters, QStringLiteral("内容过滤"));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    Named(buttons->button(QDialogButtonBox::Ok), "btnOK")->setText(QStringLiteral("确定"));
+    Named(buttons->button(QDialogButtonBox::Cancel), "btnCancel")->setText(QStringLiteral("取消"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);
     resize(480, 420);
+    // Texts the language file cannot reach by a control's name come from the message list.
+    FollowLanguage(this, [this](bool) {
+        cbDefaultEngine->setItemText(0, Q(ShellMessage("sEngineIE")));
+        cbDefaultEngine->setItemText(1, Q(ShellMessage("sEngineWebKit")));
+        edDownloadPath->setPlaceholderText(Q(ShellMessage("sDefaultDownloadFolder")));
+    });
 }
 
 TInternetOptions TfrmOptions::Result() const {
