@@ -1,10 +1,13 @@
 #include "shell/history/HistoryDb.h"
 
 #include <algorithm>
-#include <set>
+#include <sqlite3.h>
 
 namespace ovx {
 namespace {
+
+// How many of the most visited pages the suggestions read before the whole table.
+constexpr int kTopPages = 1000;
 
 constexpr char kSchema[] = R"(
 CREATE TABLE IF NOT EXISTS urls(
@@ -16,6 +19,7 @@ CREATE TABLE IF NOT EXISTS urls(
   last_visit INTEGER NOT NULL DEFAULT 0,
   engine INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS urls_bare ON urls(bare);
+CREATE INDEX IF NOT EXISTS urls_rank ON urls(visit_count DESC, last_visit DESC);
 CREATE TABLE IF NOT EXISTS visits(
   id INTEGER PRIMARY KEY,
   url_id INTEGER NOT NULL,
@@ -97,12 +101,22 @@ THistoryPage PageRow(const TSqliteStatement& s) {
     return {s.Text(0), s.Text(1), s.Integer(2), s.Integer(3), int(s.Integer(4))};
 }
 
+std::string LowerAscii(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return s;
+}
+
+void AddUnseen(std::vector<THistoryPage>& pages, THistoryPage page) {
+    const bool seen = std::any_of(pages.begin(), pages.end(),
+                                  [&](const THistoryPage& p) { return p.URL == page.URL; });
+    if (!seen) pages.push_back(std::move(page));
+}
+
 } // namespace
 
 std::string BareAddress(std::string_view url) {
-    std::string s(url);
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    std::string s = LowerAscii(std::string(url));
     for (std::string_view scheme : {"http://", "https://"})
         if (s.starts_with(scheme)) {
             s.erase(0, scheme.size());
@@ -121,26 +135,39 @@ bool THistoryDb::CreateSchema() {
     return FDb.Exec(kSchema);
 }
 
-bool THistoryDb::AddVisit(std::string_view url, std::string_view title, int64_t time, int engine) {
-    if (!FValid || url.empty()) return false;
-    if (!FDb.Exec("BEGIN IMMEDIATE")) return false;
+bool THistoryDb::InsertVisit(std::string_view url, std::string_view title, int64_t time,
+                             int engine) {
     // A later visit without a title keeps the title the address had.
-    bool ok = FDb.Prepare("INSERT INTO urls(url, bare, title, visit_count, last_visit, engine) "
-                          "VALUES (?1, ?2, ?3, 1, ?4, ?5) ON CONFLICT(url) DO UPDATE SET "
-                          "visit_count = visit_count + 1, last_visit = max(last_visit, ?4), "
-                          "engine = ?5, title = CASE WHEN ?3 = '' THEN title ELSE ?3 END")
-                  .Bind(1, url)
-                  .Bind(2, BareAddress(url))
-                  .Bind(3, title)
-                  .Bind(4, time)
-                  .Bind(5, int64_t(engine))
-                  .Run();
-    ok = ok && FDb.Prepare("INSERT INTO visits(url_id, time, engine) "
-                           "SELECT id, ?2, ?3 FROM urls WHERE url = ?1")
-                   .Bind(1, url)
-                   .Bind(2, time)
-                   .Bind(3, int64_t(engine))
-                   .Run();
+    return !url.empty() &&
+           FDb.Prepare("INSERT INTO urls(url, bare, title, visit_count, last_visit, engine) "
+                       "VALUES (?1, ?2, ?3, 1, ?4, ?5) ON CONFLICT(url) DO UPDATE SET "
+                       "visit_count = visit_count + 1, last_visit = max(last_visit, ?4), "
+                       "engine = ?5, title = CASE WHEN ?3 = '' THEN title ELSE ?3 END")
+               .Bind(1, url)
+               .Bind(2, BareAddress(url))
+               .Bind(3, title)
+               .Bind(4, time)
+               .Bind(5, int64_t(engine))
+               .Run() &&
+           FDb.Prepare("INSERT INTO visits(url_id, time, engine) "
+                       "SELECT id, ?2, ?3 FROM urls WHERE url = ?1")
+               .Bind(1, url)
+               .Bind(2, time)
+               .Bind(3, int64_t(engine))
+               .Run();
+}
+
+bool THistoryDb::AddVisit(std::string_view url, std::string_view title, int64_t time, int engine) {
+    if (!FValid || url.empty() || !FDb.Exec("BEGIN IMMEDIATE")) return false;
+    const bool ok = InsertVisit(url, title, time, engine);
+    return FDb.Exec(ok ? "COMMIT" : "ROLLBACK") && ok;
+}
+
+bool THistoryDb::AddVisits(const std::vector<THistoryVisit>& visits) {
+    if (!FValid || !FDb.Exec("BEGIN IMMEDIATE")) return false;
+    bool ok = true;
+    for (const THistoryVisit& v : visits)
+        ok = ok && InsertVisit(v.URL, v.Title, v.Time, v.Engine);
     return FDb.Exec(ok ? "COMMIT" : "ROLLBACK") && ok;
 }
 
@@ -206,40 +233,64 @@ bool THistoryDb::Clear() {
            CreateSchema() && FDb.Exec("PRAGMA wal_checkpoint(TRUNCATE); VACUUM;");
 }
 
+void THistoryDb::Collect(const std::string& where, const std::vector<std::string>& args,
+                         size_t limit, std::vector<THistoryPage>& pages) {
+    if (pages.size() >= limit) return;
+    auto s = FDb.Prepare("SELECT url, title, visit_count, last_visit, engine FROM urls u WHERE 1" +
+                         where + " ORDER BY visit_count DESC, last_visit DESC LIMIT ?");
+    int i = 1;
+    for (const std::string& arg : args)
+        s.Bind(i++, arg);
+    s.Bind(i, int64_t(limit + pages.size()));
+    while (pages.size() < limit && s.Step())
+        AddUnseen(pages, PageRow(s));
+}
+
+void THistoryDb::RefreshTopPages() {
+    // data_version moves when another connection commits, total_changes when this one does.
+    auto version = FDb.Prepare("PRAGMA data_version");
+    const int64_t stamp = (version.Step() ? version.Integer(0) : 0) * 1'000'000'007 +
+                          sqlite3_total_changes64(FDb.Handle());
+    if (stamp == FTopStamp) return;
+    FTopStamp = stamp;
+    FTop.clear();
+    auto s = FDb.Prepare("SELECT url, title, visit_count, last_visit, engine, bare FROM urls "
+                         "ORDER BY visit_count DESC, last_visit DESC LIMIT ?");
+    s.Bind(1, int64_t(kTopPages));
+    while (s.Step())
+        FTop.push_back({PageRow(s), s.Text(5), LowerAscii(s.Text(0)), LowerAscii(s.Text(1))});
+}
+
 std::vector<THistoryPage> THistoryDb::Suggest(std::string_view text, size_t limit) {
     std::vector<THistoryPage> pages;
     if (!FValid || limit == 0) return pages;
+    // Each group looks at the most visited pages first (kept in memory): a common text finds
+    // its lines there at once. Only when they hold too few does the whole table answer through
+    // its indexes, and whatever that adds ranks below them anyway.
+    RefreshTopPages();
     const std::string bare = BareAddress(text);
-    if (bare.empty() || bare.find(' ') != std::string::npos) {
-        // Words: only the "contains" group below.
-    } else {
-        // A range on the index: every text that starts with `bare` sorts below bare + U+10FFFF.
-        auto s = FDb.Prepare("SELECT url, title, visit_count, last_visit, engine FROM urls u "
-                             "WHERE bare >= ?1 AND bare < ?2 "
-                             "ORDER BY visit_count DESC, last_visit DESC LIMIT ?3");
-        s.Bind(1, bare).Bind(2, bare + "\xF4\x8F\xBF\xBF").Bind(3, int64_t(limit));
-        while (s.Step())
-            pages.push_back(PageRow(s));
+    if (!bare.empty() && bare.find(' ') == std::string::npos) {
+        for (const TTopPage& top : FTop)
+            if (pages.size() < limit && top.Bare.starts_with(bare)) AddUnseen(pages, top.Page);
+        // Every text that starts with `bare` sorts below bare + U+10FFFF.
+        Collect(" AND u.bare >= ? AND u.bare < ?", {bare, bare + "\xF4\x8F\xBF\xBF"}, limit, pages);
     }
-    if (pages.size() >= limit) return pages;
     // One character would match nearly everything: the host group suffices.
     if (CharCount(text) < 2) return pages;
-    const TContains contains = ContainsEvery(text);
-    if (contains.Args.empty()) return pages;
-    auto s = FDb.Prepare("SELECT url, title, visit_count, last_visit, engine FROM urls u "
-                         "WHERE 1" +
-                         contains.Where + " ORDER BY visit_count DESC, last_visit DESC LIMIT ?");
-    int i = 1;
-    for (const std::string& arg : contains.Args)
-        s.Bind(i++, arg);
-    s.Bind(i, int64_t(limit + pages.size()));
-    std::set<std::string> seen;
-    for (const auto& p : pages)
-        seen.insert(p.URL);
-    while (s.Step() && pages.size() < limit) {
-        THistoryPage page = PageRow(s);
-        if (seen.insert(page.URL).second) pages.push_back(std::move(page));
+    const std::vector<std::string> words = Words(LowerAscii(std::string(text)));
+    for (const TTopPage& top : FTop) {
+        if (pages.size() >= limit) break;
+        const bool all = std::all_of(words.begin(), words.end(), [&](const std::string& w) {
+            return top.LowerURL.find(w) != std::string::npos ||
+                   top.LowerTitle.find(w) != std::string::npos;
+        });
+        if (all) AddUnseen(pages, top.Page);
     }
+    // Without a word of three characters the index cannot help, and reading every row is what
+    // would cost a frame: the most visited pages have answered.
+    const TContains indexed = ContainsEvery(text);
+    if (indexed.Where.find("MATCH") != std::string::npos)
+        Collect(indexed.Where, indexed.Args, limit, pages);
     return pages;
 }
 

@@ -36,6 +36,8 @@ public:
     std::string LastError() const { return FDb.LastError(); }
 
     bool AddVisit(std::string_view url, std::string_view title, int64_t time, int engine);
+    // Many visits in one transaction (an import, or a queue that has piled up).
+    bool AddVisits(const std::vector<THistoryVisit>& visits);
     // A title that arrives after the visit; an address not in the history is left out.
     bool SetTitle(std::string_view url, std::string_view title);
     bool DeleteVisit(int64_t id);
@@ -46,7 +48,8 @@ public:
 
     // Addresses for what is typed: those whose host starts with the text first (ignoring the
     // scheme and "www."), then those whose address or title contains every word of it; each
-    // group by visit count, then by the last visit.
+    // group by visit count, then by the last visit. Words under three characters are looked
+    // for among the most visited pages only.
     std::vector<THistoryPage> Suggest(std::string_view text, size_t limit);
     // Visits with from <= time < to, newest first; with a filter only those whose address or
     // title contains every word of it.
@@ -56,9 +59,21 @@ public:
 
 private:
     bool CreateSchema();
+    bool InsertVisit(std::string_view url, std::string_view title, int64_t time, int engine);
     bool RecountGone();
+    // Appends to pages the addresses (alias u) that pass `where`, by rank, until limit.
+    void Collect(const std::string& where, const std::vector<std::string>& args, size_t limit,
+                 std::vector<THistoryPage>& pages);
+    void RefreshTopPages();
     TSqliteDb FDb;
     bool FValid = false;
+    // The most visited pages, best first, read again only after the database changed.
+    struct TTopPage {
+        THistoryPage Page;
+        std::string Bare, LowerURL, LowerTitle;
+    };
+    std::vector<TTopPage> FTop;
+    int64_t FTopStamp = -1;
 };
 
 // The address without its scheme and a leading "www.", in lower case: what a typed host is
