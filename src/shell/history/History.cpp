@@ -3,6 +3,8 @@
 #include "platform/Trace.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 namespace ovx {
 
@@ -92,6 +94,18 @@ std::vector<THistoryPage> THistory::Suggest(std::string_view text, size_t limit)
 std::vector<THistoryVisit> THistory::Visits(int64_t from, int64_t to, std::string_view filter,
                                             size_t limit) {
     return FReader->Visits(from, to, filter, limit);
+}
+
+std::string THistory::DefaultPath() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path dir = data && *data
+                                    ? std::filesystem::path(data)
+                                    : std::filesystem::path(home ? home : ".") / ".local/share";
+    dir /= "Orbivex";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return (dir / "History.db").string();
 }
 
 int64_t THistory::Now() {

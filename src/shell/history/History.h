@@ -42,6 +42,9 @@ public:
 
     // The current time in the history's unit (milliseconds since 1970, UTC).
     static int64_t Now();
+    // $XDG_DATA_HOME/Orbivex/History.db (or ~/.local/share/Orbivex/History.db); the folder is
+    // created when missing.
+    static std::string DefaultPath();
 
 private:
     void Post(std::function<void(THistoryDb&)> job);
