@@ -80,6 +80,12 @@ TEST(SearchRules, SearchesOpenOnChromiumWithoutTouchingTheEngineMemory) {
     EXPECT_EQ(d.Action, TEnterDecision::LoadInActivePage);
     EXPECT_EQ(d.Address, "https://search.test/?q=quadratic%20formula&ie=utf-8");
     EXPECT_FALSE(ini.ValueExists("URL", "search.test"));
+    // The suggestions' search line searches even for what looks like an address.
+    TSearchSettings chosen = search;
+    chosen.ForceSearch = true;
+    d = DecideEnter("www.a.com", ktWebKit, memory, "", &chosen);
+    EXPECT_TRUE(d.Search);
+    EXPECT_EQ(d.Address, "https://search.test/?q=www.a.com&ie=utf-8");
     // A resolved single word is an address and follows the engine memory like any other.
     d = DecideEnter("intranet", ktWebKit, memory, "", &search);
     EXPECT_FALSE(d.Search);

@@ -1,5 +1,8 @@
 #include "shell/core/SearchRules.h"
 
+#include "platform/ProfileFile.h"
+#include "shell/core/HostLookup.h"
+
 #include <cctype>
 
 namespace ovx {
@@ -48,7 +51,18 @@ std::string SearchURLFor(std::string_view urlTemplate, std::string_view terms) {
     return url.replace(at, kPlaceholder.size(), encoded);
 }
 
+TSearchSettings LoadSearchSettings(const TProfileFile& configIni) {
+    TSearchSettings settings;
+    const std::string url = configIni.ReadString(kSearchSection, kSearchURLKey, "");
+    if (!url.empty()) settings.URLTemplate = url;
+    settings.HostResolves = [](std::string_view host) {
+        return HostResolves(host, std::chrono::milliseconds(300));
+    };
+    return settings;
+}
+
 TTypedKind ClassifyTyped(std::string_view text, const TSearchSettings& settings) {
+    if (settings.ForceSearch && !text.empty()) return TTypedKind::Search;
     if (text.empty() || IsPath(text) || HasScheme(text)) return TTypedKind::Address;
     if (text.find_first_of(" \t") != std::string_view::npos) return TTypedKind::Search;
     if (text.find('.') != std::string_view::npos) return TTypedKind::Address;

@@ -54,6 +54,11 @@ TfrmOptions::TfrmOptions(const TInternetOptions& options, std::function<void()> 
     cbAutoDown = new QCheckBox(QStringLiteral("下载时不询问保存位置"), general);
     cbAutoDown->setChecked(options.AutoDown);
     form->addRow(QString(), cbAutoDown);
+    edSearchURL = new QLineEdit(general);
+    edSearchURL->setObjectName(QStringLiteral("edSearchURL"));
+    edSearchURL->setToolTip(
+        QStringLiteral("地址栏中输入的文字用此地址搜索，{searchTerms} 代表输入的文字"));
+    form->addRow(QStringLiteral("搜索引擎："), edSearchURL);
     btnClearHistory = new QPushButton(QStringLiteral("删除浏览的历史记录..."), general);
     connect(btnClearHistory, &QPushButton::clicked, this, [clearHistory] {
         if (clearHistory) clearHistory();
