@@ -28,6 +28,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace ovx {
+class THistory;
+}
+
 namespace ovx::test {
 
 class MenuFixture : public ::testing::Test {
@@ -90,6 +94,7 @@ protected:
         ctx.Profiles = GProfiles;
         ctx.UserRegistry = &Hkcu;
         ctx.EndProcess = [] {};
+        ctx.History = History;
         Account = std::make_unique<TAccountWiring>(*GProfiles);
         Account->Install(ctx.Hooks);
         Look = std::make_unique<TLookWiring>();
@@ -149,6 +154,7 @@ protected:
     std::unique_ptr<TMainMenuWiring> Menu;
     TFavoritesWiring Favorites{Answering()};
     std::unique_ptr<TfrmMain> Win;
+    THistory* History = nullptr; // set before Make to keep visited pages
 
     std::vector<QString> Informed, Asked, Filters, Suggested;
     std::deque<bool> Answers;

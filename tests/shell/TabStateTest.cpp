@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, EnterClosesTheSuggestionList) {
     Win->cbURL->RememberTyped(Server.Url("/b.html"));
     Win->cbURL->SetText("");
     Win->cbURL->setFocus();
-    QAbstractItemView* list = Win->cbURL->completer()->popup();
+    QAbstractItemView* list = Win->cbURL->SuggestionList();
     Type(Win->cbURL->lineEdit(), "a.htm");
     ASSERT_TRUE(WaitFor([&] { return list->isVisible(); })) << "suggestions open while typing";
 

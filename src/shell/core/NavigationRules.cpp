@@ -148,10 +148,21 @@ bool IsTemplatePage(std::string_view url, std::string_view templateDir) {
     return first != ".." && first != "." && !relative.is_absolute();
 }
 
-TNormalisedEntry NormaliseAddressEntry(std::string_view input, std::string_view templateURL) {
+TNormalisedEntry NormaliseAddressEntry(std::string_view input, std::string_view templateURL,
+                                       const TSearchSettings* search) {
     TNormalisedEntry entry;
     const std::string_view text = Trim(input);
     if (text.empty() || StartsWithNoCase(text, "ovx://")) return entry;
+    const TTypedKind kind = search ? ClassifyTyped(text, *search) : TTypedKind::Address;
+    if (kind == TTypedKind::Search) {
+        entry.Address = SearchURLFor(search->URLTemplate, text);
+        entry.Search = true;
+        return entry;
+    }
+    if (kind == TTypedKind::Host) {
+        entry.Address = "http://" + std::string(text);
+        return entry;
+    }
     std::string address(text);
     if (ContainsNoCase(address, ".stp")) {
         entry.PendingAnswer = address;
@@ -184,12 +195,20 @@ TNormalisedEntry NormaliseAddressEntry(std::string_view input, std::string_view 
 }
 
 TEnterDecision DecideEnter(std::string_view text, TKernelType activeKernel, TEngineMemory& memory,
-                           std::string_view templateURL) {
+                           std::string_view templateURL, const TSearchSettings* search) {
     TEnterDecision decision;
-    TNormalisedEntry entry = NormaliseAddressEntry(text, templateURL);
+    TNormalisedEntry entry = NormaliseAddressEntry(text, templateURL, search);
     if (entry.Address.empty()) return decision;
     decision.Address = std::move(entry.Address);
     decision.PendingAnswer = std::move(entry.PendingAnswer);
+    decision.Search = entry.Search;
+    if (entry.Search) {
+        // Searches open on the Chromium engine; the engine memory is not asked or changed.
+        decision.Kernel = ktWebKit;
+        decision.Action = activeKernel == ktWebKit ? TEnterDecision::LoadInActivePage
+                                                   : TEnterDecision::OpenInNewTab;
+        return decision;
+    }
     const TKernelType wanted = memory.GetKernelTypeByURL(decision.Address);
     if (wanted == activeKernel || wanted == ktNone) {
         memory.SaveLastURL(decision.Address, activeKernel);

@@ -2,6 +2,7 @@
 // Address rules of the address bar: the host of an address, the per-host engine memory,
 // the maker's domains and the Enter normalisation.
 #include "pageengine/engine/KernelType.h"
+#include "shell/core/SearchRules.h"
 
 #include <optional>
 #include <string>
@@ -46,12 +47,15 @@ bool IsLXURL(std::string_view url, const std::vector<std::string>& domains);
 // folder, absolute); "." and ".." parts (also percent-encoded) are resolved first.
 bool IsTemplatePage(std::string_view url, std::string_view templateDir);
 
-// Steps 1 and 2 of Enter: trimmed text → the address to open, or nothing.
+// Steps 1 and 2 of Enter: trimmed text → the address to open, or nothing. With search
+// settings, words become the search engine's address (see ClassifyTyped).
 struct TNormalisedEntry {
     std::string Address;                      // empty: nothing is opened
     std::optional<std::string> PendingAnswer; // set when the text named a ".stp" answer file
+    bool Search = false;                      // Address is the search engine's, for the text
 };
-TNormalisedEntry NormaliseAddressEntry(std::string_view text, std::string_view templateURL);
+TNormalisedEntry NormaliseAddressEntry(std::string_view text, std::string_view templateURL,
+                                       const TSearchSettings* search = nullptr);
 
 // The whole Enter rule: where the address goes, after the engine memory has been consulted
 // (and, for the active page, updated).
@@ -60,8 +64,9 @@ struct TEnterDecision {
     std::string Address;
     TKernelType Kernel = ktIE; // engine of the new tab for OpenInNewTab
     std::optional<std::string> PendingAnswer;
+    bool Search = false; // a search: on Chromium, in a new tab when the active page is not
 };
 TEnterDecision DecideEnter(std::string_view text, TKernelType activeKernel, TEngineMemory& memory,
-                           std::string_view templateURL);
+                           std::string_view templateURL, const TSearchSettings* search = nullptr);
 
 } // namespace ovx

@@ -5,10 +5,14 @@
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
 #include "pageengine/pages/IECompatBrowser.h"
+#include "platform/ProfileFile.h"
 #include "platform/Registry.h"
+#include "shell/core/SearchRules.h"
 #include "shell/core/ShellTexts.h"
+#include "shell/history/History.h"
 #include "shell/toolbar/AddressBar.h"
 #include "shell/windows/frmAbout.h"
+#include "shell/windows/frmHistory.h"
 #include "shell/windows/frmMain.h"
 #include "shell/windows/frmOptions.h"
 #include "winintegration/DefaultBrowser.h"
@@ -18,6 +22,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QWebEnginePage>
 
@@ -170,6 +175,8 @@ void TDesktopCommands::ClearHistory() {
     if (!FDialogs.Ask(&FWindow, Message("sHint"), Message("sDeleteHistory"), true)) return;
     TRegistry user(THive::HKCU);
     ClearBrowsingHistory(FWindow.MyBrowser1->Profiles(), user);
+    if (THistory* history = FWindow.History()) history->Clear(); // the visited pages too
+    RefreshHistoryWindow(FWindow);
     // The address bar's list goes too; what is typed in it stays.
     const std::string typed = FWindow.cbURL->Text();
     FWindow.cbURL->clear();
@@ -182,9 +189,17 @@ void TDesktopCommands::Options() {
     const TInternetOptions before = TInternetOptions::Load(FWindow.Config().Ini(), user);
     TfrmOptions dialog(
         before, [this] { ClearHistory(); }, &FWindow);
+    TProfileFile& ini = FWindow.Config().Ini();
+    const QString searchBefore = QString::fromStdString(LoadSearchSettings(ini).URLTemplate);
+    dialog.edSearchURL->setText(searchBefore);
     if (FDialogs.Exec(&dialog) != QDialog::Accepted) return;
     const TInternetOptions after = dialog.Result();
-    after.Save(before, FWindow.Config().Ini(), user);
+    after.Save(before, ini, user);
+    // An emptied field brings the default back.
+    const QString search = dialog.edSearchURL->text().trimmed();
+    if (search != searchBefore)
+        ini.WriteString(kSearchSection, kSearchURLKey,
+                        search.isEmpty() ? kDefaultSearchURL : search.toStdString());
     // Filters apply to pages opened from now on, as their menu items show.
     TAppConfig& settings = FWindow.ChangeSettings();
     for (size_t i = 0; i < kContentFilterItems.size(); ++i) {

@@ -46,6 +46,21 @@ QString FolderDisplayName(const std::string& folder, const std::string& top) {
 
 } // namespace
 
+std::vector<std::pair<std::string, std::string>> FavoriteLinksIn(const std::string& folder,
+                                                                 int depth) {
+    std::vector<std::pair<std::string, std::string>> links;
+    for (const TFavoriteEntry& entry : ListFavorites(folder)) {
+        if (entry.IsFolder && depth < 8) {
+            for (auto& link : FavoriteLinksIn(entry.Hint, depth + 1))
+                links.push_back(std::move(link));
+        } else if (entry.IsShortcut()) {
+            std::string url = ReadShortcutURL(entry.Hint);
+            if (!url.empty()) links.emplace_back(entry.Caption, std::move(url));
+        }
+    }
+    return links;
+}
+
 QString EscapeMnemonic(const std::string& text) {
     QString escaped = QString::fromStdString(text);
     escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -63,6 +78,10 @@ void TFavoritesWiring::Install(TShellHooks& hooks) {
     };
     hooks.FindFavoritesFolder = [this](TfrmMain&) {
         if (Folder.empty()) Folder = FavoritesDir();
+    };
+    hooks.FavoriteLinks = [this](TfrmMain&) {
+        if (Folder.empty()) Folder = FavoritesDir();
+        return FavoriteLinksIn(Folder);
     };
     hooks.ShowFavoritesMenu = [this](TfrmMain& window, QWidget* anchor) {
         Rebuild(window);

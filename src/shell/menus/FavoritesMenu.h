@@ -19,6 +19,10 @@ namespace ovx {
 
 class TfrmMain;
 
+// Caption and address of every link file in a folder and its subfolders.
+std::vector<std::pair<std::string, std::string>> FavoriteLinksIn(const std::string& folder,
+                                                                 int depth = 0);
+
 class TFavoritesWiring : public QObject {
 public:
     explicit TFavoritesWiring(TShellDialogs dialogs = TShellDialogs::Standard());

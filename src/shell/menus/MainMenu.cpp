@@ -3,6 +3,7 @@
 #include "shell/menus/DesktopCommands.h"
 #include "shell/menus/EncodingMenu.h"
 #include "shell/menus/PageCommands.h"
+#include "shell/windows/frmHistory.h"
 #include "shell/windows/frmMain.h"
 
 #include <QMenu>
@@ -113,7 +114,7 @@ void TMainMenuWiring::Build(TfrmMain& window, QMenu* menu) {
 
     QMenu* security = Sub(menu, "miSec", "安全");
     Add(security, "miClearHis", "删除浏览的历史记录", [d] { d->ClearHistory(); });
-    Add(security, "miViewHis", "查看浏览的历史记录");
+    Add(security, "miViewHis", "查看浏览的历史记录", [w] { ShowHistoryWindow(*w); });
 
     QMenu* settings = Sub(menu, "miMySet", "设置");
     QMenu* kills = Sub(settings, "miKills", "广告屏蔽");

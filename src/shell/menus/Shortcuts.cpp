@@ -4,6 +4,7 @@
 #include "pageengine/pages/DcefBrowser.h"
 #include "shell/toolbar/AddressBar.h"
 #include "shell/toolbar/ChromeTabs.h"
+#include "shell/windows/frmHistory.h"
 #include "shell/windows/frmMain.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ const TShortcut kTable[] = {
     {kCtrl | Qt::Key_0, C::ZoomReset},
     {kCtrlShift | Qt::Key_T, C::ReopenClosedPage},
     {QKeyCombination(Qt::Key_F11), C::FullScreen},
+    {kCtrl | Qt::Key_H, C::ShowHistory},
 };
 
 } // namespace
@@ -126,6 +128,9 @@ bool TShortcutDispatcher::Run(const TShortcut& s) {
             FWindow.showNormal();
         else
             FWindow.showFullScreen();
+        return true;
+    case C::ShowHistory:
+        ShowHistoryWindow(FWindow);
         return true;
     }
     return false;

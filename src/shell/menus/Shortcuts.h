@@ -27,6 +27,7 @@ enum class TShortcutCommand {
     ZoomReset,
     ReopenClosedPage,
     FullScreen,
+    ShowHistory,
 };
 
 struct TShortcut {

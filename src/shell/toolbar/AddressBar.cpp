@@ -8,11 +8,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QStandardItemModel>
 
 namespace ovx {
 namespace {
 constexpr char kTypedKey[] = "Software\\Microsoft\\Internet Explorer\\TypedURLs";
-}
+// The text a suggestion puts into the box.
+constexpr int kLineTextRole = Qt::UserRole + 1;
+} // namespace
 
 TAddressBar::TAddressBar(TRegistry* history, QWidget* parent)
     : QComboBox(parent), FHistory(history) {
@@ -28,14 +31,32 @@ TAddressBar::TAddressBar(TRegistry* history, QWidget* parent)
     setStyleSheet(QStringLiteral("QComboBox { border: none; background: white; padding: 1px 2px; }"
                                  "QComboBox::drop-down { width: 0px; border: none; }"
                                  "QComboBox::down-arrow { image: none; }"));
-    completer()->setCompletionMode(QCompleter::PopupCompletion);
-    completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    completer()->setFilterMode(Qt::MatchContains);
-    // Enter while the suggestions are open reaches the list, not the box.
-    completer()->popup()->installEventFilter(this);
+    // Our own suggestion list replaces the box's completer, which knows only its own items.
+    setCompleter(nullptr);
+    FSuggest = new QCompleter(this);
+    FLinesModel = new QStandardItemModel(FSuggest);
+    FSuggest->setModel(FLinesModel);
+    FSuggest->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    FSuggest->setCompletionRole(kLineTextRole);
+    FSuggest->setMaxVisibleItems(int(kMaxSuggestions));
+    FSuggest->setWidget(lineEdit());
+    // Enter and Shift+Delete while the suggestions are open reach the list, not the box.
+    FSuggest->popup()->installEventFilter(this);
+    connect(FSuggest, qOverload<const QString&>(&QCompleter::highlighted), this,
+            [this](const QString& text) {
+                if (!FFilling) lineEdit()->setText(text);
+            });
+    connect(FSuggest, qOverload<const QString&>(&QCompleter::activated), this,
+            [this](const QString& text) {
+                lineEdit()->setText(text);
+                Enter();
+            });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        FUserEdited = true;
+        Typed(text);
+    });
     // A drop replaces the text, and Esc brings the page's address back.
     lineEdit()->installEventFilter(this);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { FUserEdited = true; });
     LoadTyped();
 }
 
@@ -97,6 +118,19 @@ void TAddressBar::RememberTyped(const std::string& address) {
     while (count() > kMaxTyped)
         removeItem(count() - 1);
     setEditText(shown); // changing the list must not change what the user sees
+    StoreTyped();
+}
+
+void TAddressBar::ForgetTyped(const std::string& address) {
+    const QString shown = currentText();
+    const int old = findText(QString::fromStdString(address), Qt::MatchFixedString);
+    if (old < 0) return;
+    removeItem(old);
+    setEditText(shown);
+    StoreTyped();
+}
+
+void TAddressBar::StoreTyped() {
     if (!FHistory) return;
     // The whole list in one write of the store.
     std::vector<TRegChange> changes;
@@ -108,6 +142,69 @@ void TAddressBar::RememberTyped(const std::string& address) {
     FHistory->WriteValues(kTypedKey, changes);
 }
 
+QAbstractItemView* TAddressBar::SuggestionList() const {
+    return FSuggest->popup();
+}
+
+void TAddressBar::Typed(const QString& text) {
+    const QString before = FLastTyped;
+    FLastTyped = text;
+    const std::string typed = text.toStdString();
+    ShowSuggestions(typed);
+    // A host is completed in place only while letters are added at the end, so that deleting
+    // the completed part is not undone at once.
+    QLineEdit* edit = lineEdit();
+    if (text.size() <= before.size() || !text.startsWith(before) ||
+        edit->cursorPosition() != text.size())
+        return;
+    const QString shown = QString::fromStdString(InlineCompletion(typed, FLines));
+    if (shown.isEmpty()) return;
+    edit->setText(shown);
+    edit->setSelection(int(text.size()), int(shown.size() - text.size()));
+}
+
+void TAddressBar::ShowSuggestions(const std::string& text) {
+    FLines = SuggestionSource ? SuggestionSource(text)
+                              : BuildSuggestions(text, TypedAddresses(), {}, {});
+    FFilling = true; // the completer picks a current line: that must not change the text
+    FLinesModel->clear();
+    for (const TSuggestion& line : FLines) {
+        const QString url = QString::fromStdString(line.URL);
+        QString shown = url;
+        if (line.Kind == TSuggestion::Search)
+            shown = QStringLiteral("搜索“%1”").arg(url);
+        else if (!line.Title.empty())
+            shown = QString::fromStdString(line.Title) + QStringLiteral("  —  ") + url;
+        auto* item = new QStandardItem(shown);
+        item->setData(url, kLineTextRole);
+        item->setToolTip(url);
+        FLinesModel->appendRow(item);
+    }
+    if (FLines.empty())
+        FSuggest->popup()->hide();
+    else {
+        FSuggest->complete(rect());
+        FSuggest->popup()->setCurrentIndex({});
+    }
+    FFilling = false;
+}
+
+void TAddressBar::RemoveCurrentSuggestion() {
+    const int row = FSuggest->popup()->currentIndex().row();
+    if (row < 0 || row >= int(FLines.size())) return;
+    const TSuggestion line = FLines[size_t(row)];
+    // The search line is the text itself, and favorites are removed in their own menu.
+    if (line.Kind == TSuggestion::Search || line.Kind == TSuggestion::Favorite) return;
+    FLines.erase(FLines.begin() + row);
+    FFilling = true;
+    FLinesModel->removeRow(row);
+    FSuggest->popup()->setCurrentIndex({});
+    FFilling = false;
+    lineEdit()->setText(FLastTyped); // the removed line's text goes with it
+    if (line.Kind == TSuggestion::Typed) ForgetTyped(line.URL);
+    if (OnRemoveSuggestion) OnRemoveSuggestion(line);
+}
+
 namespace {
 bool IsEnterKey(const QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
@@ -117,10 +214,17 @@ bool IsEnterKey(const QEvent* event) {
 } // namespace
 
 void TAddressBar::Enter() {
+    // The search line searches for the text even when it looks like an address.
+    const QModelIndex current = FSuggest->popup()->currentIndex();
+    FSearchChosen = FSuggest->popup()->isVisible() && current.isValid() &&
+                    current.row() < int(FLines.size()) &&
+                    FLines[size_t(current.row())].Kind == TSuggestion::Search;
     // The suggestions and the drop-down list close: the page is what comes next.
-    completer()->popup()->hide();
+    FSuggest->popup()->hide();
     hidePopup();
+    FLastTyped.clear();
     if (OnEnter) OnEnter();
+    FSearchChosen = false;
 }
 
 void TAddressBar::keyPressEvent(QKeyEvent* e) {
@@ -155,16 +259,23 @@ bool TAddressBar::eventFilter(QObject* watched, QEvent* event) {
         }
         if (event->type() == QEvent::KeyPress &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-            !completer()->popup()->isVisible()) {
+            !FSuggest->popup()->isVisible()) {
             RestorePageAddress();
             return true;
         }
         return false;
     }
-    // A highlighted suggestion is already in the box when Enter comes.
-    if (watched == completer()->popup() && IsEnterKey(event)) {
-        Enter();
-        return true;
+    if (watched == FSuggest->popup() && event->type() == QEvent::KeyPress) {
+        // A highlighted suggestion is already in the box when Enter comes.
+        if (IsEnterKey(event)) {
+            Enter();
+            return true;
+        }
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ShiftModifier) {
+            RemoveCurrentSuggestion();
+            return true;
+        }
     }
     return QComboBox::eventFilter(watched, event);
 }

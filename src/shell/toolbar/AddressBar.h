@@ -1,10 +1,18 @@
 #pragma once
 // The address bar: an editable box whose drop-down list holds the last typed addresses
-// (kept across runs) and suggests them while typing. Enter is reported, not handled here.
+// (kept across runs). While typing, a list of suggestions opens under it (typed addresses,
+// favorites, visited pages and a search line) and a typed host is completed in place.
+// Enter is reported, not handled here.
+#include "shell/history/AddressSuggestions.h"
+
 #include <QComboBox>
 #include <functional>
 #include <string>
 #include <vector>
+
+class QCompleter;
+class QStandardItemModel;
+class QAbstractItemView;
 
 namespace ovx {
 
@@ -30,6 +38,17 @@ public:
     std::function<void()> OnEnter;
     // Esc: back to the address the page last reported.
     void RestorePageAddress();
+    // The lines for a typed text; none: the typed addresses only.
+    std::function<std::vector<TSuggestion>(const std::string& text)> SuggestionSource;
+    // Shift+Delete on a line: the line has left the list; the owner forgets the address.
+    std::function<void(const TSuggestion& line)> OnRemoveSuggestion;
+    // Removes a typed address from the drop-down list and the store.
+    void ForgetTyped(const std::string& address);
+    // The list of suggestions and the lines it shows now.
+    QAbstractItemView* SuggestionList() const;
+    const std::vector<TSuggestion>& Suggestions() const { return FLines; }
+    // True during OnEnter when Enter chose the search line.
+    bool SearchChosen() const { return FSearchChosen; }
 
     static constexpr int kMaxTyped = 20;
 
@@ -39,10 +58,20 @@ protected:
 
 private:
     void LoadTyped();
+    void StoreTyped();
     void Enter();
+    void Typed(const QString& text);
+    void ShowSuggestions(const std::string& text);
+    void RemoveCurrentSuggestion();
     TRegistry* FHistory;
     bool FUserEdited = false;
     std::string FPageAddress;
+    QCompleter* FSuggest = nullptr;
+    QStandardItemModel* FLinesModel = nullptr;
+    std::vector<TSuggestion> FLines;
+    QString FLastTyped; // what the user typed, without a completed host
+    bool FFilling = false;
+    bool FSearchChosen = false;
 };
 
 } // namespace ovx

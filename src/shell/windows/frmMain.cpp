@@ -17,6 +17,7 @@
 #include "shell/toolbar/ToolbarPictures.h"
 #include "shell/windows/EdgeSizer.h"
 #include "shell/windows/frmCloseConfirm.h"
+#include "shell/wiring/AddressSuggestionWiring.h"
 #include "shell/wiring/DownloadWiring.h"
 
 #include <QApplication>
@@ -194,6 +195,7 @@ void TfrmMain::BuildWidgets() {
     connect(btnSound, &QAbstractButton::clicked, this, [this] { btnSoundClick(); });
     connect(btnPopStyle, &QAbstractButton::clicked, this, [this] { btnPopStyleClick(); });
     cbURL->OnEnter = [this] { cbURLEnter(); };
+    WireAddressSuggestions(*this);
     WirePageEvents();
     WireTabEvents();
     new TShortcutDispatcher(*this);

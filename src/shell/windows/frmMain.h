@@ -29,6 +29,7 @@ class TChromeTabs;
 class TDownloadWiring;
 class TDcefBrowser;
 class TEngineProfiles;
+class THistory;
 class TPictureButton;
 class TRegistry;
 
@@ -38,6 +39,7 @@ struct TShellContext {
     TEngineProfiles* Profiles = nullptr;
     TRegistry* UserRegistry = nullptr; // HKCU: start page, typed addresses
     TShellHooks Hooks;
+    THistory* History = nullptr; // visited pages; none: nothing is kept
     // Ends the process after the close sequence or when the last page has closed.
     std::function<void()> EndProcess;
 };
@@ -101,6 +103,8 @@ public:
     TEngineMemory& EngineMemory() { return *FEngineMemory; }
     const TDeployment& Deployment() const { return FDeployment; }
     const TAppFolders& Folders() const { return FContext.Folders; }
+    THistory* History() const { return FContext.History; }
+    const TShellHooks& Hooks() const { return FContext.Hooks; }
     const std::string& MachineId() const { return FMachineId; }
     // The last typed address that named a ".stp" answer file; the command channel clears it.
     std::optional<std::string> PendingAnswerFile;

@@ -10,6 +10,7 @@
 #include "shell/toolbar/ChromeTabs.h"
 #include "shell/toolbar/PictureButton.h"
 #include "shell/windows/frmMain.h"
+#include "shell/wiring/HistoryRecording.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -64,6 +65,7 @@ void TfrmMain::WirePageEvents() {
         if (kind == BrowserDataChange_Title) {
             const int index = ChromeTabs1->IndexOfTag(pageID);
             if (index >= 0) ChromeTabs1->SetCaption(index, text);
+            RecordTitle(History(), MyBrowser1->GetPageByID(pageID), value);
         }
     };
     // Load events carry a page index; tabs can be dragged, so go through the page ID.
@@ -71,10 +73,12 @@ void TfrmMain::WirePageEvents() {
         ChromeTabs1->SetSpinner(ChromeTabs1->IndexOfTag(MyBrowser1->PageIndexToID(pageIndex)),
                                 true);
     };
-    MyBrowser1->OnLoadEnd = [this](int pageIndex, int) {
+    MyBrowser1->OnLoadEnd = [this](int pageIndex, int status) {
         TBrowserPage* page = MyBrowser1->GetPageByIndex(pageIndex);
         if (!page) return;
         ChromeTabs1->SetSpinner(ChromeTabs1->IndexOfTag(page->PageID()), false);
+        if (page->KernelType() == ktWebKit && status == 200)
+            RecordVisit(History(), page, page->URL());
         // A page keeps its zoom across navigations.
         page->SetZoom(page->sZoom());
         // Chromium pages report no status text of their own when done; the compatibility
@@ -86,6 +90,7 @@ void TfrmMain::WirePageEvents() {
     MyBrowser1->OnIEDocumentComplete = [this](TBrowserPage* page, const std::string& url,
                                               bool top) {
         if (top) FirstPageLoaded();
+        if (top) RecordVisit(History(), page, url);
         if (FContext.Hooks.IEDocumentComplete)
             FContext.Hooks.IEDocumentComplete(*this, page, url, top);
     };
@@ -208,15 +213,17 @@ void TfrmMain::cbURLEnter() {
     const TKernelType activeKernel = active ? active->KernelType() : ktIE;
     const std::string typed = cbURL->Text();
     cbURL->ForgetUserEdit(); // from now on the page's address may replace the text
+    TSearchSettings search = LoadSearchSettings(FConfigIni->Ini());
+    search.ForceSearch = cbURL->SearchChosen();
     TEnterDecision d =
-        DecideEnter(typed, activeKernel, *FEngineMemory, FContext.Folders.TemplateURL);
+        DecideEnter(typed, activeKernel, *FEngineMemory, FContext.Folders.TemplateURL, &search);
     if (d.PendingAnswer) {
         PendingAnswerFile = d.PendingAnswer;
         PendingAnswerPageID = -1;
         cbURL->SetText(d.Address);
     }
     if (d.Action == TEnterDecision::Nothing) return;
-    cbURL->RememberTyped(d.Address);
+    if (!d.Search) cbURL->RememberTyped(d.Address); // the list holds addresses, not searches
     if (d.Action == TEnterDecision::LoadInActivePage)
         MyBrowser1->Load(d.Address);
     else

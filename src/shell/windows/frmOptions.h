@@ -34,6 +34,8 @@ public:
     QCheckBox* cbRemoteDebugging = nullptr;
     QCheckBox* cbSingleProcessor = nullptr;
     QPushButton* btnClearHistory = nullptr;
+    // The search engine's address with {searchTerms}; the caller fills and reads it.
+    QLineEdit* edSearchURL = nullptr;
 
 private:
     TInternetOptions FOptions;

@@ -9,6 +9,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/Trace.h"
+#include "shell/history/History.h"
 #include "shell/menus/FavoritesMenu.h"
 #include "shell/menus/MainMenu.h"
 #include "shell/windows/frmMain.h"
@@ -76,7 +77,9 @@ int RunOrbivex(int argc, char** argv) {
         TEngineProfiles profiles(QString::fromStdString(UserConfigDir()) +
                                  QStringLiteral("WebEngine"));
         TRegistry hkcu(THive::HKCU);
+        THistory history(THistory::DefaultPath());
         TShellContext context;
+        context.History = &history;
         context.Folders = TAppFolders::For(programDir);
         context.Profiles = &profiles;
         context.UserRegistry = &hkcu;

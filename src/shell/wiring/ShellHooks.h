@@ -3,6 +3,8 @@
 // is optional; the window runs without it. The program assigns them as the subsystems land.
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QMenu;
 class QWidget;
@@ -25,6 +27,8 @@ struct TShellHooks {
     std::function<void(TfrmMain&)> ApplyInterfaceColour;
     std::function<void(TfrmMain&)> FindFavoritesFolder;
     std::function<void(TfrmMain&, QWidget* favoritesBar)> BuildFavoritesBar;
+    // Name and address of every favorite link, for the address bar's suggestions.
+    std::function<std::vector<std::pair<std::string, std::string>>(TfrmMain&)> FavoriteLinks;
     // Menus and buttons whose commands live elsewhere.
     std::function<void(TfrmMain&, QMenu* mainMenu)> BuildMainMenu; // page commands
     std::function<void(TfrmMain&, QWidget* anchor)> ShowFavoritesMenu;

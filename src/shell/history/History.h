@@ -1,0 +1,63 @@
+#pragma once
+// The browser's history: visits are written by a thread of its own, so that neither a page
+// load nor a slow disk holds up the window; reads (suggestions, the history window) use a
+// second connection on the caller's thread, which WAL lets run beside the writes.
+#include "shell/history/HistoryDb.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace ovx {
+
+class THistory {
+public:
+    // path: the database file (created when missing).
+    explicit THistory(std::string path);
+    // Finishes the queued writes.
+    ~THistory();
+    THistory(const THistory&) = delete;
+    THistory& operator=(const THistory&) = delete;
+
+    bool Valid() const { return FReader && FReader->Valid(); }
+    const std::string& Path() const { return FPath; }
+
+    // Queued; they run in order on the writer thread.
+    void AddVisit(std::string url, std::string title, int64_t time, int engine);
+    void SetTitle(std::string url, std::string title);
+    void DeleteVisit(int64_t id);
+    void DeleteVisitsBetween(int64_t from, int64_t to);
+    void DeleteURL(std::string url);
+    void Clear();
+    // Waits until every write queued so far has run.
+    void Flush();
+
+    std::vector<THistoryPage> Suggest(std::string_view text, size_t limit);
+    std::vector<THistoryVisit> Visits(int64_t from, int64_t to, std::string_view filter,
+                                      size_t limit);
+
+    // The current time in the history's unit (milliseconds since 1970, UTC).
+    static int64_t Now();
+    // $XDG_DATA_HOME/Orbivex/History.db (or ~/.local/share/Orbivex/History.db); the folder is
+    // created when missing.
+    static std::string DefaultPath();
+
+private:
+    void Post(std::function<void(THistoryDb&)> job);
+    void Run();
+
+    std::string FPath;
+    std::unique_ptr<THistoryDb> FReader;
+    std::mutex FLock;
+    std::condition_variable FWake, FDone;
+    std::deque<std::function<void(THistoryDb&)>> FJobs;
+    uint64_t FPosted = 0, FFinished = 0;
+    bool FStop = false;
+    std::thread FWriter; // last: it starts once everything above exists
+};
+
+} // namespace ovx

@@ -1,0 +1,148 @@
+#include "shell/windows/frmHistory.h"
+
+#include "shell/history/History.h"
+#include "shell/windows/frmMain.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <limits>
+
+namespace ovx {
+namespace {
+
+enum TRole { kVisitId = Qt::UserRole, kURL, kDayStart, kDayEnd };
+
+QString DayCaption(const QDate& day) {
+    const QDate today = QDate::currentDate();
+    const QString date = QLocale(QLocale::Chinese).toString(day, QStringLiteral("yyyy-MM-dd dddd"));
+    if (day == today) return QStringLiteral("今天 ") + date;
+    if (day == today.addDays(-1)) return QStringLiteral("昨天 ") + date;
+    return date;
+}
+
+} // namespace
+
+TfrmHistory::TfrmHistory(THistory& history, TOpen open, QWidget* parent)
+    : QWidget(parent, Qt::Window), FHistory(history), FOpen(std::move(open)) {
+    setObjectName(QStringLiteral("frmHistory"));
+    setWindowTitle(QStringLiteral("历史记录"));
+    auto* root = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    edSearch = new QLineEdit(this);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setPlaceholderText(QStringLiteral("搜索历史记录（网址或标题）"));
+    edSearch->setClearButtonEnabled(true);
+    btnOpen = new QPushButton(QStringLiteral("打开"), this);
+    btnOpen->setObjectName(QStringLiteral("btnOpen"));
+    btnDelete = new QPushButton(QStringLiteral("删除"), this);
+    btnDelete->setObjectName(QStringLiteral("btnDelete"));
+    row->addWidget(edSearch, 1);
+    row->addWidget(btnOpen);
+    row->addWidget(btnDelete);
+    root->addLayout(row);
+    tvHistory = new QTreeWidget(this);
+    tvHistory->setObjectName(QStringLiteral("tvHistory"));
+    tvHistory->setHeaderLabels(
+        {QStringLiteral("标题"), QStringLiteral("网址"), QStringLiteral("时间")});
+    tvHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tvHistory->setUniformRowHeights(true);
+    tvHistory->header()->resizeSection(0, 300);
+    tvHistory->header()->resizeSection(1, 320);
+    root->addWidget(tvHistory, 1);
+    connect(edSearch, &QLineEdit::textChanged, this, [this] { Reload(); });
+    connect(btnOpen, &QPushButton::clicked, this, [this] { OpenSelected(); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteSelected(); });
+    connect(tvHistory, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        if (item->parent()) OpenSelected();
+    });
+    resize(760, 520);
+}
+
+void TfrmHistory::Reload() {
+    FHistory.Flush();
+    const auto visits = FHistory.Visits(0, std::numeric_limits<int64_t>::max(),
+                                        edSearch->text().trimmed().toStdString(), kMaxListed);
+    tvHistory->clear();
+    QTreeWidgetItem* dayItem = nullptr;
+    QDate shownDay;
+    for (const THistoryVisit& v : visits) {
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(v.Time);
+        if (!dayItem || time.date() != shownDay) {
+            shownDay = time.date();
+            dayItem = new QTreeWidgetItem(tvHistory, {DayCaption(shownDay)});
+            dayItem->setFirstColumnSpanned(true);
+            dayItem->setData(0, kDayStart, QDateTime(shownDay, QTime(0, 0)).toMSecsSinceEpoch());
+            dayItem->setData(0, kDayEnd,
+                             QDateTime(shownDay.addDays(1), QTime(0, 0)).toMSecsSinceEpoch());
+            dayItem->setExpanded(true);
+        }
+        const QString url = QString::fromStdString(v.URL);
+        const QString title = v.Title.empty() ? url : QString::fromStdString(v.Title);
+        auto* item = new QTreeWidgetItem(dayItem, {title, url, time.toString("HH:mm")});
+        item->setData(0, kVisitId, qint64(v.Id));
+        item->setData(0, kURL, url);
+        item->setToolTip(1, url);
+    }
+}
+
+void TfrmHistory::OpenSelected() {
+    for (QTreeWidgetItem* item : tvHistory->selectedItems())
+        if (item->parent() && FOpen) FOpen(item->data(0, kURL).toString().toStdString());
+}
+
+void TfrmHistory::DeleteSelected() {
+    const auto selected = tvHistory->selectedItems();
+    if (selected.isEmpty()) return;
+    for (QTreeWidgetItem* item : selected) {
+        if (!item->parent())
+            FHistory.DeleteVisitsBetween(item->data(0, kDayStart).toLongLong(),
+                                         item->data(0, kDayEnd).toLongLong());
+        else if (!item->parent()->isSelected()) // a selected day takes its visits anyway
+            FHistory.DeleteVisit(item->data(0, kVisitId).toLongLong());
+    }
+    Reload();
+}
+
+void TfrmHistory::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Delete && tvHistory->hasFocus()) {
+        DeleteSelected();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+namespace {
+TfrmHistory* HistoryWindowOf(TfrmMain& window) {
+    return dynamic_cast<TfrmHistory*>(
+        window.findChild<QWidget*>(QStringLiteral("frmHistory"), Qt::FindDirectChildrenOnly));
+}
+} // namespace
+
+void RefreshHistoryWindow(TfrmMain& window) {
+    if (TfrmHistory* form = HistoryWindowOf(window)) form->Reload();
+}
+
+void ShowHistoryWindow(TfrmMain& window) {
+    THistory* history = window.History();
+    if (!history) return;
+    TfrmHistory* form = HistoryWindowOf(window);
+    if (!form) {
+        TfrmMain* w = &window;
+        form = new TfrmHistory(
+            *history,
+            [w](const std::string& url) { w->OpenHost(w->EngineMemory().EngineChoice(url), url); },
+            &window);
+    }
+    form->Reload();
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+} // namespace ovx

@@ -1,0 +1,68 @@
+#include "shell/history/AddressSuggestions.h"
+
+#include <gtest/gtest.h>
+
+using namespace ovx;
+
+namespace {
+
+std::vector<std::string> Lines(const std::vector<TSuggestion>& lines) {
+    std::vector<std::string> list;
+    for (const TSuggestion& l : lines)
+        list.push_back(std::string("TFVS").substr(size_t(l.Kind), 1) + " " + l.URL);
+    return list;
+}
+
+} // namespace
+
+TEST(AddressSuggestions, TypedFavoritesVisitedThenTheSearchLine) {
+    const std::vector<std::string> typed{"http://www.exam.cn/a", "http://notes.org/exam",
+                                         "http://b.org/"};
+    const std::vector<TFavoriteLink> favorites{{"Exam papers", "https://papers.cn/"},
+                                               {"Other", "https://other.org/"}};
+    const std::vector<THistoryPage> visited{{"https://example.org/", "Example", 3, 1, 1},
+                                            {"http://www.exam.cn/a", "Exam A", 2, 1, 0}};
+    // The history's pages come already matched and ranked: they pass through as given.
+    const struct {
+        const char* text;
+        size_t limit;
+        std::vector<std::string> expected;
+        bool visitedMatch = true;
+    } rows[] = {
+        {"exam",
+         20,
+         {"T http://www.exam.cn/a", "F https://papers.cn/", "V https://example.org/",
+          "T http://notes.org/exam", "S exam"}},
+        {"exam papers", 20, {"F https://papers.cn/", "S exam papers"}, false},
+        {"exam", 3, {"T http://www.exam.cn/a", "F https://papers.cn/", "S exam"}},
+        {"zz", 20, {"S zz"}, false},
+        {"  ", 20, {}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Lines(BuildSuggestions(row.text, typed, favorites,
+                                         row.visitedMatch ? visited : std::vector<THistoryPage>{},
+                                         row.limit)),
+                  row.expected)
+            << row.text;
+}
+
+TEST(AddressSuggestions, InlineCompletionOfATypedHost) {
+    const std::vector<TSuggestion> lines{
+        {TSuggestion::Visited, "https://www.example.org/maths/p1", "Maths"},
+        {TSuggestion::Typed, "http://exam.cn/", ""},
+        {TSuggestion::Search, "ex", ""},
+    };
+    const std::pair<const char*, const char*> rows[] = {
+        {"ex", "example.org"},
+        {"Exa", "Example.org"}, // the typed letters stay as typed
+        {"www.exa", "www.example.org"},
+        {"http://www.ex", "http://www.example.org"},
+        {"example.org/m", "example.org/maths/p1"},
+        {"exam.", "exam.cn"},
+        {"exam.cn", ""}, // complete already
+        {"ex am", ""},
+        {"zz", ""},
+    };
+    for (auto [typed, shown] : rows)
+        EXPECT_EQ(InlineCompletion(typed, lines), shown) << typed;
+}
