@@ -47,6 +47,7 @@ protected:
         host.PendingAnswerFile = &PendingAnswerFile;
         host.AppPath = "/opt/ovx/";
         host.AttachmentDir = Attachments.Path() + "/";
+        host.SanitizerFile = std::string(std::getenv("OVX_PROGRAM_DIR")) + "/Template/purify.min.js";
         host.Fetcher = Fetcher.get();
         Channel = std::make_unique<TCommandChannel>(std::move(host));
         Browser =

@@ -35,6 +35,9 @@ struct TChannelHost {
     std::optional<std::string>* PendingAnswerFile = nullptr;
     std::string AppPath;       // program folder, trailing '/'
     std::string AttachmentDir; // the program's own temporary folder, trailing '/'
+    // DOMPurify (Template/purify.min.js); put into a page that receives an answer file and
+    // has no sanitiser of its own.
+    std::string SanitizerFile;
     TProfileFetcher* Fetcher = nullptr;
 };
 
@@ -74,6 +77,7 @@ private:
 
     TChannelHost FHost;
     std::string FLatexEngine, FCanvasEngine; // decoded entries, read on first injection
+    std::string FSanitizer;                  // the sanitiser's script, read on first answer
 };
 
 } // namespace ovx

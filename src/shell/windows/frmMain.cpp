@@ -305,6 +305,10 @@ void TfrmMain::OpenFirstPages(const std::vector<std::string>& commandLine) {
     try {
         for (const std::string& arg : commandLine) {
             if (arg.empty() || arg.front() == '.') continue;
+            if (OpenPaperFile(arg)) {
+                opened = true;
+                continue;
+            }
             cbURL->SetText(arg);
             OpenHost(FEngineMemory->EngineChoice(arg), arg);
             opened = true;

@@ -61,6 +61,10 @@ public:
     void btnSoundClick();
     // Opens what a drop carries (text, links or files).
     void OpenDropped(const class QMimeData* data);
+    // Opens a local paper file in a tab of its own: an answer file (".stp") in the answer
+    // page, a paper container (".sep", ".spd") in the paper viewer. False when the argument
+    // names no paper file.
+    bool OpenPaperFile(const std::string& argument);
 
     TDcefBrowser* MyBrowser1 = nullptr;
     TChromeTabs* ChromeTabs1 = nullptr;

@@ -119,6 +119,7 @@ void TScienceWiring::Ensure(TfrmMain& window) {
     host.PendingAnswerFile = &window.PendingAnswerFile;
     host.AppPath = window.Folders().ProgramDir;
     host.AttachmentDir = PrivateTempDir(window);
+    host.SanitizerFile = window.Folders().ProgramDir + "Template/purify.min.js";
     host.Fetcher = FFetcher.get();
     FChannel = std::make_unique<TCommandChannel>(std::move(host));
 }

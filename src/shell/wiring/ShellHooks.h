@@ -33,6 +33,9 @@ struct TShellHooks {
     // Every completed document of a compatibility page (the page command channel).
     std::function<void(TfrmMain&, TBrowserPage*, const std::string& url, bool topLevel)>
         IEDocumentComplete;
+    // Opens a paper container (".sep", ".spd") in a view of its own; false when there is no
+    // viewer.
+    std::function<bool(TfrmMain&, const std::string& fileName)> OpenPaperView;
     // Runs once the first page has shown (or after a short delay): work that can wait.
     std::function<void(TfrmMain&)> AfterFirstPage;
 };
