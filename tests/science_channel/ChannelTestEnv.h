@@ -47,7 +47,8 @@ protected:
         host.PendingAnswerFile = &PendingAnswerFile;
         host.AppPath = "/opt/ovx/";
         host.AttachmentDir = Attachments.Path() + "/";
-        host.SanitizerFile = std::string(std::getenv("OVX_PROGRAM_DIR")) + "/Template/purify.min.js";
+        host.SanitizerFile =
+            std::string(std::getenv("OVX_PROGRAM_DIR")) + "/Template/purify.min.js";
         host.Fetcher = Fetcher.get();
         Channel = std::make_unique<TCommandChannel>(std::move(host));
         Browser =

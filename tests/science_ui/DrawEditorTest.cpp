@@ -214,8 +214,7 @@ TEST_F(DrawEditorTest, TheShippedSamplesListShowsAndASampleOpens) {
         if (titles[i].get<std::string>().find("重心") != std::string::npos) triangle = int(i) - 1;
     ASSERT_GE(triangle, 0);
     Eval(draw->WB1, "var l=document.getElementById('sampleList');l.value='" +
-                        std::to_string(triangle) +
-                        "';l.dispatchEvent(new Event('change'));''");
+                        std::to_string(triangle) + "';l.dispatchEvent(new Event('change'));''");
     EXPECT_EQ(ObjectCount(draw), "13");
     EXPECT_EQ(Eval(draw->WB1, "String(document.getElementById('objectList').children.length)"),
               "13");

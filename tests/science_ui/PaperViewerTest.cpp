@@ -21,10 +21,9 @@ std::string Png() {
     return bytes.toStdString();
 }
 
-const char kPaperText[] =
-    "<h2 id='q'>第一题 Question 1</h2>\n"
-    "<p id='f'>Solve $x^2-5x+6=0$ for $x\\in\\R$.</p>\n"
-    "<p id='g'>$$\\frac{-b\\pm\\sqrt{b^2-4ac}}{2a}$$</p>";
+const char kPaperText[] = "<h2 id='q'>第一题 Question 1</h2>\n"
+                          "<p id='f'>Solve $x^2-5x+6=0$ for $x\\in\\R$.</p>\n"
+                          "<p id='g'>$$\\frac{-b\\pm\\sqrt{b^2-4ac}}{2a}$$</p>";
 
 TEST_F(PaperFixture, APaperOpensFromTheCommandLineWithFormulasAudioAndPicture) {
     const std::string paper =
@@ -40,8 +39,7 @@ TEST_F(PaperFixture, APaperOpensFromTheCommandLineWithFormulasAudioAndPicture) {
     EXPECT_EQ(Eval("String(document.querySelectorAll('#f .katex-error, #g .katex-error').length)"),
               "0");
     EXPECT_EQ(Eval("String(!!document.querySelector('#g .katex-display'))"), "true");
-    EXPECT_NE(Eval("document.getElementById('facts').textContent").find("4321"),
-              std::string::npos);
+    EXPECT_NE(Eval("document.getElementById('facts').textContent").find("4321"), std::string::npos);
 
     // The picture is shown at its size.
     ASSERT_TRUE(WaitTrue("document.querySelector('#attachmentList img') && "

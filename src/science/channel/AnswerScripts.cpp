@@ -5,8 +5,7 @@
 namespace ovx {
 
 std::string SanitizerScript(const std::string& source) {
-    return "if(!(window.DOMPurify&&typeof DOMPurify.sanitize==='function')){\n" + source +
-           "\n}";
+    return "if(!(window.DOMPurify&&typeof DOMPurify.sanitize==='function')){\n" + source + "\n}";
 }
 
 std::string ShowAnswerScript(const std::string& html) {

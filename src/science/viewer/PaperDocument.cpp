@@ -50,7 +50,8 @@ const TKnownType* Known(std::string_view name) {
 // Body.txt and the rule file are the paper itself; every other entry is an attachment.
 bool IsPaperPart(const TDoc2Files& c, const std::string& name) {
     auto same = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                    return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
                });
     };

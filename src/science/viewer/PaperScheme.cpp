@@ -52,8 +52,8 @@ QUrl TPaperSchemeHandler::Register(const std::string& fileName) {
         paper.Error = e.what();
         WriteLog("PaperViewer", fileName + ": " + paper.Error);
     }
-    return QUrl(QStringLiteral("%1://%2/view.htm").arg(QLatin1String(kPaperScheme),
-                                                       QString::fromStdString(key)));
+    return QUrl(QStringLiteral("%1://%2/view.htm")
+                    .arg(QLatin1String(kPaperScheme), QString::fromStdString(key)));
 }
 
 void TPaperSchemeHandler::Reply(QWebEngineUrlRequestJob* job, const QByteArray& type,
@@ -113,10 +113,10 @@ void TPaperSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     }
     if (path == QLatin1String("/paper.js")) {
         const QUrlQuery query(url);
-        const QString password = query.hasQueryItem(QStringLiteral("password"))
-                                     ? query.queryItemValue(QStringLiteral("password"),
-                                                            QUrl::FullyDecoded)
-                                     : QString();
+        const QString password =
+            query.hasQueryItem(QStringLiteral("password"))
+                ? query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded)
+                : QString();
         return Reply(job, "text/javascript", PaperScript(paper, password));
     }
     if (path.startsWith(QLatin1String("/att/")) && paper.Doc && paper.Unlocked) {

@@ -2,8 +2,8 @@
 // paper containers in the paper viewer.
 #include "platform/Paths.h"
 #include "shell/core/PaperFiles.h"
-#include "shell/windows/frmMain.h"
 #include "shell/toolbar/AddressBar.h"
+#include "shell/windows/frmMain.h"
 
 namespace ovx {
 
