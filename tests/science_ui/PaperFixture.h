@@ -5,6 +5,7 @@
 #include "common/QtWait.h"
 #include "containers/Un_DocFiles.h"
 #include "containers/Un_PaperText.h"
+#include "pageengine/PageTestEnv.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
 #include "platform/Paths.h"
@@ -20,8 +21,6 @@
 #include <optional>
 
 namespace ovx::test {
-
-extern TEngineProfiles* GProfiles;
 
 // A second of silent MPEG-1 Layer III audio: 39 mono frames at 128 kbit/s and 44.1 kHz whose
 // side information is all zero, which decoders play as silence.

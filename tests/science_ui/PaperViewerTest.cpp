@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QMimeData>
 #include <QWebEngineSettings>
 
 namespace ovx::test {
@@ -139,6 +140,17 @@ TEST_F(PaperFixture, APasswordAndReadOnlyAreHonouredAsCourtesies) {
     ASSERT_TRUE(WaitTrue("document.querySelector('#attachmentList img')"));
     EXPECT_EQ(Eval("String(document.querySelectorAll('#attachmentList a[download]').length)"), "0");
     EXPECT_EQ(Eval("getComputedStyle(document.getElementById('paperText')).userSelect"), "none");
+}
+
+TEST_F(PaperFixture, ADroppedPaperOpensInTheViewer) {
+    const std::string paper = MakePaper("dropped.sep", "<p id='d'>Dropped paper</p>", {});
+    Make({});
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(paper))});
+    Win->OpenDropped(&data);
+    ASSERT_TRUE(WaitTrue("document.getElementById('d')"));
+    EXPECT_EQ(Eval("location.protocol"), "ovx-paper:");
+    EXPECT_EQ(Win->MyBrowser1->PageCount(), 2);
 }
 
 TEST_F(PaperFixture, AnAnswerFileShowsFromTheCommandLineAndFromTheAddressBar) {
