@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace ovx;
+using ovx::test::TTempDir;
 
 TEST(PaperFiles, ArgumentsThatNamePaperFiles) {
     TTempDir dir;
