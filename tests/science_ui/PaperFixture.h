@@ -40,6 +40,10 @@ class PaperFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Dir = ProgramDir();
+        // First, so that tear-down never removes anything but this folder.
+        Papers = QDir::tempPath().toStdString() + "/ovx-papers-" +
+                 std::to_string(QCoreApplication::applicationPid()) + "/";
+        QDir().mkpath(QString::fromStdString(Papers));
         const std::string real = qEnvironmentVariable("OVX_PROGRAM_DIR").toStdString() + "/";
         Write(Dir + "Config.ini", "[Setting]\nDirCloseForm=1\nFormTop=10\nFormLeft=20\n"
                                   "FormHeight=760\nFormWidth=1000\n");
@@ -48,15 +52,12 @@ protected:
         QFile::remove(QString::fromStdString(Dir + "Tessary.dat"));
         ASSERT_TRUE(QFile::copy(QString::fromStdString(real + "Tessary.dat"),
                                 QString::fromStdString(Dir + "Tessary.dat")));
-        Papers = QDir::tempPath().toStdString() + "/ovx-papers-" +
-                 std::to_string(QCoreApplication::applicationPid()) + "/";
-        QDir().mkpath(QString::fromStdString(Papers));
     }
     void TearDown() override {
         Win.reset();
         Science.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QDir(QString::fromStdString(Papers)).removeRecursively();
+        if (!Papers.empty()) QDir(QString::fromStdString(Papers)).removeRecursively();
     }
 
     static void Write(const std::string& path, const std::string& bytes) {

@@ -1,4 +1,7 @@
 // Paper files opened again: the paper viewer for ".sep"/".spd" and the answer page for ".stp".
+// Before the window's header, whose drop operation names this class.
+#include <QMimeData>
+
 #include "PaperFixture.h"
 #include "containers/Un_PackedForm.h"
 #include "shell/toolbar/AddressBar.h"
@@ -6,7 +9,6 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
-#include <QMimeData>
 #include <QWebEngineSettings>
 
 namespace ovx::test {
@@ -31,7 +33,8 @@ TEST_F(PaperFixture, APaperOpensFromTheCommandLineWithFormulasAudioAndPicture) {
         MakePaper("listening.sep", kPaperText, {{"101.mp3", SilentMp3()}, {"102.png", Png()}});
     Make({paper});
     ASSERT_TRUE(WaitTrue("document.body && document.body.getAttribute('data-shown')"))
-        << Eval("document.body ? document.body.innerText : ''");
+        << Eval("location.href + ' ' + (document.body ? document.body.innerHTML : '')") << " pages "
+        << Win->MyBrowser1->PageCount() << " kernel " << int(Active()->KernelType());
     EXPECT_EQ(Active()->KernelType(), ktWebKit);
     EXPECT_EQ(Eval("location.protocol"), "ovx-paper:");
     EXPECT_EQ(Eval("document.getElementById('q').textContent"), "第一题 Question 1");

@@ -14,6 +14,7 @@
 #include "science/channel/ProfileFetcher.h"
 #include "science/script/Un_CodeHost.h"
 #include "science/script/Un_ScriptControl.h"
+#include "science/viewer/PaperScheme.h"
 #include "shell/core/NavigationRules.h"
 #include "shell/windows/frmMain.h"
 
@@ -66,6 +67,14 @@ void TScienceWiring::Install(TShellHooks& hooks) {
         if (!page || !page->IEBrowser()) return;
         Ensure(window);
         FChannel->DocumentComplete(page->IEBrowser(), url);
+    };
+    hooks.OpenPaperView = [this](TfrmMain& window, const std::string& fileName) {
+        TPaperSchemeHandler* scheme = PaperSchemeFor(
+            FProfiles.Chromium(), window.Folders().ProgramDir,
+            [](const std::string& entry) { return DecodeScript(GetCodeFromDat(entry)); });
+        // A fast-engine tab: the view needs no command channel, and a paper must not speak it.
+        window.OpenHost(ktWebKit, scheme->Register(fileName).toString().toStdString());
+        return true;
     };
 }
 
