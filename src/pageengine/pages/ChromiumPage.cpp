@@ -20,10 +20,10 @@ TFrameInfo MainFrame(const QUrl& url) {
 
 // Schemes the engine loads itself; any other goes to the desktop's handler, if allowed.
 bool IsEngineScheme(const QString& scheme) {
-    static const QStringList kKnown{"http", "https",  "file",       "ftp",   "about",
-                                    "data", "blob",   "javascript", "local", "view-source",
-                                    "qrc",  "chrome", "devtools",   "res",   "ovx-about",
-                                    "ws",   "wss",    "filesystem", "",      "chrome-error"};
+    static const QStringList kKnown{
+        "http",       "https", "file",        "ftp",        "about",  "data",         "blob",
+        "javascript", "local", "view-source", "qrc",        "chrome", "devtools",     "res",
+        "ovx-about",  "ws",    "wss",         "filesystem", "",       "chrome-error", "ovx-paper"};
     return kKnown.contains(scheme.toLower());
 }
 
