@@ -158,7 +158,7 @@ TEST_F(PaperFixture, ADroppedPaperOpensInTheViewer) {
 
 TEST_F(PaperFixture, AnAnswerFileShowsFromTheCommandLineAndFromTheAddressBar) {
     const std::string answer = Papers + "answer.stp";
-    Write(answer, PackContent("<h3 id='a'>答案</h3>\r\n<p id='b'>$x_1=2$, $x_2=3$</p>"));
+    Write(answer, PackContent("\xEF\xBB\xBF<h3 id='a'>答案</h3>\r\n<p id='b'>$x_1=2$, $x_2=3$</p>"));
     Make({answer});
     EXPECT_EQ(Active()->KernelType(), ktIE);
     ASSERT_TRUE(WaitTrue("document.querySelectorAll('#b .katex').length == 2"))
