@@ -89,4 +89,27 @@ grep -qi '^\[UpdateConfig\]' "$XDG_CONFIG_HOME/Orbivex/Config.ini" 2>/dev/null |
   fail "Config.ini was not copied to the user's folder"
 (cd "$root" && find . | sort) >"$work/after"
 diff "$work/before" "$work/after" || fail "the browser wrote into the installed program folder"
+# Paper files inside a private XDG tree, as a desktop sees them once the package manager's
+# trigger has built the MIME database: the types by name (and, for ".stp", by the packed
+# form), and the browser as the program that opens them.
+printf 'Question 1\r\n' >"$work/Body.txt"
+"$root/usr/bin/ovxpack" create "$work/sample.sep" --kind paper "$work/Body.txt" >/dev/null ||
+  fail "ovxpack could not make a sample paper"
+cp "$work/sample.sep" "$work/sample.spd"
+cp "$work/sample.sep" "$work/sample.stp"
+update-mime-database "$root/usr/share/mime" >/dev/null 2>&1 || fail "update-mime-database"
+mime_env=(env -i PATH="$PATH" HOME="$HOME" XDG_DATA_HOME="$XDG_DATA_HOME"
+          XDG_CONFIG_HOME="$XDG_CONFIG_HOME" XDG_DATA_DIRS="$root/usr/share:/usr/share"
+          XDG_CURRENT_DESKTOP=GNOME)
+for pair in sep:application/x-orbivex-exam-paper spd:application/x-orbivex-paper-download \
+            stp:application/x-orbivex-answer; do
+  ext=${pair%%:*} type=${pair#*:}
+  got=$("${mime_env[@]}" xdg-mime query filetype "$work/sample.$ext")
+  [ "$got" = "$type" ] || fail "sample.$ext is \"$got\", not $type"
+  app=$("${mime_env[@]}" xdg-mime query default "$type")
+  [ "$app" = "Orbivex.desktop" ] || fail "$type opens with \"$app\", not Orbivex.desktop"
+done
+[ -f "$root/usr/share/icons/hicolor/48x48/mimetypes/application-x-orbivex-paper.png" ] ||
+  fail "no icon for the paper types"
+
 echo "package test passed"

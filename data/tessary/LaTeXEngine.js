@@ -74,7 +74,8 @@
             ],
             throwOnError: false,
             strict: "ignore",
-            trust: false
+            trust: false,
+            macros: Object.assign({}, typeof LX_MACROS === "object" ? LX_MACROS : {})
         };
         options = options || {};
         for (var key in options)

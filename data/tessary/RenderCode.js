@@ -42,6 +42,8 @@ var LXLatexEngine = (function () {
         var markup;
         try {
             options.displayMode = display;
+            // A copy each time: \gdef in one formula must not change the next.
+            options.macros = Object.assign({}, typeof LX_MACROS === "object" ? LX_MACROS : {});
             markup = katex.renderToString(source, options);
         } catch (e) {
             markup = "<span class='katex-error' title='" + escapeText(e && e.message) +

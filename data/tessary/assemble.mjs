@@ -26,10 +26,31 @@ const version = JSON.parse(read(join(modules, "katex", "package.json"))).version
 const banner = (what) => `// ${what}. Contains KaTeX ${version} (MIT licence, katex.org).\n`;
 
 mkdirSync(out, { recursive: true });
+const macroTable = "var LX_MACROS = " + JSON.stringify(JSON.parse(read(join(source, "MathMacros.json")))) + ";\n";
 writeFileSync(join(out, "RenderCode.js"),
-    banner("Host formula converter") + katex + "\n" + mhchem + "\n" +
+    banner("Host formula converter") + macroTable + katex + "\n" + mhchem + "\n" +
     read(join(source, "RenderCode.js")));
 writeFileSync(join(out, "LaTeXEngine.js"),
-    banner("Page formula engine") + "var LX_KATEX_CSS = " + JSON.stringify(inlineCss()) + ";\n" +
+    banner("Page formula engine") + macroTable + "var LX_KATEX_CSS = " + JSON.stringify(inlineCss()) + ";\n" +
     katex + "\n" + mhchem + "\n" + autoRender + "\n" + read(join(source, "LaTeXEngine.js")));
 writeFileSync(join(out, "LXCanvas.js"), read(join(source, "LXCanvas.js")));
+
+// Entries the editor pages inject as they stand (not encoded). The pack reads entry text in
+// the ANSI code page, so everything outside ASCII travels as \u escapes.
+const ascii = (text) => text.replace(/[\u007f-\uffff]/g,
+    (c) => "\\u" + c.charCodeAt(0).toString(16).padStart(4, "0"));
+const macros = JSON.parse(read(join(source, "MathMacros.json")));
+writeFileSync(join(out, "MathMacros.js"),
+    "// The macros teachers type, for the formula editor (entry \"MathMacros.dat\").\n" +
+    "(function () {\n    var table = " + ascii(JSON.stringify(macros)) + ";\n" +
+    "    var out = {};\n" +
+    "    Object.keys(table).forEach(function (name) {\n" +
+    "        var def = table[name], args = 0;\n" +
+    "        def.replace(/#(\\d)/g, function (all, n) { args = Math.max(args, Number(n)); });\n" +
+    "        out[name.slice(1)] = args ? { def: def, args: args } : def;\n" +
+    "    });\n" +
+    "    if (window.GlyphonMath) window.GlyphonMath.addMacros(out);\n" +
+    "})();\n");
+writeFileSync(join(out, "DrawSamples.json"),
+    ascii(JSON.stringify(JSON.parse(read(join(source, "DrawSamples.json"))))));
+writeFileSync(join(out, "DrawTools.js"), ascii(read(join(source, "DrawTools.js"))));

@@ -131,9 +131,11 @@ TEST_F(TChannelTest, CompleteShowsThePendingAnswerFileOnceAndRendersThePage) {
     Pump(300);
     EXPECT_TRUE(PendingAnswerFile.has_value()); // only about:Complete consumes it
     Command("about:Complete");
-    Pump(300);
+    // A missing file leaves no blank page: the body says which file is missing.
+    ASSERT_TRUE(WaitForScript("document.getElementById('ovxAnswerError')"));
+    EXPECT_NE(Eval("document.getElementById('ovxAnswerError').textContent").find("missing.stp"),
+              std::string::npos);
     EXPECT_FALSE(PendingAnswerFile.has_value());
-    EXPECT_EQ(Eval("!!document.getElementById('a1')"), "true");
 }
 
 TEST_F(TChannelTest, EditorAndPageScriptCommands) {

@@ -50,6 +50,8 @@ protected:
         host.PendingAnswerFile = &PendingAnswerFile;
         host.AppPath = "/opt/ovx/";
         host.AttachmentDir = Attachments.Path() + "/";
+        host.SanitizerFile =
+            std::string(std::getenv("OVX_PROGRAM_DIR")) + "/Template/purify.min.js";
         host.Fetcher = Fetcher.get();
         Adjust(host);
         Channel = std::make_unique<TCommandChannel>(std::move(host));

@@ -187,5 +187,53 @@ TEST_F(DrawEditorTest, InjectionFillsAnElementInsideAFrame) {
     EXPECT_TRUE(ClosesWithoutQuestion());
 }
 
+// The library's own entries: the samples list, a sample, and the drawing tools' keys.
+TEST_F(DrawEditorTest, TheShippedSamplesListShowsAndASampleOpens) {
+    const QString pack = QString::fromStdString(Dir + "Tessary.dat");
+    QFile::remove(pack);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("OVX_PROGRAM_DIR") + "/Tessary.dat", pack));
+    Make();
+    TfrmDraw* draw = Open("");
+    ASSERT_NE(draw, nullptr);
+    ASSERT_TRUE(Ready(draw, "图形编辑器"));
+    EXPECT_EQ(WaitEval(draw->WB1, "String(document.getElementById('sampleList').hidden)", "false"),
+              "false");
+    const auto titles = nlohmann::json::parse(
+        Eval(draw->WB1, "JSON.stringify(Array.from(document.getElementById('sampleList').options,"
+                        "function(o){return o.textContent}))"));
+    ASSERT_GE(titles.size(), 6u);
+    std::string all;
+    for (const auto& t : titles)
+        all += t.get<std::string>() + "|";
+    for (const char* expected : {"二次函数", "单位圆", "一次函数", "重心与外接圆", "指数函数"})
+        EXPECT_NE(all.find(expected), std::string::npos) << expected << " in " << all;
+
+    // The triangle with its centroid and circumcircle: every object drawn, none refused.
+    int triangle = -1;
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (titles[i].get<std::string>().find("重心") != std::string::npos) triangle = int(i) - 1;
+    ASSERT_GE(triangle, 0);
+    Eval(draw->WB1, "var l=document.getElementById('sampleList');l.value='" +
+                        std::to_string(triangle) + "';l.dispatchEvent(new Event('change'));''");
+    EXPECT_EQ(ObjectCount(draw), "13");
+    EXPECT_EQ(Eval(draw->WB1, "String(document.getElementById('objectList').children.length)"),
+              "13");
+    Pump(300);
+    SaveArtefact(draw, QStringLiteral("graph-editor-sample.png"));
+
+    // The drawing tools: a key picks a tool and the tool row shows it.
+    const std::string frame = "document.getElementById('Draw').contentWindow";
+    EXPECT_EQ(Eval(draw->WB1, "typeof " + frame + ".GlyphonDrawTools"), "object");
+    Eval(draw->WB1, frame + ".document.dispatchEvent(new KeyboardEvent('keydown',{key:'c',"
+                            "bubbles:true}));''");
+    EXPECT_EQ(Eval(draw->WB1, frame + ".GlyphonBoard.tool()"), "circle");
+    EXPECT_EQ(Eval(draw->WB1, "document.querySelector('#toolRow .active').textContent"), "圆");
+    draw->close();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(ProcessUntil([&] { return (box = OpenMessageBox()) != nullptr; }));
+    box->button(QMessageBox::No)->click();
+    ASSERT_TRUE(ProcessUntil([&] { return Editors->Draw() == nullptr; }, 10000));
+}
+
 } // namespace
 } // namespace ovx::test

@@ -113,5 +113,27 @@ TEST_F(MathEditorTest, APageThatReplacedTheOpenerReceivesNothing) {
     EXPECT_EQ(Got(), "[]");
 }
 
+// The shipped macros: what a teacher types becomes the symbol, not an unknown command.
+TEST_F(MathEditorTest, TheShippedMacrosReachTheEditor) {
+    const QString pack = QString::fromStdString(Dir + "Tessary.dat");
+    QFile::remove(pack);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("OVX_PROGRAM_DIR") + "/Tessary.dat", pack));
+    Make();
+    TfrmMath* math = Open("x\\in\\R,\\angle A=30\\degree,\\overarc{AB}");
+    ASSERT_NE(math, nullptr);
+    const std::string macros = "document.getElementById('formula').macros";
+    for (const char* name : {"R", "N", "Z", "Q", "C", "degree", "overarc"})
+        EXPECT_EQ(WaitEval(math->wb1, "String(!!" + macros + "." + name + ")", "true"), "true")
+            << name;
+    // MathLive marks commands it does not know as errors in its markup.
+    EXPECT_EQ(WaitEval(math->wb1,
+                       "String(document.getElementById('formula').shadowRoot"
+                       ".querySelectorAll('.ML__error').length)",
+                       "0"),
+              "0");
+    Eval(math->wb1, "document.getElementById('btnCancel').click()");
+    ASSERT_TRUE(ProcessUntil([&] { return Editors->Math() == nullptr; }));
+}
+
 } // namespace
 } // namespace ovx::test

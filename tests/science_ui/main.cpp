@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(program + QStringLiteral("Temp"));
     QFile::link(qEnvironmentVariable("OVX_PROGRAM_DIR") + QStringLiteral("/Glyphon.dll"),
                 program + QStringLiteral("Glyphon.dll"));
+    QFile::link(qEnvironmentVariable("OVX_PROGRAM_DIR") + QStringLiteral("/Template"),
+                program + QStringLiteral("Template"));
     qputenv("ORBIVEX_PROGRAM_DIR", program.toUtf8());
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == QStringLiteral("offscreen")) {
         const QString config = home.path() + QStringLiteral("/screen.json");

@@ -39,6 +39,13 @@ void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
     res.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     res.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(res);
+
+    // One origin per opened paper; local, so web pages cannot load it, and without local
+    // access, so a paper cannot reach the user's files.
+    QWebEngineUrlScheme paper(kPaperScheme);
+    paper.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    paper.setFlags(QWebEngineUrlScheme::LocalScheme);
+    QWebEngineUrlScheme::registerScheme(paper);
 }
 
 TEngineProfiles::TEngineProfiles(const QString& storageRoot, QObject* parent)

@@ -14,6 +14,8 @@ inline constexpr char kLocalScheme[] = "local";
 inline constexpr char kCommandScheme[] = "ovx-about";
 // Pages of the editor library "Glyphon.dll" in the program folder.
 inline constexpr char kResScheme[] = "res";
+// The paper viewer's pages and attachments; its handler is installed by the viewer.
+inline constexpr char kPaperScheme[] = "ovx-paper";
 
 struct TChromiumRuntimeSettings {
     // Off by default: an open debugging port lets any local program drive the browser.

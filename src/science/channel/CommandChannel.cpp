@@ -1,5 +1,6 @@
 #include "science/channel/CommandChannel.h"
 #include "science/channel/CommandFolder.h"
+#include "science/channel/AnswerScripts.h"
 #include "science/channel/ProfileFetcher.h"
 
 #include "containers/Un_PackedForm.h"
@@ -257,14 +258,21 @@ void TCommandChannel::Complete(TPage page, bool showAnswer, bool render,
         const std::string answer = **FHost.PendingAnswerFile;
         FHost.PendingAnswerFile->reset();
         std::string bytes;
-        if (ReadFileBytes(answer, bytes)) {
+        if (!ReadFileBytes(answer, bytes)) {
+            page->ExecScript(
+                ShowAnswerErrorScript(MsgOr("sAnswerMissing", "找不到答案文件：") + "\n" + answer));
+        } else {
             try {
                 std::string html;
                 for (const std::string& line : DecodeTextLines(UnpackContent(bytes)).Lines)
                     html += line + "\r\n";
-                page->SetBodyInnerHTML(html);
+                if (FSanitizer.empty()) ReadFileBytes(FHost.SanitizerFile, FSanitizer);
+                if (!FSanitizer.empty()) page->ExecScript(SanitizerScript(FSanitizer));
+                page->ExecScript(ShowAnswerScript(html));
             } catch (const std::exception& e) {
                 Abandon(e.what());
+                page->ExecScript(ShowAnswerErrorScript(
+                    MsgOr("sAnswerDamaged", "答案文件已损坏，无法读取：") + "\n" + answer));
             }
         }
     } else if (showAnswer && FHost.PendingAnswerFile) {

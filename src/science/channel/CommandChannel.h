@@ -50,6 +50,9 @@ struct TChannelHost {
     std::optional<std::string>* PendingAnswerFile = nullptr;
     std::string AppPath;       // program folder, trailing '/'
     std::string AttachmentDir; // the program's own temporary folder, trailing '/'
+    // DOMPurify (Template/purify.min.js); put into a page that receives an answer file and
+    // has no sanitiser of its own.
+    std::string SanitizerFile;
     TProfileFetcher* Fetcher = nullptr;
 };
 
@@ -105,6 +108,7 @@ private:
     bool FWindowOpen = false;                // a box or dialog of the channel is showing
     // Answers of the engine thread come back only while the channel exists.
     std::shared_ptr<TCommandChannel*> FAlive;
+    std::string FSanitizer;                  // the sanitiser's script, read on first answer
 };
 
 } // namespace ovx

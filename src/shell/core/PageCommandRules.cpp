@@ -33,7 +33,8 @@ TOpenFileAction OpenFileActionFor(std::string_view path) {
     const std::string ext = UpperExtension(path);
     if (std::find(kPages.begin(), kPages.end(), ext) != kPages.end())
         return TOpenFileAction::PageOnEngineChoice;
-    if (ext == ".STP") return TOpenFileAction::CompatibilityPage;
+    if (ext == ".STP") return TOpenFileAction::AnswerPage;
+    if (ext == ".SEP" || ext == ".SPD") return TOpenFileAction::PaperViewer;
     return TOpenFileAction::AssociatedProgram;
 }
 

@@ -11,10 +11,11 @@ namespace ovx {
 // Filter of the open-file dialog, and what a chosen file does.
 inline constexpr char kOpenFileFilter[] =
     "HTML文件(*.htm;*.html)|*.htm;*.html|图片文件(*.jpg;*.jpeg;*.gif;*.bmp)|*.jpg;*.jpeg;*.gif;"
-    "*.bmp|所有文件(*.*)|*.*";
+    "*.bmp|试卷文件(*.sep;*.spd;*.stp)|*.sep;*.spd;*.stp|所有文件(*.*)|*.*";
 enum class TOpenFileAction {
     PageOnEngineChoice, // web documents and pictures: the engine the host memory gives
-    CompatibilityPage,  // answer files (".stp") always open on the compatibility engine
+    AnswerPage,         // answer files (".stp") open in the answer page
+    PaperViewer,        // paper containers (".sep", ".spd") open in the paper viewer
     AssociatedProgram   // anything else goes to the desktop's handler
 };
 TOpenFileAction OpenFileActionFor(std::string_view path);

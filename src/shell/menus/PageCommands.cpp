@@ -145,8 +145,9 @@ void TPageCommands::OpenChosenFile(const std::string& path) {
     case TOpenFileAction::PageOnEngineChoice:
         FWindow.OpenHost(FWindow.EngineMemory().EngineChoice(address), address);
         break;
-    case TOpenFileAction::CompatibilityPage:
-        FWindow.OpenHost(ktIE, address);
+    case TOpenFileAction::AnswerPage:
+    case TOpenFileAction::PaperViewer:
+        FWindow.OpenPaperFile(path);
         break;
     case TOpenFileAction::AssociatedProgram:
         FDialogs.ShellOpen(path);

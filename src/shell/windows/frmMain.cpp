@@ -309,6 +309,11 @@ void TfrmMain::OpenFirstPages(const std::vector<std::string>& commandLine) {
     bool opened = false;
     try {
         for (const std::string& arg : commandLine) {
+            // Paper files first: "./exam.sep" is a file, not one of the arguments to skip.
+            if (OpenPaperFile(arg)) {
+                opened = true;
+                continue;
+            }
             if (arg.empty() || arg.front() == '.') continue;
             cbURL->SetText(arg);
             OpenHost(FEngineMemory->EngineChoice(arg), arg);

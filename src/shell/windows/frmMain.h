@@ -69,6 +69,10 @@ public:
     void DropOnTabStrip(int tabIndex, const class QMimeData* data);
     // Brings the last closed tab back at its place, on its engine, with its zoom.
     void ReopenClosedTab();
+    // Opens a local paper file in a tab of its own: an answer file (".stp") in the answer
+    // page, a paper container (".sep", ".spd") in the paper viewer. False when the argument
+    // names no paper file.
+    bool OpenPaperFile(const std::string& argument);
 
     TDcefBrowser* MyBrowser1 = nullptr;
     TChromeTabs* ChromeTabs1 = nullptr;

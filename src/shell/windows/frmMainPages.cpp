@@ -384,6 +384,7 @@ void TfrmMain::OpenDropped(const QMimeData* data) {
         // compatibility engine, files by their path on Chromium.
         for (const QUrl& url : data->urls()) {
             const QString path = url.toLocalFile();
+            if (OpenPaperFile(path.toStdString())) continue;
             if (QFileInfo(path).isDir())
                 OpenHost(ktIE, "file://" + path.toStdString());
             else

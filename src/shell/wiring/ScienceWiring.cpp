@@ -19,6 +19,7 @@
 #include "science/ui/EditorResult.h"
 #include "science/ui/frmDraw.h"
 #include "science/ui/frmMath.h"
+#include "science/viewer/PaperScheme.h"
 #include "shell/core/NavigationRules.h"
 #include "shell/windows/frmMain.h"
 
@@ -89,6 +90,14 @@ void TScienceWiring::Install(TShellHooks& hooks) {
         if (!page || !page->IEBrowser()) return;
         Ensure(window);
         FChannel->DocumentComplete(page->IEBrowser(), url);
+    };
+    hooks.OpenPaperView = [this](TfrmMain& window, const std::string& fileName) {
+        TPaperSchemeHandler* scheme = PaperSchemeFor(
+            FProfiles.Chromium(), window.Folders().ProgramDir,
+            [](const std::string& entry) { return DecodeScript(GetCodeFromDat(entry)); });
+        // A fast-engine tab: the view needs no command channel, and a paper must not speak it.
+        window.OpenHost(ktWebKit, scheme->Register(fileName).toString().toStdString());
+        return true;
     };
 }
 
@@ -180,6 +189,7 @@ void TScienceWiring::Ensure(TfrmMain& window) {
     host.PendingAnswerFile = &window.PendingAnswerFile;
     host.AppPath = window.Folders().ProgramDir;
     host.AttachmentDir = PrivateTempDir(window);
+    host.SanitizerFile = window.Folders().ProgramDir + "Template/purify.min.js";
     host.Fetcher = FFetcher.get();
     FChannel = std::make_unique<TCommandChannel>(std::move(host));
 }

@@ -40,6 +40,9 @@ struct TShellHooks {
     // A compatibility page's window.external.AddFavorite: the add-to-favorites dialog for it.
     std::function<void(TfrmMain&, const std::string& url, const std::string& title)>
         PageAddFavorite;
+    // Opens a paper container (".sep", ".spd") in a view of its own; false when there is no
+    // viewer.
+    std::function<bool(TfrmMain&, const std::string& fileName)> OpenPaperView;
     // Runs once the first page has shown (or after a short delay): work that can wait.
     std::function<void(TfrmMain&)> AfterFirstPage;
 };

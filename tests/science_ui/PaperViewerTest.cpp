@@ -1,0 +1,186 @@
+// Paper files opened again: the paper viewer for ".sep"/".spd" and the answer page for ".stp".
+// Before the window's header, whose drop operation names this class.
+#include <QMimeData>
+
+#include "PaperFixture.h"
+#include "containers/Un_PackedForm.h"
+#include "shell/toolbar/AddressBar.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QWebEngineSettings>
+
+namespace ovx::test {
+namespace {
+
+std::string Png() {
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+const char kPaperText[] = "<h2 id='q'>第一题 Question 1</h2>\n"
+                          "<p id='f'>Solve $x^2-5x+6=0$ for $x\\in\\R$.</p>\n"
+                          "<p id='g'>$$\\frac{-b\\pm\\sqrt{b^2-4ac}}{2a}$$</p>";
+
+TEST_F(PaperFixture, APaperOpensFromTheCommandLineWithFormulasAudioAndPicture) {
+    const std::string paper =
+        MakePaper("listening.sep", kPaperText, {{"101.mp3", SilentMp3()}, {"102.png", Png()}});
+    Make({paper});
+    ASSERT_TRUE(WaitTrue("document.body && document.body.getAttribute('data-shown')"))
+        << Eval("location.href + ' ' + (document.body ? document.body.innerHTML : '')") << " pages "
+        << Win->MyBrowser1->PageCount() << " kernel " << int(Active()->KernelType());
+    EXPECT_EQ(Active()->KernelType(), ktWebKit);
+    EXPECT_EQ(Eval("location.protocol"), "ovx-paper:");
+    EXPECT_EQ(Eval("document.getElementById('q').textContent"), "第一题 Question 1");
+    // Formulas drawn by KaTeX, \R from the macros teachers type included.
+    ASSERT_TRUE(WaitTrue("document.querySelectorAll('#f .katex').length == 2"));
+    EXPECT_EQ(Eval("String(document.querySelectorAll('#f .katex-error, #g .katex-error').length)"),
+              "0");
+    EXPECT_EQ(Eval("String(!!document.querySelector('#g .katex-display'))"), "true");
+    EXPECT_NE(Eval("document.getElementById('facts').textContent").find("4321"), std::string::npos);
+
+    // The picture is shown at its size.
+    ASSERT_TRUE(WaitTrue("document.querySelector('#attachmentList img') && "
+                         "document.querySelector('#attachmentList img').naturalWidth == 64"));
+    // The audio loads (its length known) and plays.
+    ASSERT_TRUE(WaitTrue("(function(a){return a && isFinite(a.duration) && a.duration > 0.5})"
+                         "(document.querySelector('#attachmentList audio'))"))
+        << Eval("String(document.querySelector('#attachmentList audio').error && "
+                "document.querySelector('#attachmentList audio').error.code)");
+    Active()->WebPage()->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture,
+                                                  false);
+    Eval("document.querySelector('#attachmentList audio').play(); ''");
+    EXPECT_TRUE(WaitTrue("document.querySelector('#attachmentList audio').currentTime > 0.2"))
+        << Eval("String(document.querySelector('#attachmentList audio').paused)");
+    // Each attachment can be saved.
+    EXPECT_EQ(Eval("String(document.querySelectorAll('#attachmentList a[download]').length)"), "2");
+    SaveArtefact(QStringLiteral("paper-viewer.png"));
+
+    // Printing to PDF prints the paper.
+    const QString pdf = QString::fromStdString(Papers + "paper.pdf");
+    bool printed = false;
+    QObject::connect(Active()->WebPage(), &QWebEnginePage::pdfPrintingFinished,
+                     [&](const QString&, bool ok) { printed = ok; });
+    Active()->WebPage()->printToPdf(pdf);
+    ASSERT_TRUE(ProcessUntil([&] { return printed; }, 20000));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
+                  bytes.count("/Type /Page/") + bytes.count("/Type /Page "),
+              1);
+    // KaTeX's own fonts went into the PDF with the formulas.
+    EXPECT_TRUE(bytes.contains("KaTeX")) << "no KaTeX font in the PDF";
+}
+
+TEST_F(PaperFixture, AHostilePaperRunsNothing) {
+    const std::string paper = MakePaper(
+        "hostile.spd",
+        "<p id='ok'>Fine <b>bold</b> $a+b$</p>\n"
+        "<script>window.ran='script'</script>\n"
+        "<img id='i' src='x.png' onerror=\"window.ran='img'\">\n"
+        "<a id='l' href=\"javascript:window.ran='link'\">go</a>\n"
+        "<meta http-equiv='refresh' content='0;url=data:text/html,gone'>\n"
+        "<iframe src='javascript:parent.ran=1'></iframe><style>body{display:none}</style>",
+        {});
+    Make({paper});
+    ASSERT_TRUE(WaitTrue("document.body && document.body.getAttribute('data-shown')"));
+    ASSERT_TRUE(WaitTrue("document.querySelector('#ok .katex')"));
+    EXPECT_EQ(Eval("document.querySelector('#ok b').textContent"), "bold");
+    Pump(1500); // time for a handler, a refresh or a frame to run
+    EXPECT_EQ(Eval("String(window.ran)"), "undefined");
+    EXPECT_EQ(Eval("location.protocol + location.pathname"), "ovx-paper:/view.htm");
+    EXPECT_EQ(Eval("String(document.querySelectorAll('#paperText script, #paperText meta, "
+                   "#paperText iframe, #paperText style').length)"),
+              "0");
+    EXPECT_EQ(Eval("String(document.getElementById('l').getAttribute('href'))"), "null");
+    EXPECT_EQ(Eval("String(document.getElementById('i').getAttribute('onerror'))"), "null");
+}
+
+TEST_F(PaperFixture, ADamagedOrMissingPaperShowsTheError) {
+    std::string bytes;
+    {
+        QFile f(QString::fromStdString(MakePaper("whole.sep", "<p>x</p>", {{"1.png", Png()}})));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll().toStdString();
+    }
+    Write(Papers + "truncated.sep", bytes.substr(0, bytes.size() / 2));
+    for (const char* name : {"truncated.sep", "missing.spd"}) {
+        Make({Papers + name});
+        ASSERT_TRUE(WaitTrue("!document.getElementById('message').hidden")) << name;
+        const std::string text = Eval("document.getElementById('message').textContent");
+        EXPECT_NE(text.find("无法打开试卷文件"), std::string::npos) << text;
+        EXPECT_EQ(Eval("document.getElementById('facts').textContent"), name);
+        EXPECT_EQ(Eval("document.getElementById('paperText').innerHTML"), "");
+        Win.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(PaperFixture, APasswordAndReadOnlyAreHonouredAsCourtesies) {
+    const std::string paper =
+        MakePaper("locked.sep", "<p id='t'>Secret question</p>", {{"1.png", Png()}}, true, "abc");
+    Make({paper});
+    ASSERT_TRUE(WaitTrue("!document.getElementById('unlock').hidden"));
+    EXPECT_EQ(Eval("document.getElementById('paperText').textContent"), "");
+    // Attachments stay closed too until the password is given.
+    EXPECT_EQ(Eval("String(document.querySelectorAll('#attachmentList li').length)"), "0");
+    Eval("document.getElementById('password').value='wrong';"
+         "document.getElementById('unlockButton').click();''");
+    ASSERT_TRUE(WaitTrue("!document.getElementById('message').hidden"));
+    EXPECT_EQ(Eval("document.getElementById('paperText').textContent"), "");
+    Eval("document.getElementById('password').value='abc';"
+         "document.getElementById('unlockButton').click();''");
+    ASSERT_TRUE(WaitTrue("document.getElementById('t')"));
+    // Read-only: shown, but attachments are not handed out and the text is not selectable.
+    ASSERT_TRUE(WaitTrue("document.querySelector('#attachmentList img')"));
+    EXPECT_EQ(Eval("String(document.querySelectorAll('#attachmentList a[download]').length)"), "0");
+    EXPECT_EQ(Eval("getComputedStyle(document.getElementById('paperText')).userSelect"), "none");
+}
+
+TEST_F(PaperFixture, ADroppedPaperOpensInTheViewer) {
+    const std::string paper = MakePaper("dropped.sep", "<p id='d'>Dropped paper</p>", {});
+    Make({});
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(paper))});
+    Win->OpenDropped(&data);
+    ASSERT_TRUE(WaitTrue("document.getElementById('d')"));
+    EXPECT_EQ(Eval("location.protocol"), "ovx-paper:");
+    EXPECT_EQ(Win->MyBrowser1->PageCount(), 2);
+}
+
+TEST_F(PaperFixture, AnAnswerFileShowsFromTheCommandLineAndFromTheAddressBar) {
+    const std::string answer = Papers + "answer.stp";
+    Write(answer, PackContent("\xEF\xBB\xBF<h3 id='a'>答案</h3>\r\n<p id='b'>$x_1=2$, $x_2=3$</p>"));
+    Make({answer});
+    EXPECT_EQ(Active()->KernelType(), ktIE);
+    ASSERT_TRUE(WaitTrue("document.querySelectorAll('#b .katex').length == 2"))
+        << Eval("document.body.innerText");
+    EXPECT_EQ(Eval("document.getElementById('a').textContent"), "答案");
+    EXPECT_NE(Eval("location.href").find("/Template/answer.htm"), std::string::npos);
+    SaveArtefact(QStringLiteral("answer-page.png"));
+
+    // Typed into the address bar: the same page and answer.
+    const std::string second = Papers + "second.stp";
+    Write(second, PackContent("<p id='c'>Second answer $\\sqrt{2}$</p>"));
+    Win->cbURL->SetText(second);
+    Win->cbURLEnter();
+    ASSERT_TRUE(WaitTrue("document.querySelector('#c .katex')")) << Eval("document.body.innerText");
+    EXPECT_FALSE(Win->PendingAnswerFile.has_value());
+}
+
+TEST_F(PaperFixture, AMissingAnswerFileSaysSoInTheAnswerPage) {
+    Make({Papers + "nowhere.stp"});
+    ASSERT_TRUE(WaitTrue("document.getElementById('ovxAnswerError')"));
+    EXPECT_NE(Eval("document.body.textContent").find("nowhere.stp"), std::string::npos);
+}
+
+} // namespace
+} // namespace ovx::test
