@@ -6,8 +6,8 @@ namespace ovx::test {
 namespace {
 
 TEST_F(TChannelTest, AnAnswerFileCarriesFormattingButRunsNothing) {
-    Server.Add("/plain.html", "<html><head><title>Plain</title></head><body>p</body></html>");
-    Open("/plain.html");
+    Server.Add("/Template/plain.html", "<html><head><title>Plain</title></head><body>p</body></html>");
+    Open("/Template/plain.html");
     const std::string hostile =
         "<h2 id='t'>Answer <b>one</b></h2><p id='f'>$\\frac{1}{2}$</p>\r\n"
         "<img id='i' src='nowhere.png' onerror='window.ran=(window.ran||\"\")+\"img\"'>\r\n"
@@ -24,12 +24,12 @@ TEST_F(TChannelTest, AnAnswerFileCarriesFormattingButRunsNothing) {
     EXPECT_EQ(Eval("document.querySelectorAll('script:not([id]),meta').length"), "0");
     EXPECT_EQ(Eval("String(document.getElementById('l').getAttribute('href'))"), "null");
     EXPECT_EQ(Eval("String(document.getElementById('i').getAttribute('onerror'))"), "null");
-    EXPECT_EQ(Eval("location.pathname"), "/plain.html");
+    EXPECT_EQ(Eval("location.pathname"), "/Template/plain.html");
 }
 
 TEST_F(TChannelTest, ADamagedAnswerFileSaysSo) {
-    Server.Add("/plain.html", "<html><body>p</body></html>");
-    Open("/plain.html");
+    Server.Add("/Template/plain.html", "<html><body>p</body></html>");
+    Open("/Template/plain.html");
     std::string damaged = PackContent("<p>never shown</p>");
     damaged.resize(damaged.size() / 2);
     PendingAnswerFile = Out.Write("damaged.stp", damaged);

@@ -67,7 +67,8 @@ TEST_F(MainWindowTest, TypingRightAfterANewTabIsKept) {
     ASSERT_TRUE(WaitFor([&] { return !Active()->isLoading(); }));
     Pump(200);
     Type(edit, ".0.1");
-    EXPECT_EQ(edit->text(), "127.0.0.1");
+    // What was typed stays; a host the history knows may follow it, selected, as completion.
+    EXPECT_EQ(edit->text().left(edit->text().size() - edit->selectedText().size()), "127.0.0.1");
 
     // After Enter the page's address is shown again.
     Win->cbURL->SetText(Server.Url("/b.html"));

@@ -1,5 +1,7 @@
 // The main window's part that opens local paper files: answer files in the answer page,
 // paper containers in the paper viewer.
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
 #include "platform/Paths.h"
 #include "shell/core/PaperFiles.h"
 #include "shell/toolbar/AddressBar.h"
@@ -14,9 +16,12 @@ bool TfrmMain::OpenPaperFile(const std::string& argument) {
         // As typed into the address bar: the answer page shows the pending file once it has
         // loaded. The command channel lives on the compatibility engine only.
         PendingAnswerFile = *path;
+        PendingAnswerPageID = -1;
         const std::string address = FContext.Folders.TemplateURL + "answer.htm";
         cbURL->SetText(address);
         OpenHost(ktIE, address);
+        // The answer file belongs to the tab that went to the answer page.
+        if (TBrowserPage* page = MyBrowser1->ActivePage()) PendingAnswerPageID = page->PageID();
         return true;
     }
     return FContext.Hooks.OpenPaperView && FContext.Hooks.OpenPaperView(*this, *path);

@@ -74,8 +74,6 @@ TfrmOptions::TfrmOptions(const TInternetOptions& options, std::function<void()> 
     form->addRow(Label(general, "lbStartup", "启动："), cbReopenPages);
     edSearchURL = new QLineEdit(general);
     edSearchURL->setObjectName(QStringLiteral("edSearchURL"));
-    edSearchURL->setToolTip(
-        QStringLiteral("地址栏中输入的文字用此地址搜索，{searchTerms} 代表输入的文字"));
     form->addRow(Label(general, "lbSearchURL", "搜索引擎："), edSearchURL);
     btnClearHistory =
         Named(new QPushButton(QStringLiteral("删除浏览的历史记录..."), general), "btnClearHistory");
