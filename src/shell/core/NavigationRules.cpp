@@ -1,5 +1,7 @@
 #include "shell/core/NavigationRules.h"
 
+#include "shell/core/FileUrls.h"
+
 #include "config/ConfigError.h"
 #include "platform/CodePage.h"
 #include "platform/ProfileFile.h"
@@ -105,38 +107,11 @@ bool IsLXURL(std::string_view url, const std::vector<std::string>& domains) {
     return false;
 }
 
-namespace {
-
-std::string PercentDecoded(std::string_view text) {
-    const auto hex = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
-            hex(text[i + 2]) >= 0) {
-            out += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 bool IsTemplatePage(std::string_view url, std::string_view templateDir) {
-    if (templateDir.empty() || !StartsWithNoCase(url, "file://")) return false;
-    std::string_view rest = url.substr(7);
-    // Only local files: "file:///path" or "file://localhost/path".
-    if (StartsWithNoCase(rest, "localhost/")) rest.remove_prefix(9);
-    if (rest.empty() || rest.front() != '/') return false;
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    const std::string decoded = PercentDecoded(rest);
+    if (templateDir.empty()) return false;
+    const std::optional<std::string> local = LocalPathOfFileUrl(url);
+    if (!local) return false;
+    const std::string& decoded = *local;
     if (decoded.find('\0') != std::string::npos) return false;
     namespace fs = std::filesystem;
     const fs::path file = fs::path(decoded).lexically_normal();

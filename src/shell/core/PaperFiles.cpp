@@ -1,5 +1,7 @@
 #include "shell/core/PaperFiles.h"
 
+#include "shell/core/FileUrls.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -12,32 +14,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
            std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
                return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
            });
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = char(std::tolower((unsigned char)c));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// "file:///a/b%20c.sep" or "file://localhost/a/b.sep" -> "/a/b c.sep"; nullopt for other hosts.
-std::optional<std::string> FileUrlPath(std::string_view url) {
-    std::string_view rest = url.substr(7);
-    if (StartsWithNoCase(rest, "localhost/")) rest.remove_prefix(9);
-    if (rest.empty() || rest.front() != '/') return std::nullopt;
-    std::string out;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 &&
-            HexValue(rest[i + 2]) >= 0) {
-            out += char(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
-            i += 2;
-        } else if (rest[i] == '?' || rest[i] == '#') {
-            break;
-        } else {
-            out += rest[i];
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -59,7 +35,7 @@ std::optional<std::string> PaperFileOfArgument(std::string_view argument,
                                                std::string_view workingDir) {
     std::string path;
     if (StartsWithNoCase(argument, "file://")) {
-        auto local = FileUrlPath(argument);
+        auto local = LocalPathOfFileUrl(argument);
         if (!local) return std::nullopt;
         path = *local;
     } else {
