@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include <map>
+#include <memory>
 
 using namespace ovx;
 using namespace ovx::sim;
@@ -172,8 +173,12 @@ TEST_F(SessionSim, APeerOnTheFixedTimingAnswersUnderLoss) {
         st->Read(got.data(), int64_t(got.size()));
         answers.push_back(got.substr(935 * 50));
     };
-    a.OnRecvBegin = [](TRequest* r) {
-        if (r->RequestType() == TRequestType::rtFile) r->setStream(new TMemoryStream(), 0);
+    // A file's receive stream stays the application's: the test owns it.
+    std::vector<std::unique_ptr<TMemoryStream>> received;
+    a.OnRecvBegin = [&](TRequest* r) {
+        if (r->RequestType() != TRequestType::rtFile) return;
+        received.push_back(std::make_unique<TMemoryStream>());
+        r->setStream(received.back().get(), 0);
     };
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(a.SendString(bIp, BKey.Port, "q" + std::to_string(i)));
