@@ -380,9 +380,8 @@ TEST_F(PageDownloadTest, TabOpenedOnlyForADownloadClosesButNeverTheLastTab) {
     const int pagesWithBlank = Browser->PageCount();
     const int asked = Browser->DownloadManager().ItemsCount();
     Browser->DownloadFile(Server.Url("/big.bin"));
-    ASSERT_TRUE(WaitFor([&] {
-        return Browser->DownloadManager().ItemsCount() > asked && Last()->Complete();
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Browser->DownloadManager().ItemsCount() > asked && Last()->Complete(); }));
     Pump(300);
     EXPECT_EQ(Browser->PageCount(), pagesWithBlank);
 
@@ -395,6 +394,42 @@ TEST_F(PageDownloadTest, TabOpenedOnlyForADownloadClosesButNeverTheLastTab) {
         [&] { return Browser->DownloadManager().ItemsCount() > items && Last()->Complete(); }));
     Pump(300);
     EXPECT_EQ(Browser->PageCount(), 1);
+}
+
+// A blank tab that starts several downloads in a row (a frame of a file each) closes once
+// they have all arrived: the engine hands later requests of a page already destroyed a
+// dangling page pointer, so closing at the first one crashed the program.
+// (Chromium engine: a compatibility page's downloads without a user action are asked for.)
+TEST_F(PageDownloadTest, BlankTabStartingSeveralDownloadsClosesAfterTheLast) {
+    Size = 4096;
+    for (TKernelType kind : {ktWebKit}) {
+        OpenLinks(kind);
+        const int pages = Browser->PageCount();
+        const int items = Browser->DownloadManager().ItemsCount();
+        Browser->AddPage(kind, "about:blank", true, true, "100%");
+        TBrowserPage* blank = Browser->ActivePage();
+        ASSERT_TRUE(WaitFor([&] { return !blank->isLoading(); }));
+        // A few hundred milliseconds apart: requests handed over in the same instant are
+        // another matter (the engine now and then merges two of them).
+        const std::string file = Server.Url("/big.bin");
+        blank->ExecuteJavaScript("for (var i = 0; i < 3; ++i) setTimeout(function (i) {"
+                                 " var f = document.createElement('iframe');"
+                                 " f.src = '" +
+                                 file +
+                                 "?' + i;"
+                                 " document.body.appendChild(f); }, 300 * i, i);");
+        ASSERT_TRUE(WaitFor([&] {
+            auto& m = Browser->DownloadManager();
+            if (m.ItemsCount() < items + 3) return false;
+            for (int i = items; i < m.ItemsCount(); ++i)
+                if (!m.GetDownloadItem(i)->Complete()) return false;
+            return true;
+        })) << Browser->DownloadManager().ItemsCount() - items
+            << " downloads, pages " << Browser->PageCount() << " of " << pages + 1 << ", hits "
+            << Server.Hits("/big.bin");
+        EXPECT_TRUE(WaitFor([&] { return Browser->PageCount() == pages; }))
+            << "the blank tab goes once its downloads have stopped arriving";
+    }
 }
 
 TEST_F(PageDownloadTest, BlankPopupWindowDownloadsReachTheList) {

@@ -117,9 +117,7 @@ TEST_F(DownloadListTest, RowsFollowTheDownloadsAndAShotIsSaved) {
 
 // Rows made while a download's size was still unknown show it once it is known: each bar
 // follows its own download. An empty list says so in words.
-// Disabled: with the merged download rules, three downloads at once crash in the download
-// request handler (request->page() on a request already gone); not yet understood.
-TEST_F(DownloadListTest, DISABLED_EachBarFollowsItsOwnDownload) {
+TEST_F(DownloadListTest, EachBarFollowsItsOwnDownload) {
     Win->btnDownload->click();
     TfrmDownloads* list = Win->Downloads->List();
     ASSERT_NE(list, nullptr);

@@ -12,6 +12,7 @@
 
 #include "pageengine/events/PopupWindow.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
@@ -67,15 +68,33 @@ bool OnlyForDownload(const QWebEnginePage* page) {
 void TCustomDcefBrowser::CloseIfOnlyForDownload(const QWebEnginePage* source) {
     if (!source || !OnlyForDownload(source)) return;
     if (TBrowserPage* page = PageOfWebPage(source)) {
-        QPointer<TCustomDcefBrowser> self(this);
+        // A page may start several downloads in a row, and the engine hands out a request of
+        // a page already destroyed with a dangling page pointer: close it only once it has
+        // been quiet for a while.
         const int id = page->PageID();
-        QTimer::singleShot(0, this, [self, id] {
-            // Never the last tab: the window would close with it.
-            if (self && self->PageCount() > 1 && self->GetPageByID(id)) self->ClosePage(id, true);
-        });
+        const bool scheduled = FDownloadOnlyCloseDue.contains(id);
+        FDownloadOnlyCloseDue[id] = QDateTime::currentMSecsSinceEpoch() + DownloadOnlyQuietMs;
+        if (!scheduled) ScheduleDownloadOnlyClose(id, DownloadOnlyQuietMs);
     } else if (TPopupWindow* window = TPopupWindow::Of(source)) {
-        QTimer::singleShot(0, window, &QWidget::close);
+        QTimer::singleShot(int(DownloadOnlyQuietMs), window, &QWidget::close);
     }
+}
+
+void TCustomDcefBrowser::ScheduleDownloadOnlyClose(int id, qint64 delayMs) {
+    QPointer<TCustomDcefBrowser> self(this);
+    QTimer::singleShot(int(delayMs), this, [self, id] {
+        if (!self) return;
+        const auto due = self->FDownloadOnlyCloseDue.find(id);
+        if (due == self->FDownloadOnlyCloseDue.end()) return;
+        const qint64 left = due.value() - QDateTime::currentMSecsSinceEpoch();
+        if (left > 0) {
+            self->ScheduleDownloadOnlyClose(id, left);
+            return;
+        }
+        self->FDownloadOnlyCloseDue.erase(due);
+        // Never the last tab: the window would close with it.
+        if (self->PageCount() > 1 && self->GetPageByID(id)) self->ClosePage(id, true);
+    });
 }
 
 void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* request) {
@@ -90,7 +109,11 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
     auto engine = std::make_shared<TQtEngineDownload>(request);
     const std::string suggested = engine->SuggestedName();
     // A download the program asked for (a link's "save as") leaves its page alone.
-    const bool asked = FAskedDownloads.remove(request->url()) > 0;
+    bool asked = false;
+    if (auto pending = FAskedDownloads.find(request->url()); pending != FAskedDownloads.end()) {
+        asked = true;
+        if (--pending.value() == 0) FAskedDownloads.erase(pending);
+    }
     if (!request->isSavePageDownload() && !asked) CloseIfOnlyForDownload(source);
     if (owner && owner->KernelType() == ktWebKit && !request->isSavePageDownload()) {
         // The page never downloads itself: it hands the address over and drops its own.
@@ -136,7 +159,7 @@ void TCustomDcefBrowser::DownloadFile(const std::string& url) {
     TBrowserPage* page = ActivePage();
     if (page && page->WebKitBrowser()) {
         const QUrl address(QString::fromStdString(url));
-        FAskedDownloads.insert(address);
+        ++FAskedDownloads[address];
         page->WebKitBrowser()->page()->download(address);
     }
 }

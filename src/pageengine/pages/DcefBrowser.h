@@ -131,6 +131,8 @@ private:
     void HandleDownloadRequest(QWebEngineDownloadRequest* request);
     // Closes the tab (never the last) or blank pop-up window that only started a download.
     void CloseIfOnlyForDownload(const QWebEnginePage* source);
+    void ScheduleDownloadOnlyClose(int pageID, qint64 delayMs);
+    static constexpr qint64 DownloadOnlyQuietMs = 1500;
     TBrowserPage* PageOfWebPage(const QWebEnginePage* webPage) const;
 
     TEngineProfiles& FProfiles;
@@ -141,7 +143,11 @@ private:
     std::vector<TBrowserPage*> FPendingPopups;
     TBasicDownloadOSR* FDownloadOSR = nullptr;
     QSet<QWebEngineProfile*> FWatchedProfiles;
-    QSet<QUrl> FAskedDownloads; // started by DownloadFile, not by a page's navigation
+    // Started by DownloadFile, not by a page's navigation: a count per address, since the
+    // same address may be asked for more than once before its requests arrive.
+    QHash<QUrl, int> FAskedDownloads;
+    // Pages opened only for a download, closing once their requests have stopped arriving.
+    QHash<int, qint64> FDownloadOnlyCloseDue;
     QHash<int, std::shared_ptr<TQtEngineDownload>> FLiveDownloads;
     std::vector<std::string> FClosedPageURL;
     TDcefBrowserOptions FOptions;
