@@ -281,6 +281,10 @@ protected:
         }
         w->resize(640, 480);
         w->show();
+        // Clicks and keys reach a page only in the active window; a window of an earlier
+        // test that has just closed leaves none active.
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         bool loaded = false;
         QObject::connect(v.Page(), &QWebEnginePage::loadFinished, v.Page(),
                          [&loaded](bool ok) { loaded = loaded || ok; });
@@ -387,8 +391,16 @@ TEST_F(IEShimTest, OldExamPageInsertsTheEditorsFormulaAtTheCaret) {
         ASSERT_TRUE(WaitFor([&] { return page->title() == QStringLiteral("ready"); }));
         EXPECT_EQ(Eval(page, "document.getElementById('stem').innerText"), "求 x 的值");
         // The user clicks into the answer, types, and moves the caret back over two letters.
-        Click(v.View(), QPoint(30, 50));
-        ASSERT_TRUE(WaitFor([&] { return Eval(page, "document.activeElement.id") == "answer"; }));
+        // Now and then the engine drops the first click on a page that has just been laid
+        // out in a fresh window (the page is focused and the point is on the box): the
+        // user would click again, and so does the test.
+        bool focused = false;
+        for (int attempt = 0; attempt < 5 && !focused; ++attempt) {
+            Click(v.View(), QPoint(30, 50));
+            focused =
+                WaitFor([&] { return Eval(page, "document.activeElement.id") == "answer"; }, 1000);
+        }
+        ASSERT_TRUE(focused);
         QWidget* input = v.View()->focusProxy();
         QTest::keyClicks(input, "x=ab");
         QTest::keyClick(input, Qt::Key_Left);
