@@ -43,7 +43,11 @@ thread)
   mkdir -p "$logs"
   export TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:history_size=4} log_path=$logs/report suppressions=$PWD/scripts/tsan.supp"
   # Run directly rather than through ctest: ThreadSanitizer slows them several times over,
-  # past the time limits ctest sets for the plain build.
+  # past the time limits ctest sets for the plain build. The tests find the program folder,
+  # the tools and the shipped data as ctest would tell them.
+  root=$(realpath "$build")
+  export OVX_BUILD_DIR=$root OVX_PROGRAM_DIR=$root/Orbivex OVX_TOOLS_DIR=$root/bin \
+    OVX_SOURCE_DIR=$PWD QT_QPA_PLATFORM=offscreen
   rc=0
   for t in "${tests[@]}"; do
     echo "== $t"
