@@ -115,9 +115,7 @@ TEST_P(EncodingTest, ForcedEncodingReloadsAndOverridesTheServersLabelUntilAutoma
 }
 
 TEST_P(EncodingTest, ForcedEncodingAppliesToUnlabelledFiles) {
-    // Compatibility pages may no longer read file: addresses (a page must not read local
-    // files), and the forced decoding reads the page again from its address.
-    if (GetParam() == ktIE) GTEST_SKIP() << "file: pages of the compatibility engine cannot be re-read";
+    // Compatibility pages may not read file: addresses, so there the host reads the file.
     TBrowserPage* page = Open(FileUrl("utf8.html"));
     ASSERT_EQ(Text(page), kText);
     WaitForLoad(page, [&] { page->SetTextEncoding("GBK"); });

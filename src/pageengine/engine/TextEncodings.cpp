@@ -17,31 +17,61 @@ const std::vector<TEncodingChoice>& EncodingChoices() {
     return kChoices;
 }
 
-QString ForceEncodingScript(const std::string& encoding) {
+namespace {
+
+bool IsEncodingName(const std::string& encoding) {
     // Names come from the menu; anything else never reaches a script.
+    if (encoding.empty()) return false;
     for (char c : encoding)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return {};
-    // The request goes out from the page itself, so cookies and the cache work as for the
-    // page; XMLHttpRequest rather than fetch because it also reads file: pages. The engine's
-    // own names for an encoding differ in case and alias ("gbk", "GBK"), so the comparison
-    // goes through TextDecoder, which knows the aliases.
-    return QStringLiteral(R"JS((function(wanted){
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    return true;
+}
+
+// The engine's own names for an encoding differ in case and alias ("gbk", "GBK"), so the
+// comparison goes through TextDecoder, which knows the aliases. `write(buffer)` decodes the
+// bytes as wanted and writes them into the document.
+const char kDecodeAndWrite[] = R"JS(
   var canon = function(n){ try { return new TextDecoder(n).encoding; } catch (e) { return ''; } };
   if (!canon(wanted) || canon(document.characterSet) === canon(wanted)) return 'same';
-  var xhr = new XMLHttpRequest();
-  xhr.open('GET', document.location.href, true);
-  xhr.responseType = 'arraybuffer';
-  xhr.onload = function(){
-    if (!xhr.response) return;
-    var text = new TextDecoder(wanted).decode(xhr.response);
+  var write = function(buffer){
+    var text = new TextDecoder(wanted).decode(buffer);
     document.open();
     document.write(text);
     document.close();
   };
-  xhr.send();
-  return 'rewrite';
-})(%1))JS")
-        .arg(QLatin1Char('\'') + QString::fromStdString(encoding) + QLatin1Char('\''));
+)JS";
+
+QString Quoted(const std::string& encoding) {
+    return QLatin1Char('\'') + QString::fromStdString(encoding) + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString ForceEncodingScript(const std::string& encoding) {
+    if (!IsEncodingName(encoding)) return {};
+    // The request goes out from the page itself, so cookies and the cache work as for the
+    // page; XMLHttpRequest rather than fetch because it also reads file: pages.
+    return QStringLiteral("(function(wanted){%1"
+                          "  var xhr = new XMLHttpRequest();"
+                          "  xhr.open('GET', document.location.href, true);"
+                          "  xhr.responseType = 'arraybuffer';"
+                          "  xhr.onload = function(){ if (xhr.response) write(xhr.response); };"
+                          "  xhr.send();"
+                          "  return 'rewrite';"
+                          "})(%2)")
+        .arg(QString::fromLatin1(kDecodeAndWrite), Quoted(encoding));
+}
+
+QString ForceEncodingScript(const std::string& encoding, const QByteArray& bytes) {
+    if (!IsEncodingName(encoding)) return {};
+    return QStringLiteral("(function(wanted, encoded){%1"
+                          "  var raw = atob(encoded), buffer = new Uint8Array(raw.length);"
+                          "  for (var i = 0; i < raw.length; ++i) buffer[i] = raw.charCodeAt(i);"
+                          "  write(buffer);"
+                          "  return 'rewrite';"
+                          "})(%2, '%3')")
+        .arg(QString::fromLatin1(kDecodeAndWrite), Quoted(encoding),
+             QString::fromLatin1(bytes.toBase64()));
 }
 
 } // namespace ovx

@@ -1,5 +1,6 @@
 #pragma once
 // Text encodings of pages: the automatic default and the choices a user can force on a page.
+#include <QByteArray>
 #include <QString>
 #include <string>
 #include <vector>
@@ -24,5 +25,10 @@ const std::vector<TEncodingChoice>& EncodingChoices();
 // took for another) is fetched again and written into its document. Does nothing when the
 // document already has that encoding.
 QString ForceEncodingScript(const std::string& encoding);
+// The same with the document's bytes given, for pages that may not read their own address
+// (local files on the compatibility engine, which has no file: rights).
+QString ForceEncodingScript(const std::string& encoding, const QByteArray& bytes);
+// The largest local file the host reads for a forced encoding.
+inline constexpr qint64 kMaxForcedEncodingFileBytes = 16ll << 20;
 
 } // namespace ovx

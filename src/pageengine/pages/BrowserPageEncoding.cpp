@@ -2,6 +2,8 @@
 #include "pageengine/engine/TextEncodings.h"
 #include "pageengine/pages/BrowserPage.h"
 
+#include <QFile>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -18,7 +20,18 @@ void TBrowserPage::AttachTextEncoding() {
         if (!FEncodingArmed) return;
         FEncodingArmed = false;
         if (!ok || FTextEncoding.empty()) return;
-        const QString script = ForceEncodingScript(FTextEncoding);
+        const QUrl url = WebPage()->url();
+        QString script;
+        if (FIEBrowser && url.isLocalFile()) {
+            // The compatibility engine's pages cannot read file: addresses, not even their
+            // own: the host reads the file the tab already shows.
+            QFile file(url.toLocalFile());
+            if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxForcedEncodingFileBytes)
+                return;
+            script = ForceEncodingScript(FTextEncoding, file.readAll());
+        } else {
+            script = ForceEncodingScript(FTextEncoding);
+        }
         if (!script.isEmpty()) WebPage()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
     });
 }
