@@ -66,7 +66,10 @@ protected:
         ASSERT_TRUE(WaitFor([&] {
             return Shown() == Server.Url(path) && !Active()->isLoading() &&
                    Active()->View()->focusProxy();
-        }));
+        })) << "shown "
+            << Shown() << (Active()->isLoading() ? ", loading" : "")
+            << (Active()->View()->focusProxy() ? "" : ", no input widget") << ", " << Tabs()
+            << " tabs";
     }
     QWidget* PageKeys() const { return Active()->View()->focusProxy(); }
 
