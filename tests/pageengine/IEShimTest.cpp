@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -222,7 +223,7 @@ function openIt() {
 </script></body></html>)P";
 const char kDialogPage[] = R"P(<html><head><script>
 document.title = 'dlg:' + (window.dialogArguments ? window.dialogArguments.name : 'none');
-</script></head><body>dialog</body></html>)P";
+</script></head><body style="background:#ffe9a8">dialog</body></html>)P";
 
 const char kWindowsPage[] = R"P(<html><body style="margin:0">
 <button id=act style="width:200px;height:40px" onclick="act()">act</button>
@@ -287,7 +288,15 @@ protected:
         v.Page()->load(QUrl(QString::fromStdString(Server.Url(path))));
         EXPECT_TRUE(WaitFor([&] { return loaded; })) << path;
         QObject::disconnect(v.Page(), &QWebEnginePage::loadFinished, nullptr, nullptr);
+        // The engine may drop input that reaches a page before its first paint, which can come
+        // after the end of the load: a click sent then is lost and the test waits in vain.
+        EXPECT_TRUE(WaitFirstPaint(v.Page())) << path;
         return v;
+    }
+    static bool WaitFirstPaint(QWebEnginePage* page) {
+        return WaitFor([&] {
+            return Eval(page, "String(performance.getEntriesByType('paint').length > 0)") == "true";
+        });
     }
     static std::string Eval(QWebEnginePage* page, const std::string& code) {
         bool done = false;
@@ -423,6 +432,13 @@ TEST_F(IEShimTest, ModalDialogShowsThePageAndHandsBackItsReturnValue) {
         << "dialogArguments of a same-origin dialog";
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("dlg:arg"));
     EXPECT_EQ(Eval(inside->Page(), "String(window.opener)"), "null");
+    // The dialog draws the page (its background colour), not an empty window.
+    ASSERT_TRUE(WaitFirstPaint(inside->Page()));
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage shot = dialog->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2) == QColor(0xff, 0xe9, 0xa8);
+    })) << "centre pixel "
+        << dialog->grab().toImage().pixelColor(150, 110).name().toStdString();
 
     // The dialog opens nothing further: no window, no nested dialog.
     Eval(inside->Page(), "window.open('/plain.html'); showModalDialog('/plain.html')");
