@@ -317,10 +317,22 @@ protected:
     }
     // A real click of the user at a point of the page.
     static void Click(QWebEngineView* view, QPoint at) {
-        // The engine may drop input that reaches a page before its first paint, which can come
-        // after the end of the load: a click sent then is lost and the test waits in vain.
-        EXPECT_TRUE(WaitFirstPaint(view->page()));
         QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        // The engine drops input that reaches a page before it is ready for it (its first
+        // paint, or a later one for a page with little on it), which can come after the end of
+        // the load: a click sent then is lost and the test waits in vain. Mouse moves in a
+        // corner show when the page takes input.
+        const std::string moves =
+            "window.__ovxMoves === undefined && (window.__ovxMoves = 0, "
+            "addEventListener('mousemove', function () { ++window.__ovxMoves; }, true)); "
+            "String(window.__ovxMoves)";
+        const std::string before = Eval(view->page(), moves);
+        int x = 1;
+        EXPECT_TRUE(WaitFor([&] {
+            QTest::mouseMove(target, QPoint(x, 1));
+            x = 3 - x;
+            return Eval(view->page(), moves) != before;
+        })) << "the page takes no input";
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
     }
     // A picture of the browser's window among the build's test artefacts.
@@ -659,9 +671,12 @@ TEST_F(IEShimTest, TheLayersWindowsCountTowardTheFloodGuard) {
     }
     SaveShot(b, "flood-stopped.png");
     // The next document may raise windows again.
+    bool reloaded = false;
+    QObject::connect(b->Page(), &QWebEnginePage::loadFinished, b->Page(),
+                     [&reloaded](bool ok) { reloaded = reloaded || ok; });
     b->Refresh();
-    ASSERT_TRUE(WaitFor([&] { return !b->Busy() && b->HasDocument(); }));
-    ASSERT_TRUE(WaitFirstPaint(b->Page()));
+    ASSERT_TRUE(WaitFor([&] { return reloaded; }));
+    QObject::disconnect(b->Page(), &QWebEnginePage::loadFinished, nullptr, nullptr);
     act(*o, "favorite");
     EXPECT_TRUE(WaitFor([&] { return o->Favorites == 1; }));
 
