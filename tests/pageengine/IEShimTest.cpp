@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
@@ -334,14 +333,6 @@ protected:
             return Eval(view->page(), moves) != before;
         })) << "the page takes no input";
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
-    }
-    // A picture of the browser's window among the build's test artefacts.
-    static void SaveShot(QWidget* w, const char* name) {
-        const QString dir =
-            qEnvironmentVariable("OVX_BUILD_DIR") + QStringLiteral("/test-artefacts/ieshim");
-        QDir().mkpath(dir);
-        Pump(300);
-        EXPECT_TRUE(w->window()->grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
     }
     static TIEShimDialog* OpenDialog() {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -669,7 +660,6 @@ TEST_F(IEShimTest, TheLayersWindowsCountTowardTheFloodGuard) {
         EXPECT_EQ(question(b), nullptr);
         EXPECT_EQ(o->Favorites, 0);
     }
-    SaveShot(b, "flood-stopped.png");
     // The next document may raise windows again.
     bool reloaded = false;
     QObject::connect(b->Page(), &QWebEnginePage::loadFinished, b->Page(),
@@ -698,7 +688,6 @@ TEST_F(IEShimTest, TheLayersWindowsCountTowardTheFloodGuard) {
         dialogs += w->isVisible() && w->objectName() == QLatin1String("frmIEDialog");
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(popups, 0);
-    SaveShot(lb, "flood-offer.png");
     offer(lb)->button(QMessageBox::Yes)->click();
 }
 
