@@ -660,15 +660,15 @@ TEST_F(IEShimTest, TheLayersWindowsCountTowardTheFloodGuard) {
         EXPECT_EQ(question(b), nullptr);
         EXPECT_EQ(o->Favorites, 0);
     }
-    // The next document may raise windows again.
+    // The next document may raise windows again, a modal dialog too.
     bool reloaded = false;
     QObject::connect(b->Page(), &QWebEnginePage::loadFinished, b->Page(),
                      [&reloaded](bool ok) { reloaded = reloaded || ok; });
     b->Refresh();
     ASSERT_TRUE(WaitFor([&] { return reloaded; }));
     QObject::disconnect(b->Page(), &QWebEnginePage::loadFinished, nullptr, nullptr);
-    act(*o, "favorite");
-    EXPECT_TRUE(WaitFor([&] { return o->Favorites == 1; }));
+    act(*o, "modal");
+    EXPECT_TRUE(shown(*o, "modal", 0)) << "the refused dialog no longer holds the modal place";
 
     // Many dialogs at once from one script, without the pop-up rule: the first shows, the
     // second brings the offer, the rest are refused while it is up; none becomes a pop-up.

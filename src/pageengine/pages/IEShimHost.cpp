@@ -110,7 +110,8 @@ bool TIEShimHost::TakeDialogWindow(QWebEnginePage*& page) {
             // A modeless dialog keeps nobody waiting: it counts from its opening.
             if (!modal) WindowEnded();
         },
-        [shown] {
+        [this, shown] {
+            if (FModalDialog == shown) FModalDialog = nullptr;
             if (shown) shown->Discard();
         });
     return true;
@@ -145,6 +146,7 @@ void TIEShimHost::WhenMayRaise(std::function<void()> go, std::function<void()> r
     FStopOffer = box;
     const uint64_t document = FBrowser->DocumentSerial();
     connect(box, &QMessageBox::finished, this, [this, document, go, refused](int result) {
+        FStopOffer = nullptr; // the box goes later; the next window may ask again
         // A page that has gone meanwhile gets nothing; stopping holds until the next page.
         const bool samePage = FBrowser->DocumentSerial() == document;
         if (samePage && result == QMessageBox::Yes) WindowEnded(true);
