@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -222,7 +223,7 @@ function openIt() {
 </script></body></html>)P";
 const char kDialogPage[] = R"P(<html><head><script>
 document.title = 'dlg:' + (window.dialogArguments ? window.dialogArguments.name : 'none');
-</script></head><body>dialog</body></html>)P";
+</script></head><body style="background:#ffe9a8">dialog</body></html>)P";
 
 const char kWindowsPage[] = R"P(<html><body style="margin:0">
 <button id=act style="width:200px;height:40px" onclick="act()">act</button>
@@ -293,6 +294,11 @@ protected:
         QObject::disconnect(v.Page(), &QWebEnginePage::loadFinished, nullptr, nullptr);
         return v;
     }
+    static bool WaitFirstPaint(QWebEnginePage* page) {
+        return WaitFor([&] {
+            return Eval(page, "String(performance.getEntriesByType('paint').length > 0)") == "true";
+        });
+    }
     static std::string Eval(QWebEnginePage* page, const std::string& code) {
         bool done = false;
         std::string out;
@@ -315,6 +321,21 @@ protected:
     // A real click of the user at a point of the page.
     static void Click(QWebEngineView* view, QPoint at) {
         QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        // The engine drops input that reaches a page before it is ready for it (its first
+        // paint, or a later one for a page with little on it), which can come after the end of
+        // the load: a click sent then is lost and the test waits in vain. Mouse moves in a
+        // corner show when the page takes input.
+        const std::string moves =
+            "window.__ovxMoves === undefined && (window.__ovxMoves = 0, "
+            "addEventListener('mousemove', function () { ++window.__ovxMoves; }, true)); "
+            "String(window.__ovxMoves)";
+        const std::string before = Eval(view->page(), moves);
+        int x = 1;
+        EXPECT_TRUE(WaitFor([&] {
+            QTest::mouseMove(target, QPoint(x, 1));
+            x = 3 - x;
+            return Eval(view->page(), moves) != before;
+        })) << "the page takes no input";
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
     }
     static TIEShimDialog* OpenDialog() {
@@ -391,16 +412,8 @@ TEST_F(IEShimTest, OldExamPageInsertsTheEditorsFormulaAtTheCaret) {
         ASSERT_TRUE(WaitFor([&] { return page->title() == QStringLiteral("ready"); }));
         EXPECT_EQ(Eval(page, "document.getElementById('stem').innerText"), "求 x 的值");
         // The user clicks into the answer, types, and moves the caret back over two letters.
-        // Now and then the engine drops the first click on a page that has just been laid
-        // out in a fresh window (the page is focused and the point is on the box): the
-        // user would click again, and so does the test.
-        bool focused = false;
-        for (int attempt = 0; attempt < 5 && !focused; ++attempt) {
-            Click(v.View(), QPoint(30, 50));
-            focused =
-                WaitFor([&] { return Eval(page, "document.activeElement.id") == "answer"; }, 1000);
-        }
-        ASSERT_TRUE(focused);
+        Click(v.View(), QPoint(30, 50));
+        ASSERT_TRUE(WaitFor([&] { return Eval(page, "document.activeElement.id") == "answer"; }));
         QWidget* input = v.View()->focusProxy();
         QTest::keyClicks(input, "x=ab");
         QTest::keyClick(input, Qt::Key_Left);
@@ -435,6 +448,13 @@ TEST_F(IEShimTest, ModalDialogShowsThePageAndHandsBackItsReturnValue) {
         << "dialogArguments of a same-origin dialog";
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("dlg:arg"));
     EXPECT_EQ(Eval(inside->Page(), "String(window.opener)"), "null");
+    // The dialog draws the page (its background colour), not an empty window.
+    ASSERT_TRUE(WaitFirstPaint(inside->Page()));
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage shot = dialog->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2) == QColor(0xff, 0xe9, 0xa8);
+    })) << "centre pixel "
+        << dialog->grab().toImage().pixelColor(150, 110).name().toStdString();
 
     // The dialog opens nothing further: no window, no nested dialog.
     Eval(inside->Page(), "window.open('/plain.html'); showModalDialog('/plain.html')");
@@ -451,6 +471,7 @@ TEST_F(IEShimTest, ModalDialogShowsThePageAndHandsBackItsReturnValue) {
     EXPECT_EQ(OpenDialog(), nullptr);
 
     // Closed by the user without a returnValue: the callback gets undefined.
+    caller.IE->WindowFlood().Reset(); // the flood guard has a test of its own
     Click(caller.View(), QPoint(50, 20));
     ASSERT_TRUE(WaitFor([] { return OpenDialog() != nullptr; }));
     OpenDialog()->close();
@@ -516,6 +537,7 @@ TEST_F(IEShimTest, AddFavoriteOpensTheBrowsersDialogOnlyForTheUsersAction) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Call);
         asked.clear();
+        v.IE->WindowFlood().Reset(); // the flood guard has a test of its own
         Eval(v.Page(), std::string("action = function () { ") + c.Call + "; }");
         Click(v.View(), QPoint(50, 20));
         if (c.Url.empty()) {
@@ -535,6 +557,142 @@ TEST_F(IEShimTest, AddFavoriteOpensTheBrowsersDialogOnlyForTheUsersAction) {
     ASSERT_TRUE(WaitFor([&] { return !asked.empty(); }));
     Pump(400);
     EXPECT_EQ(asked.size(), 1u);
+}
+
+// Every window of the layer counts toward the page's window-flood guard: from the second that
+// follows another closely, the user is offered to stop the page's windows; once stopped, none
+// of them shows until the page is loaded again.
+const char kFloodPage[] = R"P(<html><body style="margin:0">
+<button style="width:200px;height:40px" onclick="act()">act</button>
+<script>
+var raise = {
+  modal: function () { showModalDialog('/dialog.html', null, '', function (v) { window.ended = (window.ended || 0) + 1; }); },
+  modeless: function () { showModelessDialog('/dialog.html'); },
+  favorite: function () { external.AddFavorite('/plain.html', 'p'); },
+  clipboard: function () { clipboardData.getData('Text'); }
+};
+var kinds = [];
+function act() { raise[kinds.shift() || 'modal'](); }
+</script></body></html>)P";
+
+TEST_F(IEShimTest, TheLayersWindowsCountTowardTheFloodGuard) {
+    Server.Add("/flood.html", kFloodPage);
+    struct TOpen {
+        TView V;
+        int Favorites = 0;
+    };
+    const auto open = [&]() {
+        auto o = std::make_unique<TOpen>();
+        o->V = Open(true, "/flood.html");
+        // Pop-ups on a user's action only, as the browser's pop-up rule has it.
+        o->V.Page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        o->V.IE->OnAddFavorite = [f = &o->Favorites](const std::string&, const std::string&) {
+            ++*f;
+        };
+        return o;
+    };
+    const auto offer = [](TIECompatBrowser* b) -> QMessageBox* {
+        auto* box = b->findChild<QMessageBox*>(QStringLiteral("ovxStopPageWindows"));
+        return box && box->isVisible() ? box : nullptr;
+    };
+    const auto question = [](TIECompatBrowser* b) -> QMessageBox* {
+        auto* box = b->findChild<QMessageBox*>(QStringLiteral("frmClipboardQuestion"));
+        return box && box->isVisible() ? box : nullptr;
+    };
+    // The page raises a window of that kind from the user's click.
+    const auto act = [&](TOpen& o, const char* kind) {
+        Eval(o.V.Page(), std::string("kinds.push('") + kind + "'); ''");
+        Click(o.V.View(), QPoint(50, 20));
+    };
+    // Waits until the window of that kind is up, then ends it as the user would.
+    const auto shown = [&](TOpen& o, const std::string& kind, int favoritesBefore) {
+        if (kind == "modal" || kind == "modeless") {
+            if (!WaitFor([] { return OpenDialog() != nullptr; })) return false;
+            if (kind == "modal") delete OpenDialog();
+            return true;
+        }
+        if (kind == "favorite") return WaitFor([&] { return o.Favorites > favoritesBefore; });
+        if (!WaitFor([&] { return question(o.V.IE.get()) != nullptr; })) return false;
+        question(o.V.IE.get())->button(QMessageBox::No)->click();
+        return true;
+    };
+
+    // Two windows in a row, of every kind after every other: the second comes with the offer,
+    // declining it shows the window.
+    const char* kinds[] = {"modal", "modeless", "favorite", "clipboard"};
+    for (const char* first : kinds) {
+        for (const char* second : {"modal", "favorite"}) {
+            SCOPED_TRACE(std::string(first) + " then " + second);
+            auto o = open();
+            TIECompatBrowser* b = o->V.IE.get();
+            act(*o, first);
+            ASSERT_TRUE(shown(*o, first, 0));
+            EXPECT_EQ(offer(b), nullptr) << "the first window comes without the offer";
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmIEDialog")) delete w;
+            const int favorites = o->Favorites;
+            act(*o, second);
+            ASSERT_TRUE(WaitFor([&] { return offer(b) != nullptr; }));
+            EXPECT_EQ(OpenDialog(), nullptr) << "the window waits for the answer";
+            EXPECT_EQ(o->Favorites, favorites);
+            EXPECT_NE(offer(b)->text().indexOf(QStringLiteral("127.0.0.1")), -1);
+            offer(b)->button(QMessageBox::No)->click();
+            EXPECT_TRUE(shown(*o, second, favorites));
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmIEDialog")) delete w;
+        }
+    }
+
+    // A page that reopens its modal dialog each time it ends, and the user who stops it.
+    auto o = open();
+    TIECompatBrowser* b = o->V.IE.get();
+    act(*o, "modal");
+    ASSERT_TRUE(shown(*o, "modal", 0));
+    ASSERT_TRUE(WaitFor([&] { return Eval(b->Page(), "String(window.ended)") == "1"; }));
+    act(*o, "modal");
+    ASSERT_TRUE(WaitFor([&] { return offer(b) != nullptr; }));
+    offer(b)->button(QMessageBox::Yes)->click();
+    EXPECT_TRUE(WaitFor([&] { return Eval(b->Page(), "String(window.ended)") == "2"; }))
+        << "the refused dialog hands back no value";
+    // Stopped: no window of any kind, and no further offer.
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        act(*o, kind);
+        Pump(600);
+        EXPECT_EQ(OpenDialog(), nullptr);
+        EXPECT_EQ(offer(b), nullptr);
+        EXPECT_EQ(question(b), nullptr);
+        EXPECT_EQ(o->Favorites, 0);
+    }
+    // The next document may raise windows again, a modal dialog too.
+    bool reloaded = false;
+    QObject::connect(b->Page(), &QWebEnginePage::loadFinished, b->Page(),
+                     [&reloaded](bool ok) { reloaded = reloaded || ok; });
+    b->Refresh();
+    ASSERT_TRUE(WaitFor([&] { return reloaded; }));
+    QObject::disconnect(b->Page(), &QWebEnginePage::loadFinished, nullptr, nullptr);
+    act(*o, "modal");
+    EXPECT_TRUE(shown(*o, "modal", 0)) << "the refused dialog no longer holds the modal place";
+
+    // Many dialogs at once from one script, without the pop-up rule: the first shows, the
+    // second brings the offer, the rest are refused while it is up; none becomes a pop-up.
+    auto loop = open();
+    TIECompatBrowser* lb = loop->V.IE.get();
+    lb->Page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    int popups = 0;
+    lb->OnNewWindow = [&]() -> TIECompatBrowser* {
+        ++popups;
+        return nullptr;
+    };
+    Eval(lb->Page(), "for (var i = 0; i < 6; ++i) showModelessDialog('/dialog.html'); ''");
+    ASSERT_TRUE(WaitFor([&] { return offer(lb) != nullptr; }));
+    Pump(500);
+    int dialogs = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        dialogs += w->isVisible() && w->objectName() == QLatin1String("frmIEDialog");
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(popups, 0);
+    offer(lb)->button(QMessageBox::Yes)->click();
 }
 
 TEST_F(IEShimTest, ClipboardWritesOnTheUsersActionAndReadsOnlyAfterTheUsersYes) {

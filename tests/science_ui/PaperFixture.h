@@ -10,9 +10,11 @@
 #include "pageengine/pages/DcefBrowser.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "shell/menus/MainMenu.h"
 #include "shell/windows/frmMain.h"
 #include "shell/wiring/ScienceWiring.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QWebEnginePage>
@@ -55,9 +57,11 @@ protected:
     }
     void TearDown() override {
         Win.reset();
+        Menu.reset();
         Science.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (!Papers.empty()) QDir(QString::fromStdString(Papers)).removeRecursively();
+        if (!Papers.empty() && qEnvironmentVariableIsEmpty("OVX_KEEP_PAPERS"))
+            QDir(QString::fromStdString(Papers)).removeRecursively();
     }
 
     static void Write(const std::string& path, const std::string& bytes) {
@@ -87,6 +91,16 @@ protected:
         ctx.EndProcess = [] {};
         Science = std::make_unique<TScienceWiring>(*GProfiles, [] { return 0u; });
         Science->Install(ctx.Hooks);
+        // The main menu, whose dialogs the test answers (OnExec; messages land in Informed).
+        TShellDialogs dialogs = TShellDialogs::Standard();
+        dialogs.Inform = [this](QWidget*, const QString&, const QString& text) {
+            Informed.push_back(text);
+        };
+        dialogs.Exec = [this](QDialog* dialog) {
+            return OnExec ? OnExec(dialog) : int(QDialog::Rejected);
+        };
+        Menu = std::make_unique<TMainMenuWiring>(std::move(dialogs));
+        Menu->Install(ctx.Hooks);
         Win = std::make_unique<TfrmMain>(std::move(ctx));
         Win->FormShow(commandLine);
     }
@@ -119,6 +133,9 @@ protected:
     std::string Dir, Papers;
     TRegistry Hkcu{THive::HKCU};
     std::unique_ptr<TScienceWiring> Science;
+    std::unique_ptr<TMainMenuWiring> Menu;
+    std::function<int(QDialog*)> OnExec;
+    QStringList Informed;
     std::unique_ptr<TfrmMain> Win;
 };
 

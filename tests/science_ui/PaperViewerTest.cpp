@@ -9,7 +9,14 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <cstdio>
 
 namespace ovx::test {
 namespace {
@@ -53,28 +60,83 @@ TEST_F(PaperFixture, APaperOpensFromTheCommandLineWithFormulasAudioAndPicture) {
                          "(document.querySelector('#attachmentList audio'))"))
         << Eval("String(document.querySelector('#attachmentList audio').error && "
                 "document.querySelector('#attachmentList audio').error.code)");
-    // Playing is not checked: under Xvfb there is no audio device, and the engine never
-    // advances the playback position without one.
+    // It plays when the user presses its play button: the position moves on (the test's engine
+    // has a fake sound output, see main.cpp).
+    const std::string where =
+        Eval("var a = document.querySelector('#attachmentList audio'); a.scrollIntoView(); "
+             "var r = a.getBoundingClientRect(); Math.round(r.left) + ',' + Math.round(r.top) + "
+             "',' + Math.round(r.height)");
+    int left = 0, top = 0, height = 0;
+    ASSERT_EQ(std::sscanf(where.c_str(), "%d,%d,%d", &left, &top, &height), 3) << where;
+    ASSERT_TRUE(WaitTrue("performance.getEntriesByType('paint').length > 0"));
+    Pump(300);
+    QWidget* input = Active()->View()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    const QPointF at(left + height / 2, top + height / 2);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, input->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &click);
+    }
+    EXPECT_TRUE(WaitTrue("!document.querySelector('#attachmentList audio').paused"));
+    EXPECT_TRUE(
+        WaitTrue("document.querySelector('#attachmentList audio').currentTime > 0.3", 10000))
+        << Eval("String(document.querySelector('#attachmentList audio').currentTime)");
+    SaveArtefact(QStringLiteral("paper-viewer-playing.png"));
     // Each attachment can be saved.
     EXPECT_EQ(Eval("String(document.querySelectorAll('#attachmentList a[download]').length)"), "2");
     SaveArtefact(QStringLiteral("paper-viewer.png"));
 
-    // Printing to PDF prints the paper.
+    // Printed through the menu's print dialog into a PDF file: a page that shows the paper.
+    // The engine prints each page as a picture (the PDF has no text layer), so the page is
+    // rendered back and looked at: the paper's picture and its text are on it.
     const QString pdf = QString::fromStdString(Papers + "paper.pdf");
-    bool printed = false;
-    QObject::connect(Active()->WebPage(), &QWebEnginePage::pdfPrintingFinished,
-                     [&](const QString&, bool ok) { printed = ok; });
-    Active()->WebPage()->printToPdf(pdf);
-    ASSERT_TRUE(ProcessUntil([&] { return printed; }, 20000));
+    OnExec = [&](QDialog* dialog) {
+        auto* print = qobject_cast<QPrintDialog*>(dialog);
+        if (!print) return int(QDialog::Rejected);
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    };
+    QAction* item = MenuItem(Win->pop_MainMenu, "miPrint");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(ProcessUntil([&] { return !Informed.empty(); }, 30000)) << "the print job ended";
+    EXPECT_NE(Informed.back().indexOf(pdf), -1) << Informed.back().toStdString();
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.startsWith("%PDF"));
-    EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
-                  bytes.count("/Type /Page/") + bytes.count("/Type /Page "),
-              1);
-    // KaTeX's own fonts went into the PDF with the formulas.
-    EXPECT_TRUE(bytes.contains("KaTeX")) << "no KaTeX font in the PDF";
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+    const auto tool = [&](const char* name, const QStringList& args) {
+        QProcess p;
+        p.start(QString::fromLatin1(name), args);
+        EXPECT_TRUE(p.waitForFinished(30000)) << name;
+        EXPECT_EQ(p.exitCode(), 0) << name << " " << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString info = tool("pdfinfo", {pdf});
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
+    EXPECT_GE(pages.captured(1).toInt(), 1);
+    const QString picture = QString::fromStdString(Papers + "printed");
+    tool("pdftoppm", {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
+                      QStringLiteral("-singlefile"), pdf, picture});
+    const QImage page(picture + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    int red = 0, dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            red += c.red() > 170 && c.green() < 70 && c.blue() < 70;
+            dark += c.lightness() < 80;
+        }
+    EXPECT_GE(red, 100) << "the paper's picture is on the page";
+    EXPECT_GE(dark, 500) << "the paper's text is on the page";
+    const QString artefacts =
+        qEnvironmentVariable("OVX_BUILD_DIR") + QStringLiteral("/test-artefacts/papers");
+    QFile::remove(artefacts + QStringLiteral("/paper-printed.png"));
+    QFile::copy(picture + QStringLiteral(".png"), artefacts + QStringLiteral("/paper-printed.png"));
 }
 
 TEST_F(PaperFixture, AHostilePaperRunsNothing) {
@@ -155,7 +217,8 @@ TEST_F(PaperFixture, ADroppedPaperOpensInTheViewer) {
 
 TEST_F(PaperFixture, AnAnswerFileShowsFromTheCommandLineAndFromTheAddressBar) {
     const std::string answer = Papers + "answer.stp";
-    Write(answer, PackContent("\xEF\xBB\xBF<h3 id='a'>答案</h3>\r\n<p id='b'>$x_1=2$, $x_2=3$</p>"));
+    Write(answer,
+          PackContent("\xEF\xBB\xBF<h3 id='a'>答案</h3>\r\n<p id='b'>$x_1=2$, $x_2=3$</p>"));
     Make({answer});
     EXPECT_EQ(Active()->KernelType(), ktIE);
     ASSERT_TRUE(WaitTrue("document.querySelectorAll('#b .katex').length == 2"))

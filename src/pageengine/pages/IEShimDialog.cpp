@@ -10,7 +10,8 @@
 namespace ovx {
 
 TIEShimDialog::TIEShimDialog(TIECompatBrowser* caller, const TIEDialogRequest& request)
-    : QDialog(caller->window()), FCaller(caller), FId(request.Id) {
+    : QDialog(caller->window()), FCaller(caller), FCallerPage(caller->Page()), FId(request.Id),
+      FModal(request.Modal) {
     setObjectName(QStringLiteral("frmIEDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     // A modal dialog keeps the user off the page that waits for it; its script runs on.
@@ -29,17 +30,29 @@ TIEShimDialog::TIEShimDialog(TIECompatBrowser* caller, const TIEDialogRequest& r
         QTimer::singleShot(0, this, [this] { close(); });
     };
     connect(this, &QDialog::finished, this, [this] { HandBack(); });
-    show();
 }
 
 TIEShimDialog::~TIEShimDialog() {
     HandBack();
 }
 
+void TIEShimDialog::Discard() {
+    HandBack();
+    deleteLater();
+}
+
+void TIEShimDialog::showEvent(QShowEvent* event) {
+    FShown = true;
+    QDialog::showEvent(event);
+}
+
 void TIEShimDialog::HandBack() {
     if (FHandedBack) return;
     FHandedBack = true;
-    if (FCaller) FCaller->ExecScript(ScriptIEDialogEnded(FId, FBrowser->ShimHost()->ReturnValue()));
+    if (!FCaller || !FCallerPage) return;
+    // A modal dialog counts toward the page's window flood once the user is done with it.
+    if (FModal && FShown) FCaller->ShimHost()->WindowEnded();
+    FCaller->ExecScript(ScriptIEDialogEnded(FId, FBrowser->ShimHost()->ReturnValue()));
 }
 
 } // namespace ovx

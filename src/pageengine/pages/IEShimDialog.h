@@ -1,12 +1,14 @@
 #pragma once
 // A window of the browser that shows the page of showModalDialog / showModelessDialog. When it
 // ends (the page closes it or the user does), its returnValue goes back to the page that
-// opened it, if that page still shows the document that asked.
+// opened it, if that page still shows the document that asked. The shim host shows it once the
+// page may raise a window.
 #include "pageengine/pages/IEShim.h"
 
 #include <QDialog>
 #include <QPointer>
 
+class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace ovx {
@@ -19,13 +21,19 @@ public:
     ~TIEShimDialog() override;
 
     TIECompatBrowser* Browser() const { return FBrowser; }
+    // The dialog is not to show after all: the caller gets no value at once, the window goes.
+    void Discard();
 
 private:
+    void showEvent(QShowEvent* event) override;
     void HandBack();
 
     QPointer<TIECompatBrowser> FCaller;
+    QPointer<QWebEnginePage> FCallerPage; // gone before the caller when the caller goes
     TIECompatBrowser* FBrowser = nullptr;
     std::string FId;
+    bool FModal;
+    bool FShown = false;
     bool FHandedBack = false;
 };
 

@@ -4,6 +4,7 @@
 #include "pageengine/pages/IECompatBrowser.h"
 #include "pageengine/pages/IECompatScript.h"
 #include "pageengine/pages/IEShimDialog.h"
+#include "platform/TickCount.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -24,6 +25,7 @@ constexpr auto kInputWindow = std::chrono::seconds(5);
 // The engine's new-window request follows the announcement at once; an old one is stale.
 constexpr auto kDialogAnnouncement = std::chrono::seconds(2);
 constexpr size_t kFavoriteTitleMax = 200;
+constexpr size_t kMaxPendingDialogs = 16;
 
 } // namespace
 
@@ -65,10 +67,13 @@ bool TIEShimHost::RecentUserInput() const {
 bool TIEShimHost::HandleReport(const TIEScriptReport& report) {
     if (report.Kind == "dlg") {
         if (FInDialog) return true;
-        if (auto request = ParseIEDialogRequest(report.Value))
-            FPendingDialog = TPending{*request, TClock::now()};
+        // A page may open several in a row before the engine asks for the first window.
+        if (auto request = ParseIEDialogRequest(report.Value);
+            request && FPendingDialogs.size() < kMaxPendingDialogs)
+            FPendingDialogs.push_back(TPending{*request, TClock::now()});
     } else if (report.Kind == "dlgx") {
-        FPendingDialog.reset();
+        std::erase_if(FPendingDialogs,
+                      [&](const TPending& p) { return p.Request.Id == report.Value; });
     } else if (report.Kind == "ret") {
         if (FInDialog) FReturnValue = report.Value;
     } else if (report.Kind == "fav") {
@@ -82,17 +87,76 @@ bool TIEShimHost::HandleReport(const TIEScriptReport& report) {
 }
 
 bool TIEShimHost::TakeDialogWindow(QWebEnginePage*& page) {
-    if (!FPendingDialog) return false;
-    const TPending pending = *FPendingDialog;
-    FPendingDialog.reset();
-    if (TClock::now() - pending.At > kDialogAnnouncement) return false;
+    // The engine asks for the windows in the order the page opened them.
+    while (!FPendingDialogs.empty() &&
+           TClock::now() - FPendingDialogs.front().At > kDialogAnnouncement)
+        FPendingDialogs.pop_front();
+    if (FPendingDialogs.empty()) return false;
+    const TPending pending = FPendingDialogs.front();
+    FPendingDialogs.pop_front();
     page = nullptr;
     // One modal dialog at a time: the page cannot stack them behind the one the user sees.
-    if (FModalDialog) return true;
+    if (FModalDialog || FBrowser->WindowFlood().Blocked() || FStopOffer) return true;
+    // The engine needs the window's page now; the window shows once it may.
     auto* dialog = new TIEShimDialog(FBrowser, pending.Request);
     if (pending.Request.Modal) FModalDialog = dialog;
     page = dialog->Browser()->Page();
+    QPointer<TIEShimDialog> shown(dialog);
+    const bool modal = pending.Request.Modal;
+    WhenMayRaise(
+        [this, shown, modal] {
+            if (!shown) return;
+            shown->show();
+            // A modeless dialog keeps nobody waiting: it counts from its opening.
+            if (!modal) WindowEnded();
+        },
+        [this, shown] {
+            if (FModalDialog == shown) FModalDialog = nullptr;
+            if (shown) shown->Discard();
+        });
     return true;
+}
+
+void TIEShimHost::WindowEnded(bool stop) {
+    FBrowser->WindowFlood().Closed(GetTickCount(), stop);
+}
+
+void TIEShimHost::WhenMayRaise(std::function<void()> go, std::function<void()> refused) {
+    TDialogFlood& flood = FBrowser->WindowFlood();
+    if (flood.Blocked() || FStopOffer) {
+        if (refused) refused();
+        return;
+    }
+    if (!flood.OfferStop(GetTickCount())) {
+        go();
+        return;
+    }
+    // Asked without a nested loop: the engine may be waiting for the window's page.
+    QString text =
+        PageText("sStopPageWindows", "此网页正在反复打开窗口：%s\n要阻止此网页再打开窗口吗？");
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    const QUrl address = FBrowser->Page()->url();
+    text.replace(QStringLiteral("%s"),
+                 address.host().isEmpty() ? address.toString() : address.host());
+    auto* box = new QMessageBox(QMessageBox::Question, PageText("sHint", "提示"), text,
+                                QMessageBox::Yes | QMessageBox::No, FBrowser);
+    box->setObjectName(QStringLiteral("ovxStopPageWindows"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    FStopOffer = box;
+    const uint64_t document = FBrowser->DocumentSerial();
+    connect(box, &QMessageBox::finished, this, [this, document, go, refused](int result) {
+        FStopOffer = nullptr; // the box goes later; the next window may ask again
+        // A page that has gone meanwhile gets nothing; stopping holds until the next page.
+        const bool samePage = FBrowser->DocumentSerial() == document;
+        if (samePage && result == QMessageBox::Yes) WindowEnded(true);
+        if (samePage && result != QMessageBox::Yes) {
+            go();
+        } else if (refused) {
+            refused();
+        }
+    });
+    box->open();
 }
 
 void TIEShimHost::AddFavorite(const std::string& value) {
@@ -107,10 +171,14 @@ void TIEShimHost::AddFavorite(const std::string& value) {
         return;
     const QString title =
         QString::fromStdString(request->Title).simplified().left(kFavoriteTitleMax);
-    FInAddFavorite = true;
     FLastInput = {}; // one request per user action
-    FBrowser->OnAddFavorite(url.toString().toStdString(), title.toStdString());
-    FInAddFavorite = false;
+    WhenMayRaise([this, address = url.toString().toStdString(), name = title.toStdString()] {
+        if (!FBrowser->OnAddFavorite) return;
+        FInAddFavorite = true;
+        FBrowser->OnAddFavorite(address, name);
+        FInAddFavorite = false;
+        WindowEnded();
+    });
 }
 
 QString TIEShimHost::PageOrigin() const {
@@ -127,6 +195,11 @@ void TIEShimHost::AskForClipboard() {
         return;
     }
     if (FClipboardQuestion) return;
+    WhenMayRaise([this, origin] { AskClipboardQuestion(origin); });
+}
+
+void TIEShimHost::AskClipboardQuestion(const QString& origin) {
+    if (FClipboardQuestion || PageOrigin() != origin) return;
     const QString host = FBrowser->Page()->url().host();
     auto* box =
         new QMessageBox(QMessageBox::Question, PageText("sClipboardReadCaption", "剪贴板"),
@@ -139,6 +212,7 @@ void TIEShimHost::AskForClipboard() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     FClipboardQuestion = box;
     connect(box, &QMessageBox::finished, this, [this, origin](int result) {
+        WindowEnded();
         if (result != QMessageBox::Yes) {
             FClipboardRefused.insert(origin);
             return;

@@ -1,6 +1,7 @@
 #pragma once
 // The browser's side of a compatibility page's shim layer: dialog windows, the request to add
-// a favorite, and the question before the page may read the clipboard. One per browser.
+// a favorite, and the question before the page may read the clipboard. One per browser. Each
+// of these windows counts toward the page's window-flood guard, like its script dialogs.
 #include "pageengine/pages/IEShim.h"
 
 #include <QObject>
@@ -8,6 +9,8 @@
 #include <QSet>
 #include <QString>
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <optional>
 
 class QMessageBox;
@@ -40,13 +43,21 @@ public:
     // The user pressed a key or a button in the page within the last moments.
     bool RecentUserInput() const;
 
+    // A window of the layer has ended (a modeless dialog: has opened).
+    void WindowEnded(bool stop = false);
+
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void Watch(QObject* child);
     void AddFavorite(const std::string& value);
     void AskForClipboard();
+    void AskClipboardQuestion(const QString& origin);
     void PushClipboard();
     QString PageOrigin() const;
+    // A window is about to be raised: runs go() at once, or after the user declined to stop
+    // the page's windows when they come in a flood; never when the page's windows are stopped.
+    // refused() runs instead when the window is not raised.
+    void WhenMayRaise(std::function<void()> go, std::function<void()> refused = {});
 
     TIECompatBrowser* FBrowser;
     bool FInDialog = false;
@@ -55,13 +66,14 @@ private:
         TIEDialogRequest Request;
         std::chrono::steady_clock::time_point At;
     };
-    std::optional<TPending> FPendingDialog;
+    std::deque<TPending> FPendingDialogs;
     QPointer<TIEShimDialog> FModalDialog;
     std::chrono::steady_clock::time_point FLastInput{};
     bool FInAddFavorite = false;
     QPointer<QMessageBox> FClipboardQuestion;
     QSet<QString> FClipboardAllowed, FClipboardRefused;
     bool FWatchingClipboard = false;
+    QPointer<QMessageBox> FStopOffer;
 };
 
 } // namespace ovx
