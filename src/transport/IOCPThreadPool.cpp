@@ -129,13 +129,15 @@ void TIOCPThreadPool::Start() {
     }
     FMgrQueue = std::make_unique<TJobQueue>();
     // Jobs running at once: one of the processors this process may use is left to the
-    // listen threads, which keep reading while the workers deliver.
+    // listen threads, which keep reading while the workers deliver. More than three only add
+    // wake-ups: on 15 processors a 1 GB file took as long as on 4 with 40 % more processor
+    // time.
     int cpus = int(std::max(1u, std::thread::hardware_concurrency()));
     cpu_set_t allowed;
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
         cpus = std::max(1, CPU_COUNT(&allowed));
     FWorkerQueue =
-        std::make_unique<TJobQueue>(FConcurrency > 0 ? FConcurrency : std::max(1, cpus - 1));
+        std::make_unique<TJobQueue>(FConcurrency > 0 ? FConcurrency : std::clamp(cpus - 1, 1, 3));
     FIOCPMgrThread = std::thread([this] {
         pthread_setname_np(pthread_self(), "ovx-pool-mgr");
         ManagerLoop();
