@@ -6,7 +6,7 @@
 # same bytes over TCP, and prints the goodput, the ratio to TCP on the same wire, and the ratio
 # to what the transport's window allows (128 packages of 935 bytes per round trip).
 # Usage: bench/transport/netns_delay.sh [build-dir] [megabytes]   (RTT_MS=50, LOSSES="0 1" in
-#        percent, RUNS=1). Needs root or user namespaces, vde_switch, wirefilter and python3.
+#        percent, each in fresh namespaces; RUNS=1). Needs root or user namespaces, vde_switch, wirefilter and python3.
 # Not run by ctest. The host's network is never touched: both hosts live in namespaces made
 # here, and the addresses exist only on the wire between them.
 set -euo pipefail
@@ -18,6 +18,13 @@ if [[ -z "${OVX_NETNS_WORK:-}" ]]; then
   for tool in unshare nsenter ip vde_switch wirefilter python3 bc; do
     command -v "$tool" >/dev/null || { echo "'$tool' is not installed"; exit 1; }
   done
+  # One pair of fresh namespaces per loss rate.
+  if [[ -z "${OVX_DELAY_LOSS:-}" ]]; then
+    for loss in ${LOSSES:-0 1}; do
+      OVX_DELAY_LOSS=$loss "$0" "$build" "${2:-20}" || exit $?
+    done
+    exit 0
+  fi
   netns_run_inside "$0" "$build/bin/ovxcat" "${2:-20}"
 fi
 
@@ -27,7 +34,7 @@ cat_bin="$1"
 mb="$2"
 work="$OVX_NETNS_WORK"
 rtt=${RTT_MS:-50}
-losses=${LOSSES:-0 1}
+loss=$OVX_DELAY_LOSS
 runs=${RUNS:-1}
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
@@ -54,13 +61,10 @@ ip link set tapa up
 inb ip addr add 10.231.0.2/24 dev tapb
 inb ip link set tapb up
 
-wire=""
 start_wire() { # start_wire LOSS_PERCENT
-  [[ -n "$wire" ]] && { kill "$wire" 2>/dev/null || true; wait "$wire" 2>/dev/null || true; }
   sleep infinity | wirefilter -v "$work/swa:$work/swb" -d "$((rtt / 2))" -l "$1" \
     >"$work/wire.log" 2>&1 &
-  wire=$!
-  pids+=("$wire")
+  pids+=($!)
   # B answers a connection to a closed port with a reset once frames cross the wire.
   for _ in $(seq 100); do
     python3 -c '
@@ -111,31 +115,29 @@ echo "$mb MB over a ${rtt} ms round trip; the window allows $window MB/s;" \
 printf '%-7s %-4s %-11s %8s %8s %7s %9s %6s %7s\n' loss run sender seconds MB/s "x-TCP" \
   "x-window" intact resent
 task=0
-for loss in $losses; do
-  start_wire "$loss"
-  for run in $(seq "$runs"); do
-    tcp=$(tcp_seconds)
-    tcp_rate=$(echo "scale=3; $mb / $tcp" | bc)
-    printf '%-7s %-4s %-11s %8s %8s %7s %9s %6s %7s\n' "$loss %" "$run" TCP "$tcp" "$tcp_rate" \
-      1.00 - yes -
-    for timing in fixed round-trip; do
-      task=$((task + 1))
-      begin=$(date +%s.%N)
-      rc=0
-      "$cat_bin" send --to 10.231.0.2:31000 --bind 10.231.0.1 --file "$work/data.bin" \
-        --task-id "$task" --json --timing "$timing" >"$work/send.log" || rc=$?
-      end=$(date +%s.%N)
-      for _ in $(seq 50); do grep -q "\"guid\":$task," "$work/listen.log" && break; sleep 0.1; done
-      intact=no
-      [[ $rc -eq 0 ]] && cmp -s "$work/data.bin" "$work/out/task-$task.bin" && intact=yes
-      secs=$(echo "$end - $begin" | bc)
-      rate=$(echo "scale=3; $mb / $secs" | bc)
-      resent=$(json_field resent "$(tail -n 1 "$work/send.log")")
-      printf '%-7s %-4s %-11s %8.2f %8s %7.2f %9.2f %6s %7s\n' "$loss %" "$run" "$timing" \
-        "$secs" "$rate" "$(echo "scale=4; $rate / $tcp_rate" | bc)" \
-        "$(echo "scale=4; $rate / $window" | bc)" "$intact" "${resent:-?}"
-      rm -f "$work/out/task-$task.bin"
-    done
+start_wire "$loss"
+for run in $(seq "$runs"); do
+  tcp=$(tcp_seconds)
+  tcp_rate=$(echo "scale=3; $mb / $tcp" | bc)
+  printf '%-7s %-4s %-11s %8s %8s %7s %9s %6s %7s\n' "$loss %" "$run" TCP "$tcp" "$tcp_rate" \
+    1.00 - yes -
+  for timing in fixed round-trip; do
+    task=$((task + 1))
+    begin=$(date +%s.%N)
+    rc=0
+    "$cat_bin" send --to 10.231.0.2:31000 --bind 10.231.0.1 --file "$work/data.bin" \
+      --task-id "$task" --json --timing "$timing" >"$work/send.log" || rc=$?
+    end=$(date +%s.%N)
+    for _ in $(seq 50); do grep -q "\"guid\":$task," "$work/listen.log" && break; sleep 0.1; done
+    intact=no
+    [[ $rc -eq 0 ]] && cmp -s "$work/data.bin" "$work/out/task-$task.bin" && intact=yes
+    secs=$(echo "$end - $begin" | bc)
+    rate=$(echo "scale=3; $mb / $secs" | bc)
+    resent=$(json_field resent "$(tail -n 1 "$work/send.log")")
+    printf '%-7s %-4s %-11s %8.2f %8s %7.2f %9.2f %6s %7s\n' "$loss %" "$run" "$timing" \
+      "$secs" "$rate" "$(echo "scale=4; $rate / $tcp_rate" | bc)" \
+      "$(echo "scale=4; $rate / $window" | bc)" "$intact" "${resent:-?}"
+    rm -f "$work/out/task-$task.bin"
   done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
