@@ -10,6 +10,9 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace ovx {
 
@@ -22,12 +25,32 @@ TDownloadWiring::TDownloadWiring(TfrmMain& window) : QObject(&window), FWindow(w
 }
 
 TfrmDownloads* TDownloadWiring::ShowList() {
-    if (!FList) FList = new TfrmDownloads(FWindow.MyBrowser1->DownloadManager(), &FWindow);
+    if (!FList) {
+        FList = new TfrmDownloads(FWindow.MyBrowser1->DownloadManager(), &FWindow);
+        PlaceList();
+    }
     FList->Rebuild();
     FList->show();
     FList->raise();
     FList->activateWindow();
     return FList;
+}
+
+void TDownloadWiring::PlaceList() {
+    // Above the status row's download button, its right edge at the button's, and on the
+    // screen: without this a window manager may put it anywhere, and none puts it at the
+    // screen's corner over the toolbar.
+    const QPoint corner = FWindow.btnDownload->mapToGlobal(QPoint(FWindow.btnDownload->width(), 0));
+    QRect frame(QPoint(0, 0), FList->size());
+    frame.moveBottomRight(corner - QPoint(0, 4));
+    if (const QScreen* screen = FWindow.screen()) {
+        const QRect room = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), room.left(),
+                                  std::max(room.left(), room.right() - frame.width())));
+        frame.moveTop(std::clamp(frame.top(), room.top(),
+                                 std::max(room.top(), room.bottom() - frame.height())));
+    }
+    FList->move(frame.topLeft());
 }
 
 void TDownloadWiring::UpdateButton() {

@@ -25,6 +25,7 @@ public:
 
 private:
     void UpdateButton();
+    void PlaceList();
 
     TfrmMain& FWindow;
     TfrmDownloads* FList = nullptr;
