@@ -7,8 +7,8 @@
 #include "shell/toolbar/AddressBar.h"
 #include "shell/toolbar/ChromeTabs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 namespace ovx {
 namespace {
@@ -116,8 +117,21 @@ TEST_F(MainWindowTest, PinnedTabsAreNarrowWithoutCloseButtonAndLeadTheStrip) {
     EXPECT_NE(bar->tabButton(1, side), nullptr);
     EXPECT_LE(bar->tabRect(0).width(), 50) << "narrow";
     EXPECT_GT(bar->tabRect(1).width(), bar->tabRect(0).width() + 20);
-    QDir().mkpath(QStringLiteral("/work/shots/31"));
-    Win->grab().save(QStringLiteral("/work/shots/31/pinned-tab.png"));
+    // What is drawn, before any deferred deletion: every close button on show belongs to an
+    // unpinned tab.
+    auto strayButtons = [&] {
+        QStringList stray;
+        for (QAbstractButton* b : bar->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible() || qobject_cast<QToolButton*>(b)) // not the scroll arrows
+                continue;
+            bool owned = false;
+            for (int i = 0; i < bar->count(); ++i)
+                owned = owned || (bar->tabButton(i, side) == b && !strip->PinnedAt(i));
+            if (!owned) stray << QStringLiteral("%1,%2").arg(b->x()).arg(b->y());
+        }
+        return stray.join(' ').toStdString();
+    };
+    EXPECT_EQ(strayButtons(), "") << "close buttons shown outside their unpinned tabs";
     emit bar->tabCloseRequested(0);
     EXPECT_EQ(Tabs(), 3);
 
@@ -134,7 +148,12 @@ TEST_F(MainWindowTest, PinnedTabsAreNarrowWithoutCloseButtonAndLeadTheStrip) {
     QApplication::processEvents();
     EXPECT_FALSE(strip->PinnedAt(0));
     EXPECT_NE(bar->tabButton(strip->IndexOfTag(redTag), side), nullptr) << "closable again";
+    EXPECT_TRUE(bar->tabButton(strip->IndexOfTag(redTag), side)->isVisible());
     EXPECT_GT(bar->tabRect(strip->IndexOfTag(redTag)).width(), 50);
+    EXPECT_EQ(strayButtons(), "");
+    // Its close button closes it again.
+    qobject_cast<QAbstractButton*>(bar->tabButton(strip->IndexOfTag(redTag), side))->click();
+    EXPECT_TRUE(WaitFor([&] { return Tabs() == 2 && strip->IndexOfTag(redTag) < 0; }));
 }
 
 // A press near an edge, over whatever control lies there, sizes the window with the mouse;
