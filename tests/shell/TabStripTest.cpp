@@ -8,6 +8,7 @@
 #include "shell/toolbar/ChromeTabs.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +68,61 @@ TEST_F(MainWindowTest, LinksDroppedOnTheStripAndTheAddressBar) {
     ASSERT_TRUE(WaitFor([&] { return Win->cbURL->Text() == Server.Url("/red.html"); }));
     Drop(Win->cbURL->lineEdit(), QPoint(5, 5), b.get());
     EXPECT_EQ(Win->cbURL->Text(), Server.Url("/b.html"));
+}
+
+// Esc in the address bar brings back the shown page's address after a drop and after typing;
+// with the suggestions open, the one Esc closes them and restores too. Keys go where the
+// keyboard is: to the open suggestion list, else to the box.
+TEST_F(MainWindowTest, EscInTheAddressBarBringsBackThePageAddress) {
+    Make({Server.Url("/a.html")});
+    Win->OpenHost(ktWebKit, Server.Url("/b.html"));
+    TAddressBar* box = Win->cbURL;
+    QLineEdit* edit = box->lineEdit();
+    ASSERT_TRUE(WaitFor([&] { return ActiveShows(Server.Url("/b.html")); }));
+    ASSERT_TRUE(WaitFor([&] { return box->Text() == Server.Url("/b.html"); }));
+    auto esc = [&] {
+        QWidget* keyboard = QApplication::activePopupWidget();
+        QTest::keyClick(keyboard ? keyboard : edit, Qt::Key_Escape);
+    };
+
+    const auto red = Link(Server.Url("/red.html"), "Red page");
+    Drop(edit, QPoint(5, 5), red.get());
+    ASSERT_EQ(box->Text(), Server.Url("/red.html"));
+    esc();
+    EXPECT_EQ(box->Text(), Server.Url("/b.html")) << "after a drop";
+    EXPECT_EQ(edit->selectedText(), edit->text()) << "selected for overtyping";
+
+    box->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("quadratic formula"));
+    ASSERT_TRUE(WaitFor([&] { return box->SuggestionList()->isVisible(); }));
+    esc();
+    EXPECT_FALSE(box->SuggestionList()->isVisible());
+    EXPECT_EQ(box->Text(), Server.Url("/b.html")) << "after typing";
+    EXPECT_TRUE(ActiveShows(Server.Url("/b.html"))) << "Esc loads nothing";
+
+    // While a page loads, Esc first gives the box back its address and leaves the load alone;
+    // the next Esc stops the load.
+    Server.AddSlow("/slow.html", "<html><body>slow</body></html>", 4000, "text/html");
+    Enter(Server.Url("/slow.html"));
+    ASSERT_TRUE(WaitFor([&] { return Active()->isLoading(); }));
+    box->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("typed while loading"));
+    esc();
+    EXPECT_EQ(box->Text(), Server.Url("/slow.html")) << "the address being loaded";
+    EXPECT_TRUE(Active()->isLoading()) << "the first Esc belongs to the box";
+    esc();
+    EXPECT_TRUE(WaitFor([&] { return !Active()->isLoading(); }, 2000)) << "the second stops";
+
+    // In another tab, that tab's address.
+    Win->ChromeTabs1->SetActiveIndex(0);
+    ASSERT_TRUE(WaitFor([&] { return box->Text() == Server.Url("/a.html"); }));
+    box->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("127.0.0.1/other"));
+    esc();
+    EXPECT_EQ(box->Text(), Server.Url("/a.html")) << "in the compatibility tab";
+    EXPECT_TRUE(ActiveShows(Server.Url("/a.html")));
 }
 
 TEST_F(MainWindowTest, ReopenedTabComesBackAtItsPlaceOnItsEngine) {

@@ -86,6 +86,11 @@ void TAddressBar::RestorePageAddress() {
     SelectAll();
 }
 
+bool TAddressBar::WantsEscape() const {
+    return (lineEdit()->hasFocus() || FSuggest->popup()->isVisible()) &&
+           currentText().toStdString() != FPageAddress;
+}
+
 void TAddressBar::SelectAll() {
     lineEdit()->selectAll();
 }
@@ -258,8 +263,9 @@ bool TAddressBar::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-            !FSuggest->popup()->isVisible()) {
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            FSuggest->popup()->hide();
+            FLastTyped.clear();
             RestorePageAddress();
             return true;
         }
@@ -272,6 +278,13 @@ bool TAddressBar::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         const auto* key = static_cast<const QKeyEvent*>(event);
+        // One Esc closes the suggestions and brings the page's address back.
+        if (key->key() == Qt::Key_Escape) {
+            FSuggest->popup()->hide();
+            FLastTyped.clear();
+            RestorePageAddress();
+            return true;
+        }
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ShiftModifier) {
             RemoveCurrentSuggestion();
             return true;
