@@ -56,6 +56,13 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sBytes", "%s 字节"},
         {"sOpenFileFilter", kOpenFileFilter},
         {"sSavePictureFilter", kSavePictureFilter},
+        {"sHisSearchHint", "搜索历史记录（网址或标题）"},
+        {"sHisTitle", "标题"},
+        {"sHisURL", "网址"},
+        {"sHisTime", "时间"},
+        {"sHisToday", "今天"},
+        {"sHisYesterday", "昨天"},
+        {"sSearchFor", "搜索“%s”"},
     };
     return texts;
 }
