@@ -15,8 +15,10 @@
 #include "shell/windows/frmHistory.h"
 #include "shell/windows/frmOptions.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <filesystem>
@@ -60,6 +62,9 @@ protected:
             DialogChinese[dialog->objectName().toStdString()] = test::ChineseTexts(dialog);
             DialogTitles[dialog->objectName().toStdString()] = dialog->windowTitle();
             if (auto* p = dynamic_cast<TfrmPageProperties*>(dialog)) PropertyValues = p->Values();
+            Fixed[dialog->objectName().toStdString()] =
+                dialog->minimumSize() == dialog->maximumSize();
+            Clipped[dialog->objectName().toStdString()] = ClippedTexts(dialog);
             dialog->hide();
             return int(QDialog::Rejected);
         };
@@ -110,7 +115,26 @@ protected:
         ASSERT_GE(list->model()->rowCount(), 3) << "two visits and the search line";
         list->hide();
     }
+    // Labels and buttons on show narrower than their texts need.
+    static std::vector<std::string> ClippedTexts(QWidget* dialog) {
+        std::vector<std::string> clipped;
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            const bool text = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w);
+            if (text && w->isVisible() && w->width() < w->minimumSizeHint().width())
+                clipped.push_back(w->objectName().toStdString());
+        }
+        return clipped;
+    }
+    // The options and add-to-favorites dialogs keep the size their texts need (a sizable one
+    // gets a window manager's sizing handle along its bottom).
+    void ExpectFittingFixedDialogs(const char* when) {
+        for (const char* name : {"frmOptions", "frmAddFavorite"}) {
+            EXPECT_TRUE(Fixed[name]) << when << ": " << name;
+            EXPECT_EQ(Lines(Clipped[name]), "") << when << ": " << name;
+        }
+    }
     void ExpectNoChinese(const char* when) {
+        ExpectFittingFixedDialogs(when);
         for (const char* name :
              {"frmOptions", "frmAddFavorite", "frmPageProperties", "frmHistory", "suggestions"}) {
             ASSERT_TRUE(DialogChinese.count(name)) << when << ": " << name << " was not shown";
@@ -127,6 +151,8 @@ protected:
     std::map<std::string, std::vector<std::string>> DialogChinese;
     std::map<std::string, QString> DialogTitles;
     QStringList PropertyValues;
+    std::map<std::string, bool> Fixed;
+    std::map<std::string, std::vector<std::string>> Clipped;
     std::unique_ptr<THistory> Store;
 };
 
@@ -139,6 +165,7 @@ TEST_F(LanguageDialogsTest, ChoosingEnglishReachesTheDialogsAndTheFavoritesMenu)
     EXPECT_EQ(PropertyValues[2], QStringLiteral("兼容模式（IE内核）"));
     EXPECT_FALSE(DialogChinese["frmHistory"].empty());
     EXPECT_EQ(DialogChinese["suggestions"].size(), 1u) << "the search line";
+    ExpectFittingFixedDialogs("in Chinese");
 
     ChooseEnglish();
     OpenTheDialogs();
