@@ -52,6 +52,7 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sDownloadNone", "没有下载"},
         {"sOpenFailed", "没有程序能打开“%s”。"},
         {"sPrintedToFile", "页面已打印到“%s”。"},
+        {"sPrintFailed", "页面未能打印到“%s”。"},
         {"sLocale", "zh_CN"},
         {"sBytes", "%s 字节"},
         {"sOpenFileFilter", kOpenFileFilter},
