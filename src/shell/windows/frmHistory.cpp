@@ -60,6 +60,7 @@ TfrmHistory::TfrmHistory(THistory& history, TOpen open, QWidget* parent)
     root->addLayout(row);
     tvHistory = new QTreeWidget(this);
     tvHistory->setObjectName(QStringLiteral("tvHistory"));
+    tvHistory->setColumnCount(3); // title, address, time
     tvHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvHistory->setUniformRowHeights(true);
     tvHistory->header()->resizeSection(0, 300);
@@ -79,7 +80,11 @@ TfrmHistory::TfrmHistory(THistory& history, TOpen open, QWidget* parent)
 
 void TfrmHistory::ShowTexts() {
     edSearch->setPlaceholderText(Message("sHisSearchHint"));
-    tvHistory->setHeaderLabels({Message("sHisTitle"), Message("sHisURL"), Message("sHisTime")});
+    // Through the header item: setting the labels anew would reset the columns' widths.
+    QTreeWidgetItem* header = tvHistory->headerItem();
+    header->setText(0, Message("sHisTitle"));
+    header->setText(1, Message("sHisURL"));
+    header->setText(2, Message("sHisTime"));
     for (int i = 0; i < tvHistory->topLevelItemCount(); ++i) {
         QTreeWidgetItem* day = tvHistory->topLevelItem(i);
         day->setText(0, DayCaption(DayOf(day)));
@@ -160,6 +165,8 @@ void ShowHistoryWindow(TfrmMain& window) {
             *history,
             [w](const std::string& url) { w->OpenHost(w->EngineMemory().EngineChoice(url), url); },
             &window);
+        // Over the main window, where the user is looking, not wherever the desktop puts it.
+        form->move(window.geometry().center() - form->rect().center());
     }
     form->Reload();
     form->show();
