@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, LinksDroppedOnTheStripAndTheAddressBar) {
 
 // Esc in the address bar brings back the shown page's address after a drop and after typing;
 // with the suggestions open, the one Esc closes them and restores too. Keys go where the
-// keyboard is: to the open suggestion list, else to the box.
+// keyboard is: to the open suggestion list, else to the box (the focus of its line edit).
 TEST_F(MainWindowTest, EscInTheAddressBarBringsBackThePageAddress) {
     Make({Server.Url("/a.html")});
     Win->OpenHost(ktWebKit, Server.Url("/b.html"));
@@ -80,9 +80,11 @@ TEST_F(MainWindowTest, EscInTheAddressBarBringsBackThePageAddress) {
     QLineEdit* edit = box->lineEdit();
     ASSERT_TRUE(WaitFor([&] { return ActiveShows(Server.Url("/b.html")); }));
     ASSERT_TRUE(WaitFor([&] { return box->Text() == Server.Url("/b.html"); }));
+    // The box's line edit hands its focus to the box: keys reach the box, not the line edit.
+    ASSERT_EQ(edit->focusProxy(), box);
     auto esc = [&] {
         QWidget* keyboard = QApplication::activePopupWidget();
-        QTest::keyClick(keyboard ? keyboard : edit, Qt::Key_Escape);
+        QTest::keyClick(keyboard ? keyboard : box, Qt::Key_Escape);
     };
 
     const auto red = Link(Server.Url("/red.html"), "Red page");

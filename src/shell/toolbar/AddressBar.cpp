@@ -98,7 +98,7 @@ TAddressBar::TAddressBar(TRegistry* history, QWidget* parent)
         FUserEdited = true;
         Typed(text);
     });
-    // A drop replaces the text, and Esc brings the page's address back.
+    // A drop replaces the text; Esc sent to the line edit itself brings the address back too.
     lineEdit()->installEventFilter(this);
     LoadTyped();
 }
@@ -275,10 +275,22 @@ void TAddressBar::Enter() {
     FSearchChosen = false;
 }
 
+void TAddressBar::EscapePressed() {
+    FSuggest->popup()->hide();
+    FLastTyped.clear();
+    RestorePageAddress();
+}
+
 void TAddressBar::keyPressEvent(QKeyEvent* e) {
+    // The line edit hands its focus to the box: its keys arrive here.
     if (IsEnterKey(e)) {
         e->accept(); // the key is consumed: no item is inserted, no default button fires
         Enter();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        EscapePressed();
         return;
     }
     QComboBox::keyPressEvent(e);
@@ -307,9 +319,7 @@ bool TAddressBar::eventFilter(QObject* watched, QEvent* event) {
         }
         if (event->type() == QEvent::KeyPress &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            FSuggest->popup()->hide();
-            FLastTyped.clear();
-            RestorePageAddress();
+            EscapePressed();
             return true;
         }
         return false;
@@ -323,9 +333,7 @@ bool TAddressBar::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         // One Esc closes the suggestions and brings the page's address back.
         if (key->key() == Qt::Key_Escape) {
-            FSuggest->popup()->hide();
-            FLastTyped.clear();
-            RestorePageAddress();
+            EscapePressed();
             return true;
         }
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ShiftModifier) {

@@ -63,6 +63,7 @@ private:
     void LoadTyped();
     void StoreTyped();
     void Enter();
+    void EscapePressed(); // closes the suggestions and brings the page's address back
     void Typed(const QString& text);
     void ShowSuggestions(const std::string& text);
     void RemoveCurrentSuggestion();
