@@ -1,6 +1,7 @@
 #pragma once
 // Collects every text a user can see on a window: its caption, the texts and hints of its
-// shown controls, tab captions, and the titles and items of its menus (also those not open).
+// shown controls, tab captions, the headers and items of tree lists, and the titles and items
+// of its menus (also those not open).
 // Tests use it to prove that a language change reached every corner of a window.
 #include <QAbstractButton>
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <string>
@@ -79,6 +81,13 @@ inline std::vector<TVisibleText> VisibleTexts(const QWidget* window) {
         }
         if (const auto* group = qobject_cast<const QGroupBox*>(w))
             AddText(out, w, "Title", group->title());
+        if (const auto* tree = qobject_cast<const QTreeWidget*>(w)) {
+            for (int c = 0; c < tree->columnCount(); ++c)
+                AddText(out, w, "Header", tree->headerItem()->text(c));
+            for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it)
+                for (int c = 0; c < tree->columnCount(); ++c)
+                    AddText(out, w, "Item", (*it)->text(c));
+        }
         if (const auto* tabs = qobject_cast<const QTabBar*>(w))
             for (int i = 0; i < tabs->count(); ++i) {
                 AddText(out, w, "Tab", tabs->tabText(i));

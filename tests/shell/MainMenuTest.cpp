@@ -197,24 +197,42 @@ TEST_F(MainMenuTest, SaveAsPictureDrawsTheWholeDocument) {
     }
 }
 
-// Printing into a PDF file says where the file went.
-// Disabled: under the offscreen platform the print job does not report its end within 20 s
-// here; not yet understood.
-TEST_F(MainMenuTest, DISABLED_PrintingToAFileSaysWhereItWent) {
+// Printing into a PDF file says where the file went, on both engines, or that it could not
+// be written.
+TEST_F(MainMenuTest, PrintingToAFileSaysWhereItWent) {
     Make();
-    Open(ktWebKit, LongPage());
-    const QString pdf = QString::fromStdString(Dir + "printed.pdf");
-    OnExec = [&](QDialog* dialog) {
-        auto* print = qobject_cast<QPrintDialog*>(dialog);
-        if (!print) return int(QDialog::Rejected);
-        print->printer()->setOutputFormat(QPrinter::PdfFormat);
-        print->printer()->setOutputFileName(pdf);
-        return int(QDialog::Accepted);
+    const std::string url = LongPage();
+    const struct {
+        TKernelType Engine;
+        std::string File;
+        const char* Said;
+    } cases[] = {
+        {ktWebKit, Dir + "printed.pdf", "提示|页面已打印到“%1”。"},
+        {ktIE, Dir + "compat.pdf", "提示|页面已打印到“%1”。"},
+        {ktWebKit, Dir + "no such folder/printed.pdf", "提示|页面未能打印到“%1”。"},
     };
-    Trigger("miPrint");
-    ASSERT_TRUE(WaitFor([&] { return !Informed.empty(); }, 20000));
-    EXPECT_EQ(Informed.back(), QStringLiteral("提示|页面已打印到“%1”。").arg(pdf));
-    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        Open(c.Engine, url);
+        const QString pdf = QString::fromStdString(c.File);
+        OnExec = [&](QDialog* dialog) {
+            auto* print = qobject_cast<QPrintDialog*>(dialog);
+            if (!print) return int(QDialog::Rejected);
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(pdf);
+            return int(QDialog::Accepted);
+        };
+        Informed.clear();
+        Trigger("miPrint");
+        ASSERT_TRUE(WaitFor([&] { return !Informed.empty(); }, 20000));
+        EXPECT_EQ(Informed.back(), QString::fromUtf8(c.Said).arg(pdf));
+        if (QFileInfo(pdf).dir().exists()) {
+            QFile written(pdf);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(written.read(5) == "%PDF-");
+            EXPECT_GT(written.size(), 1000);
+        }
+    }
 }
 
 TEST_F(MainMenuTest, SaveAsWritesTheCompletePage) {

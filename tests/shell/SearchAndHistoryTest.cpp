@@ -9,6 +9,7 @@
 #include "shell/windows/frmOptions.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -189,6 +190,8 @@ TEST_F(SearchAndHistoryTest, HistoryWindowListsSearchesOpensAndDeletes) {
         return tree->topLevelItemCount() == 3;
     }));
     EXPECT_TRUE(tree->topLevelItem(0)->text(0).startsWith(QStringLiteral("今天")));
+    EXPECT_EQ(tree->headerItem()->text(1), QStringLiteral("网址"));
+    EXPECT_GE(tree->header()->sectionSize(1), 300) << "the address column keeps its room";
     EXPECT_EQ(tree->topLevelItem(1)->childCount(), 2);
     EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), QStringLiteral("Quadratic notes"));
 

@@ -7,8 +7,9 @@
 #include "shell/toolbar/AddressBar.h"
 #include "shell/toolbar/ChromeTabs.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 namespace ovx {
 namespace {
@@ -68,6 +70,63 @@ TEST_F(MainWindowTest, LinksDroppedOnTheStripAndTheAddressBar) {
     EXPECT_EQ(Win->cbURL->Text(), Server.Url("/b.html"));
 }
 
+// Esc in the address bar brings back the shown page's address after a drop and after typing;
+// with the suggestions open, the one Esc closes them and restores too. Keys go where the
+// keyboard is: to the open suggestion list, else to the box (the focus of its line edit).
+TEST_F(MainWindowTest, EscInTheAddressBarBringsBackThePageAddress) {
+    Make({Server.Url("/a.html")});
+    Win->OpenHost(ktWebKit, Server.Url("/b.html"));
+    TAddressBar* box = Win->cbURL;
+    QLineEdit* edit = box->lineEdit();
+    ASSERT_TRUE(WaitFor([&] { return ActiveShows(Server.Url("/b.html")); }));
+    ASSERT_TRUE(WaitFor([&] { return box->Text() == Server.Url("/b.html"); }));
+    // The box's line edit hands its focus to the box: keys reach the box, not the line edit.
+    ASSERT_EQ(edit->focusProxy(), box);
+    auto esc = [&] {
+        QWidget* keyboard = QApplication::activePopupWidget();
+        QTest::keyClick(keyboard ? keyboard : box, Qt::Key_Escape);
+    };
+
+    const auto red = Link(Server.Url("/red.html"), "Red page");
+    Drop(edit, QPoint(5, 5), red.get());
+    ASSERT_EQ(box->Text(), Server.Url("/red.html"));
+    esc();
+    EXPECT_EQ(box->Text(), Server.Url("/b.html")) << "after a drop";
+    EXPECT_EQ(edit->selectedText(), edit->text()) << "selected for overtyping";
+
+    box->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("quadratic formula"));
+    ASSERT_TRUE(WaitFor([&] { return box->SuggestionList()->isVisible(); }));
+    esc();
+    EXPECT_FALSE(box->SuggestionList()->isVisible());
+    EXPECT_EQ(box->Text(), Server.Url("/b.html")) << "after typing";
+    EXPECT_TRUE(ActiveShows(Server.Url("/b.html"))) << "Esc loads nothing";
+
+    // While a page loads, Esc first gives the box back its address and leaves the load alone;
+    // the next Esc stops the load.
+    Server.AddSlow("/slow.html", "<html><body>slow</body></html>", 4000, "text/html");
+    Enter(Server.Url("/slow.html"));
+    ASSERT_TRUE(WaitFor([&] { return Active()->isLoading(); }));
+    box->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("typed while loading"));
+    esc();
+    EXPECT_EQ(box->Text(), Server.Url("/slow.html")) << "the address being loaded";
+    EXPECT_TRUE(Active()->isLoading()) << "the first Esc belongs to the box";
+    esc();
+    EXPECT_TRUE(WaitFor([&] { return !Active()->isLoading(); }, 2000)) << "the second stops";
+
+    // In another tab, that tab's address.
+    Win->ChromeTabs1->SetActiveIndex(0);
+    ASSERT_TRUE(WaitFor([&] { return box->Text() == Server.Url("/a.html"); }));
+    box->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("127.0.0.1/other"));
+    esc();
+    EXPECT_EQ(box->Text(), Server.Url("/a.html")) << "in the compatibility tab";
+    EXPECT_TRUE(ActiveShows(Server.Url("/a.html")));
+}
+
 TEST_F(MainWindowTest, ReopenedTabComesBackAtItsPlaceOnItsEngine) {
     Make({Server.Url("/a.html")});
     Win->OpenHost(ktIE, Server.Url("/b.html"));
@@ -116,8 +175,21 @@ TEST_F(MainWindowTest, PinnedTabsAreNarrowWithoutCloseButtonAndLeadTheStrip) {
     EXPECT_NE(bar->tabButton(1, side), nullptr);
     EXPECT_LE(bar->tabRect(0).width(), 50) << "narrow";
     EXPECT_GT(bar->tabRect(1).width(), bar->tabRect(0).width() + 20);
-    QDir().mkpath(QStringLiteral("/work/shots/31"));
-    Win->grab().save(QStringLiteral("/work/shots/31/pinned-tab.png"));
+    // What is drawn, before any deferred deletion: every close button on show belongs to an
+    // unpinned tab.
+    auto strayButtons = [&] {
+        QStringList stray;
+        for (QAbstractButton* b : bar->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible() || qobject_cast<QToolButton*>(b)) // not the scroll arrows
+                continue;
+            bool owned = false;
+            for (int i = 0; i < bar->count(); ++i)
+                owned = owned || (bar->tabButton(i, side) == b && !strip->PinnedAt(i));
+            if (!owned) stray << QStringLiteral("%1,%2").arg(b->x()).arg(b->y());
+        }
+        return stray.join(' ').toStdString();
+    };
+    EXPECT_EQ(strayButtons(), "") << "close buttons shown outside their unpinned tabs";
     emit bar->tabCloseRequested(0);
     EXPECT_EQ(Tabs(), 3);
 
@@ -134,7 +206,12 @@ TEST_F(MainWindowTest, PinnedTabsAreNarrowWithoutCloseButtonAndLeadTheStrip) {
     QApplication::processEvents();
     EXPECT_FALSE(strip->PinnedAt(0));
     EXPECT_NE(bar->tabButton(strip->IndexOfTag(redTag), side), nullptr) << "closable again";
+    EXPECT_TRUE(bar->tabButton(strip->IndexOfTag(redTag), side)->isVisible());
     EXPECT_GT(bar->tabRect(strip->IndexOfTag(redTag)).width(), 50);
+    EXPECT_EQ(strayButtons(), "");
+    // Its close button closes it again.
+    qobject_cast<QAbstractButton*>(bar->tabButton(strip->IndexOfTag(redTag), side))->click();
+    EXPECT_TRUE(WaitFor([&] { return Tabs() == 2 && strip->IndexOfTag(redTag) < 0; }));
 }
 
 // A press near an edge, over whatever control lies there, sizes the window with the mouse;

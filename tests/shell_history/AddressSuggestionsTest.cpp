@@ -44,6 +44,12 @@ TEST(AddressSuggestions, TypedFavoritesVisitedThenTheSearchLine) {
                                          row.limit)),
                   row.expected)
             << row.text;
+    // A typed address that was also visited shows the page's title; a favorite keeps its name.
+    const auto lines = BuildSuggestions("exam", typed, favorites, visited);
+    ASSERT_EQ(lines[0].URL, "http://www.exam.cn/a");
+    EXPECT_EQ(lines[0].Title, "Exam A");
+    EXPECT_EQ(lines[1].Title, "Exam papers");
+    EXPECT_EQ(lines[3].Title, "") << "typed only";
 }
 
 TEST(AddressSuggestions, InlineCompletionOfATypedHost) {

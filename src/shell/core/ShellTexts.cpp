@@ -52,10 +52,18 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sDownloadNone", "没有下载"},
         {"sOpenFailed", "没有程序能打开“%s”。"},
         {"sPrintedToFile", "页面已打印到“%s”。"},
+        {"sPrintFailed", "页面未能打印到“%s”。"},
         {"sLocale", "zh_CN"},
         {"sBytes", "%s 字节"},
         {"sOpenFileFilter", kOpenFileFilter},
         {"sSavePictureFilter", kSavePictureFilter},
+        {"sHisSearchHint", "搜索历史记录（网址或标题）"},
+        {"sHisTitle", "标题"},
+        {"sHisURL", "网址"},
+        {"sHisTime", "时间"},
+        {"sHisToday", "今天"},
+        {"sHisYesterday", "昨天"},
+        {"sSearchFor", "搜索“%s”"},
     };
     return texts;
 }

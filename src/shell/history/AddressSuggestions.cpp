@@ -39,8 +39,12 @@ std::vector<TSuggestion> BuildSuggestions(std::string_view text,
     const size_t room = limit - 1;
     auto add = [&](TSuggestion line) {
         if (lines.size() >= room) return;
-        for (const TSuggestion& l : lines)
-            if (l.URL == line.URL) return;
+        for (TSuggestion& l : lines)
+            if (l.URL == line.URL) {
+                // Typed addresses have no title of their own: a visit of the page gives one.
+                if (l.Title.empty()) l.Title = line.Title;
+                return;
+            }
         lines.push_back(std::move(line));
     };
     const std::string bare = BareAddress(text);

@@ -24,7 +24,8 @@ inline constexpr size_t kMaxSuggestions = 20; // lines of the drop-down
 
 // Order: typed addresses whose host starts with the text, favorites whose name or address
 // contains every word, the visited pages in the history's order, typed addresses that contain
-// the text; each address once; then the search line. An empty text gives no lines.
+// the text; each address once (a typed one with a visited page's title); then the search line.
+// An empty text gives no lines.
 std::vector<TSuggestion> BuildSuggestions(std::string_view text,
                                           const std::vector<std::string>& typed,
                                           const std::vector<TFavoriteLink>& favorites,

@@ -59,6 +59,9 @@ TfrmAddFavorite::TfrmAddFavorite(const QString& name, const QString& favoritesFo
         buttons->button(QDialogButtonBox::Ok)->setEnabled(!edName->text().trimmed().isEmpty());
     });
     form->addRow(buttons);
+    // As large as its texts need, in either language, and no larger: a window manager then
+    // draws no sizing handle along the bottom (which looked like a clipped control).
+    form->setSizeConstraint(QLayout::SetFixedSize);
     FollowLanguage(this);
 }
 

@@ -278,17 +278,27 @@ void TPageCommands::Print() {
     if (FDialogs.Exec(&dialog) != QDialog::Accepted) return;
     QWebEngineView* view = page->View();
     QPointer<TPageCommands> self(this);
+    // Printing into a file leaves nothing to see: say where it went, or that it failed.
+    auto tell = [self](bool ok, const QString& file) {
+        if (!self || file.isEmpty()) return;
+        QString text = QString::fromStdString(ShellMessage(ok ? "sPrintedToFile" : "sPrintFailed"));
+        text.replace(QStringLiteral("%s"), file);
+        self->FDialogs.Inform(&self->FWindow, QString::fromStdString(ShellMessage("sHint")), text);
+    };
+    const QString file = printer->outputFileName();
+    if (printer->outputFormat() == QPrinter::PdfFormat && !file.isEmpty()) {
+        // A PDF file takes the engine's own PDF, with its text and drawings as they are, rather
+        // than pictures of the pages at the printer's resolution.
+        connect(
+            view->page(), &QWebEnginePage::pdfPrintingFinished, view,
+            [tell](const QString& path, bool ok) { tell(ok && QFileInfo(path).size() > 0, path); },
+            Qt::SingleShotConnection);
+        view->page()->printToPdf(file, printer->pageLayout(), printer->pageRanges());
+        return;
+    }
     connect(
         view, &QWebEngineView::printFinished, view,
-        [self, printer](bool ok) {
-            // Printing into a file leaves nothing to see: say where it went.
-            const QString file = printer->outputFileName();
-            if (!self || !ok || file.isEmpty()) return;
-            QString text = QString::fromStdString(ShellMessage("sPrintedToFile"));
-            text.replace(QStringLiteral("%s"), file);
-            self->FDialogs.Inform(&self->FWindow, QString::fromStdString(ShellMessage("sHint")),
-                                  text);
-        },
+        [tell, printer](bool ok) { tell(ok, printer->outputFileName()); },
         Qt::SingleShotConnection);
     view->print(printer.get());
 }

@@ -144,7 +144,8 @@ bool TShortcutDispatcher::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const TShortcut* shortcut = FindShortcut(key->keyCombination());
     if (!shortcut) return false;
-    // The find bar keeps Esc for itself.
+    // The address bar keeps Esc while it shows a text of the user's; the find bar always.
+    if (shortcut->Command == C::Stop && FWindow.cbURL->WantsEscape()) return false;
     if (shortcut->Command == C::Stop && QApplication::focusWidget() &&
         QApplication::focusWidget()->parentWidget() &&
         QApplication::focusWidget()->parentWidget()->objectName() == QLatin1String("ovxFindBar"))

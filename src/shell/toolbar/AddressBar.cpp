@@ -1,6 +1,7 @@
 #include "shell/toolbar/AddressBar.h"
 
 #include "platform/Registry.h"
+#include "shell/core/ShellTexts.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -8,13 +9,53 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStandardItemModel>
+#include <cmath>
 
 namespace ovx {
 namespace {
 constexpr char kTypedKey[] = "Software\\Microsoft\\Internet Explorer\\TypedURLs";
 // The text a suggestion puts into the box.
 constexpr int kLineTextRole = Qt::UserRole + 1;
+
+// The mark in front of a line: a magnifier for the search line, a star for a favorite, a
+// clock for a visited page, nothing for a typed address (all the same size, so texts align).
+QIcon KindIcon(TSuggestion::TKind kind) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(90, 90, 90), 1.6));
+    switch (kind) {
+    case TSuggestion::Search:
+        p.drawEllipse(QRectF(2.5, 2.5, 8, 8));
+        p.drawLine(QPointF(9.5, 9.5), QPointF(13.5, 13.5));
+        break;
+    case TSuggestion::Favorite: {
+        QPainterPath star;
+        for (int i = 0; i < 10; ++i) {
+            const double r = i % 2 ? 3.0 : 6.5, a = (i * 36 - 90) * 3.14159265 / 180;
+            const QPointF pt(8 + r * std::cos(a), 8.5 + r * std::sin(a));
+            i ? star.lineTo(pt) : star.moveTo(pt);
+        }
+        star.closeSubpath();
+        p.setPen(QPen(QColor(200, 140, 0), 1));
+        p.setBrush(QColor(250, 190, 40));
+        p.drawPath(star);
+        break;
+    }
+    case TSuggestion::Visited:
+        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+        p.drawLine(QPointF(8, 8), QPointF(8, 4.5));
+        p.drawLine(QPointF(8, 8), QPointF(10.5, 9.5));
+        break;
+    case TSuggestion::Typed:
+        break;
+    }
+    return QIcon(pm);
+}
 } // namespace
 
 TAddressBar::TAddressBar(TRegistry* history, QWidget* parent)
@@ -40,6 +81,8 @@ TAddressBar::TAddressBar(TRegistry* history, QWidget* parent)
     FSuggest->setCompletionRole(kLineTextRole);
     FSuggest->setMaxVisibleItems(int(kMaxSuggestions));
     FSuggest->setWidget(lineEdit());
+    // Lines of a readable height, not packed as tight as the text.
+    FSuggest->popup()->setStyleSheet(QStringLiteral("QListView::item { padding: 3px 2px; }"));
     // Enter and Shift+Delete while the suggestions are open reach the list, not the box.
     FSuggest->popup()->installEventFilter(this);
     connect(FSuggest, qOverload<const QString&>(&QCompleter::highlighted), this,
@@ -55,7 +98,7 @@ TAddressBar::TAddressBar(TRegistry* history, QWidget* parent)
         FUserEdited = true;
         Typed(text);
     });
-    // A drop replaces the text, and Esc brings the page's address back.
+    // A drop replaces the text; Esc sent to the line edit itself brings the address back too.
     lineEdit()->installEventFilter(this);
     LoadTyped();
 }
@@ -84,6 +127,11 @@ void TAddressBar::SetPageAddress(const std::string& text) {
 void TAddressBar::RestorePageAddress() {
     SetText(FPageAddress);
     SelectAll();
+}
+
+bool TAddressBar::WantsEscape() const {
+    return (lineEdit()->hasFocus() || FSuggest->popup()->isVisible()) &&
+           currentText().toStdString() != FPageAddress;
 }
 
 void TAddressBar::SelectAll() {
@@ -172,10 +220,10 @@ void TAddressBar::ShowSuggestions(const std::string& text) {
         const QString url = QString::fromStdString(line.URL);
         QString shown = url;
         if (line.Kind == TSuggestion::Search)
-            shown = QStringLiteral("搜索“%1”").arg(url);
+            shown = QString::fromStdString(ShellMessage("sSearchFor")).replace("%s", url);
         else if (!line.Title.empty())
             shown = QString::fromStdString(line.Title) + QStringLiteral("  —  ") + url;
-        auto* item = new QStandardItem(shown);
+        auto* item = new QStandardItem(KindIcon(line.Kind), shown);
         item->setData(url, kLineTextRole);
         item->setToolTip(url);
         FLinesModel->appendRow(item);
@@ -227,10 +275,22 @@ void TAddressBar::Enter() {
     FSearchChosen = false;
 }
 
+void TAddressBar::EscapePressed() {
+    FSuggest->popup()->hide();
+    FLastTyped.clear();
+    RestorePageAddress();
+}
+
 void TAddressBar::keyPressEvent(QKeyEvent* e) {
+    // The line edit hands its focus to the box: its keys arrive here.
     if (IsEnterKey(e)) {
         e->accept(); // the key is consumed: no item is inserted, no default button fires
         Enter();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        EscapePressed();
         return;
     }
     QComboBox::keyPressEvent(e);
@@ -258,9 +318,8 @@ bool TAddressBar::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-            !FSuggest->popup()->isVisible()) {
-            RestorePageAddress();
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            EscapePressed();
             return true;
         }
         return false;
@@ -272,6 +331,11 @@ bool TAddressBar::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         const auto* key = static_cast<const QKeyEvent*>(event);
+        // One Esc closes the suggestions and brings the page's address back.
+        if (key->key() == Qt::Key_Escape) {
+            EscapePressed();
+            return true;
+        }
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ShiftModifier) {
             RemoveCurrentSuggestion();
             return true;

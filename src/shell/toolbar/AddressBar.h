@@ -38,6 +38,9 @@ public:
     std::function<void()> OnEnter;
     // Esc: back to the address the page last reported.
     void RestorePageAddress();
+    // True when Esc belongs to the box: it has the keyboard and shows another text than the
+    // page's address (the window's Esc stops loading otherwise).
+    bool WantsEscape() const;
     // The lines for a typed text; none: the typed addresses only.
     std::function<std::vector<TSuggestion>(const std::string& text)> SuggestionSource;
     // Shift+Delete on a line: the line has left the list; the owner forgets the address.
@@ -60,6 +63,7 @@ private:
     void LoadTyped();
     void StoreTyped();
     void Enter();
+    void EscapePressed(); // closes the suggestions and brings the page's address back
     void Typed(const QString& text);
     void ShowSuggestions(const std::string& text);
     void RemoveCurrentSuggestion();

@@ -133,7 +133,9 @@ int TChromeTabs::AddTab(const QString& caption, int tag) {
 }
 
 void TChromeTabs::RemoveTab(int index) {
-    FPinned.remove(TagAt(index));
+    const int tag = TagAt(index);
+    FPinned.remove(tag);
+    delete FSpareCloseButtons.take(tag);
     FBar->removeTab(index);
 }
 
@@ -158,7 +160,7 @@ void TChromeTabs::SetPinned(int index, bool pinned) {
     // A newly pinned tab joins the end of the pinned ones; an unpinned one leads the rest.
     FBar->moveTab(index,
                   TabPlace(pinned ? FBar->count() : 0, FBar->count(), PinnedCount(), pinned));
-    UpdateCloseButtons();
+    SetCloseButtonShown(IndexOfTag(tag), !pinned);
     FBar->setTabText(IndexOfTag(tag), FBar->tabText(IndexOfTag(tag))); // new size
 }
 
@@ -168,19 +170,28 @@ void TChromeTabs::MoveTab(int index, int place) {
     if (to != index) FBar->moveTab(index, to);
 }
 
-void TChromeTabs::UpdateCloseButtons() {
-    // The bar makes close buttons only all at once: remake them, then take the pinned
-    // tabs' away again.
-    const auto side = QTabBar::ButtonPosition(
+QTabBar::ButtonPosition TChromeTabs::CloseSide() const {
+    return QTabBar::ButtonPosition(
         FBar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, FBar));
-    FBar->setTabsClosable(false);
-    FBar->setTabsClosable(true);
-    for (int i = 0; i < FBar->count(); ++i) {
-        if (!PinnedAt(i)) continue;
-        QWidget* button = FBar->tabButton(i, side);
-        FBar->setTabButton(i, side, nullptr);
-        if (button) button->deleteLater();
+}
+
+void TChromeTabs::SetCloseButtonShown(int index, bool shown) {
+    // A pinned tab's own close button waits, hidden, until the tab is unpinned: remaking the
+    // buttons would leave the old ones on show until their deferred deletion.
+    const int tag = TagAt(index);
+    const QTabBar::ButtonPosition side = CloseSide();
+    if (!shown) {
+        QWidget* button = FBar->tabButton(index, side);
+        if (!button) return;
+        FBar->setTabButton(index, side, nullptr); // hides it
+        FSpareCloseButtons.insert(tag, button);
+        return;
     }
+    QWidget* button = FSpareCloseButtons.take(tag);
+    if (!button || FBar->tabButton(index, side)) return;
+    // Hidden under the mouse (the menu's click), it would come back drawn as hovered.
+    button->setAttribute(Qt::WA_UnderMouse, false);
+    FBar->setTabButton(index, side, button);
 }
 
 void TChromeTabs::KeepPinnedFirst() {

@@ -1,12 +1,13 @@
 #pragma once
 // The tab strip: one tab per page (its data holds the page ID), two add buttons, a context
 // menu, and the empty background that moves the frameless main window.
+#include <QHash>
 #include <QSet>
+#include <QTabBar>
 #include <QWidget>
 #include <functional>
 
 class QMimeData;
-class QTabBar;
 class QToolButton;
 
 namespace ovx {
@@ -62,13 +63,15 @@ protected:
     void dropEvent(class QDropEvent* e) override;
 
 private:
-    void UpdateCloseButtons();
+    QTabBar::ButtonPosition CloseSide() const;
+    void SetCloseButtonShown(int index, bool shown);
     void KeepPinnedFirst();
 
     QTabBar* FBar;
     QToolButton* FAdd;
     QToolButton* FAddEx;
-    QSet<int> FPinned; // tags of pinned tabs
+    QSet<int> FPinned;                       // tags of pinned tabs
+    QHash<int, QWidget*> FSpareCloseButtons; // pinned tabs' close buttons, by tag
     bool FShowFav = true;
     bool FDragging = false;
     QPoint FDragOffset;

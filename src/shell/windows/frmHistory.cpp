@@ -1,5 +1,7 @@
 #include "shell/windows/frmHistory.h"
 
+#include "look/ui/LanguageFollower.h"
+#include "shell/core/ShellTexts.h"
 #include "shell/history/History.h"
 #include "shell/windows/frmMain.h"
 
@@ -8,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -18,12 +21,22 @@ namespace {
 
 enum TRole { kVisitId = Qt::UserRole, kURL, kDayStart, kDayEnd };
 
+QString Message(const char* key) {
+    return QString::fromStdString(ShellMessage(key));
+}
+
+// The day's date in the interface language, after "Today" or "Yesterday" where it is one.
 QString DayCaption(const QDate& day) {
     const QDate today = QDate::currentDate();
-    const QString date = QLocale(QLocale::Chinese).toString(day, QStringLiteral("yyyy-MM-dd dddd"));
-    if (day == today) return QStringLiteral("今天 ") + date;
-    if (day == today.addDays(-1)) return QStringLiteral("昨天 ") + date;
+    const QString date =
+        QLocale(Message("sLocale")).toString(day, QStringLiteral("yyyy-MM-dd dddd"));
+    if (day == today) return Message("sHisToday") + QLatin1Char(' ') + date;
+    if (day == today.addDays(-1)) return Message("sHisYesterday") + QLatin1Char(' ') + date;
     return date;
+}
+
+QDate DayOf(const QTreeWidgetItem* dayItem) {
+    return QDateTime::fromMSecsSinceEpoch(dayItem->data(0, kDayStart).toLongLong()).date();
 }
 
 } // namespace
@@ -36,7 +49,6 @@ TfrmHistory::TfrmHistory(THistory& history, TOpen open, QWidget* parent)
     auto* row = new QHBoxLayout;
     edSearch = new QLineEdit(this);
     edSearch->setObjectName(QStringLiteral("edSearch"));
-    edSearch->setPlaceholderText(QStringLiteral("搜索历史记录（网址或标题）"));
     edSearch->setClearButtonEnabled(true);
     btnOpen = new QPushButton(QStringLiteral("打开"), this);
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
@@ -48,8 +60,7 @@ TfrmHistory::TfrmHistory(THistory& history, TOpen open, QWidget* parent)
     root->addLayout(row);
     tvHistory = new QTreeWidget(this);
     tvHistory->setObjectName(QStringLiteral("tvHistory"));
-    tvHistory->setHeaderLabels(
-        {QStringLiteral("标题"), QStringLiteral("网址"), QStringLiteral("时间")});
+    tvHistory->setColumnCount(3); // title, address, time
     tvHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvHistory->setUniformRowHeights(true);
     tvHistory->header()->resizeSection(0, 300);
@@ -62,6 +73,22 @@ TfrmHistory::TfrmHistory(THistory& history, TOpen open, QWidget* parent)
         if (item->parent()) OpenSelected();
     });
     resize(760, 520);
+    // The title and the buttons come from the window's section; the rest from the messages.
+    FollowLanguage(this, [this](bool) { ShowTexts(); });
+    ShowTexts();
+}
+
+void TfrmHistory::ShowTexts() {
+    edSearch->setPlaceholderText(Message("sHisSearchHint"));
+    // Through the header item: setting the labels anew would reset the columns' widths.
+    QTreeWidgetItem* header = tvHistory->headerItem();
+    header->setText(0, Message("sHisTitle"));
+    header->setText(1, Message("sHisURL"));
+    header->setText(2, Message("sHisTime"));
+    for (int i = 0; i < tvHistory->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* day = tvHistory->topLevelItem(i);
+        day->setText(0, DayCaption(DayOf(day)));
+    }
 }
 
 void TfrmHistory::Reload() {
@@ -138,6 +165,8 @@ void ShowHistoryWindow(TfrmMain& window) {
             *history,
             [w](const std::string& url) { w->OpenHost(w->EngineMemory().EngineChoice(url), url); },
             &window);
+        // Over the main window, where the user is looking, not wherever the desktop puts it.
+        form->move(window.geometry().center() - form->rect().center());
     }
     form->Reload();
     form->show();

@@ -37,11 +37,14 @@ protected:
     void keyPressEvent(class QKeyEvent* e) override;
 
 private:
+    // The texts the language file cannot reach by a control's name.
+    void ShowTexts();
+
     THistory& FHistory;
     TOpen FOpen;
 };
 
-// Shows the main window's history window, making it on first use (Ctrl+H, "查看浏览的历史记录").
+// Shows the main window's history window, making it on first use (Ctrl+H and the View menu).
 void ShowHistoryWindow(TfrmMain& window);
 // Reads the visits again when the window exists (after the history was cleared elsewhere).
 void RefreshHistoryWindow(TfrmMain& window);

@@ -142,7 +142,10 @@ TfrmOptions::TfrmOptions(const TInternetOptions& options, std::function<void()> 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);
-    resize(480, 420);
+    // A fixed size that follows the texts of the language (see the add-to-favorites dialog):
+    // the pages keep their designed room, and grow where a language needs more.
+    tabs->setMinimumSize(458, 362);
+    root->setSizeConstraint(QLayout::SetFixedSize);
     // Texts the language file cannot reach by a control's name come from the message list.
     FollowLanguage(this, [this](bool) {
         cbDefaultEngine->setItemText(0, Q(ShellMessage("sEngineIE")));
