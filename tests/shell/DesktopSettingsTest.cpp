@@ -181,7 +181,8 @@ TEST_F(DesktopSettingsTest, OptionsDialogStoresWhatTheUserChanged) {
         EXPECT_NE(options, nullptr);
         if (!options) return int(QDialog::Rejected);
         EXPECT_EQ(options->lbEngineMemory->count(), 2);
-        options->edStartPage->setText(QStringLiteral("http://start.example/"));
+        // On loopback: later windows of this test binary open the stored start page.
+        options->edStartPage->setText(QStringLiteral("http://127.0.0.1:9/start.html"));
         options->edDownloadPath->setText(QString::fromStdString(Dir));
         options->cbAutoDown->setChecked(false);
         options->cbDefaultEngine->setCurrentIndex(1);
@@ -193,7 +194,8 @@ TEST_F(DesktopSettingsTest, OptionsDialogStoresWhatTheUserChanged) {
     };
     Trigger("miOption");
     EXPECT_EQ(Hkcu.ReadString("Software\\Microsoft\\Internet Explorer\\Main\\", "Start Page"),
-              "http://start.example/");
+              "http://127.0.0.1:9/start.html");
+    Hkcu.DeleteValue("Software\\Microsoft\\Internet Explorer\\Main\\", "Start Page");
     EXPECT_EQ(Setting("AutoDown"), "0");
     EXPECT_EQ(Setting("DefaultEngine"), "Webkit");
     EXPECT_EQ(Setting("NoScript"), "1");
