@@ -2,13 +2,13 @@
 // (which hands them to the download browser) or, for the download browser and compatibility
 // pages, the download manager.
 #include "pageengine/downloads/BasicDownloadOSR.h"
+#include "pageengine/downloads/DownloadAsk.h"
 #include "pageengine/downloads/DownloadNaming.h"
 #include "pageengine/downloads/QtEngineDownload.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/BasicBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "platform/TickCount.h"
 
 #include "pageengine/events/PopupWindow.h"
 
@@ -99,17 +99,16 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
         t.OnDownloadUpdated(*engine);
         return;
     }
-    // Without a question only what the user starts: files a desktop runs, and a compatibility
-    // page's quick further downloads (that page fetches them itself), are asked for, naming
-    // the site.
+    // Without a question only what the user starts: files a desktop runs, and a download a
+    // compatibility page starts without the user's click or key just before (that page
+    // fetches it itself), are asked for, naming the site.
     if (!request->isSavePageDownload()) {
         const QUrl site = owner ? owner->WebPage()->url() : request->url();
         const QString host = site.host().isEmpty() ? site.scheme() : site.host();
-        const std::string name = PlainDownloadName(suggested);
-        const bool ask = owner && owner->KernelType() == ktIE
-                             ? FDownloadAsk.MustAsk(host.toStdString(), name, GetTickCount())
-                             : IsRunnableDownloadName(name);
-        if (ask) engine->AskNamingSite(host);
+        const bool byUser = !owner || owner->KernelType() != ktIE ||
+                            owner->IEBrowser()->DownloadStartedByUser(request->url());
+        if (!byUser || IsRunnableDownloadName(PlainDownloadName(suggested)))
+            engine->AskNamingSite(host);
     }
     // The download browser's own downloads, saved pages, and compatibility pages (whose
     // profile, with its cookies, fetches the file) go into the list.

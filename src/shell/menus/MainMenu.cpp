@@ -73,6 +73,7 @@ void TMainMenuWiring::Build(TfrmMain& window, QMenu* menu) {
     FPage = new TPageCommands(window, FDialogs);
     FDesktop = new TDesktopCommands(window, FDialogs);
     ApplyDownloadOptions(window);
+    window.MyBrowser1->Options().KillPopupAD = window.Settings().KillPopupAD;
     TPageCommands* p = FPage;
     TDesktopCommands* d = FDesktop;
     TfrmMain* w = &window;
