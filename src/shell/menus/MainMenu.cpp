@@ -1,5 +1,6 @@
 #include "shell/menus/MainMenu.h"
 
+#include "pageengine/pages/DcefBrowser.h"
 #include "shell/menus/DesktopCommands.h"
 #include "shell/menus/EncodingMenu.h"
 #include "shell/menus/PageCommands.h"
