@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
@@ -470,7 +471,8 @@ a.href='/f'+i+'.pdf';a.download='';document.body.appendChild(a);a.click();}windo
 
 // Item 10: with "download without asking" on, a page's downloads that no click or key of the
 // user started are asked for, naming the site, and so are files a desktop runs, even clicked;
-// what the user clicks is saved without a question, one download per click.
+// what the user clicks is saved without a question, one download per click. The questions
+// are the page's windows: quick repeats bring the offer to stop them (item 6).
 TEST_F(THostileControlTest, DownloadsThePageStartsOnItsOwnAreAskedFor) {
     Server.Add("/drive.html", kDrivePage);
     for (const char* name : {"/one.pdf", "/two.pdf", "/extra.pdf", "/evil.desktop", "/x.sh"})
@@ -479,25 +481,41 @@ TEST_F(THostileControlTest, DownloadsThePageStartsOnItsOwnAreAskedFor) {
         Server.Add(("/f" + std::to_string(i) + ".pdf").c_str(), "data", "application/pdf");
     ASSERT_TRUE(Browser->Options().AutoDown);
     TBrowserPage* page = OpenIE("/drive.html");
+    // Save questions are refused; the offer to stop the page's windows is answered as the
+    // test says.
     TDialogWatcher watcher;
-    for (int i = 0; i < 60; ++i)
-        watcher.Then([](QWidget* dialog) {
-            if (auto* d = qobject_cast<QDialog*>(dialog)) d->reject();
+    int questions = 0, offers = 0;
+    bool stopOnOffer = true;
+    std::vector<std::string> captions;
+    for (int i = 0; i < 80; ++i)
+        watcher.Then([&](QWidget* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                ++offers;
+                EXPECT_NE(box->text().indexOf(QStringLiteral("127.0.0.1")), -1);
+                box->button(stopOnOffer ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else if (auto* d = qobject_cast<QDialog*>(dialog)) {
+                ++questions;
+                captions.push_back(d->windowTitle().toStdString());
+                d->reject();
+            }
         });
 
-    // Twenty download links clicked by script, no user in sight: each one is a question
-    // (answered "no"), nothing lands in the folder.
+    // Twenty download links clicked by script, no user in sight: the first is a question
+    // naming the site, the next one comes with the offer to stop the page's windows, and once
+    // stopped nothing more is asked or saved.
     page->IEBrowser()->ExecScript("burst()");
-    ASSERT_TRUE(WaitFor([&] { return Items() >= 1 && AllEnded(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return Items() >= 10 && AllEnded(); }, 20000));
     Pump(1500);
     ASSERT_TRUE(AllEnded());
-    const int burst = Items();
-    EXPECT_GE(burst, 1);
-    EXPECT_EQ(int(watcher.Seen.size()), burst) << "every one of them was asked for";
-    for (const auto& seen : watcher.Seen)
-        EXPECT_NE(seen.Caption.find("127.0.0.1"), std::string::npos) << seen.Caption;
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(offers, 1);
+    for (const auto& caption : captions)
+        EXPECT_NE(caption.find("127.0.0.1"), std::string::npos) << caption;
     EXPECT_TRUE(Saved().empty());
 
+    // A new document of the site, whose windows are not stopped; the offer is declined.
+    stopOnOffer = false;
+    page = OpenIE("/drive.html");
     const struct {
         const char* name;
         QPoint at;
@@ -511,13 +529,13 @@ TEST_F(THostileControlTest, DownloadsThePageStartsOnItsOwnAreAskedFor) {
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.name);
         const int items = Items();
-        const size_t questions = watcher.Seen.size();
+        const int asked = questions;
         const auto before = Saved();
         Click(page, c.at);
         ASSERT_TRUE(WaitFor([&] { return Items() >= items + c.downloads && AllEnded(); }));
         Pump(800);
         EXPECT_EQ(Items(), items + c.downloads);
-        EXPECT_EQ(watcher.Seen.size(), questions + c.questions);
+        EXPECT_EQ(questions, asked + c.questions);
         EXPECT_EQ(Saved().size(), before.size() + (c.downloads - c.questions));
     }
     const auto saved = Saved();

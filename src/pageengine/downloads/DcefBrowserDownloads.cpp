@@ -102,14 +102,18 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
     // Without a question only what the user starts: files a desktop runs, and a download a
     // compatibility page starts without the user's click or key just before (that page
     // fetches it itself), are asked for, naming the site.
+    bool siteAsked = false;
     if (!request->isSavePageDownload()) {
         const QUrl site = owner ? owner->WebPage()->url() : request->url();
         const QString host = site.host().isEmpty() ? site.scheme() : site.host();
         const bool byUser = !owner || owner->KernelType() != ktIE ||
                             owner->IEBrowser()->DownloadStartedByUser(request->url());
-        if (!byUser || IsRunnableDownloadName(PlainDownloadName(suggested)))
-            engine->AskNamingSite(host);
+        siteAsked = !byUser || IsRunnableDownloadName(PlainDownloadName(suggested));
+        if (siteAsked) engine->AskNamingSite(host);
     }
+    // The question is one of the compatibility page's windows, under its flood guard.
+    QPointer<TIECompatBrowser> asker =
+        siteAsked && owner && owner->KernelType() == ktIE ? owner->IEBrowser() : nullptr;
     // The download browser's own downloads, saved pages, and compatibility pages (whose
     // profile, with its cookies, fetches the file) go into the list.
     CheckDownProIsCreate();
@@ -121,7 +125,12 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
         if (!engine->IsInProgress()) FLiveDownloads.remove(engine->Id());
     };
     t.OnDownloadUpdated(*engine);
-    t.OnBeforeDownload(*engine, suggested);
+    if (asker && !asker->MayAskForDownload()) {
+        engine->Cancel();
+    } else {
+        t.OnBeforeDownload(*engine, suggested);
+        if (asker) asker->DownloadQuestionClosed();
+    }
     if (request->state() != QWebEngineDownloadRequest::DownloadInProgress) {
         report(); // refused (unknown, or the user said no): the item ends cancelled
         return;

@@ -1,6 +1,7 @@
 #include "pageengine/pages/IECompatBrowser.h"
 
 #include "pageengine/engine/EngineRuntime.h"
+#include "pageengine/events/PageTexts.h"
 #include "pageengine/pages/EngineSchemes.h"
 #include "pageengine/pages/IECompatScript.h"
 #include "pageengine/pages/IEShim.h"
@@ -9,6 +10,7 @@
 
 #include <QChildEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
@@ -494,6 +496,29 @@ TIECompatBrowser* TIECompatBrowser::OpenNewWindow() {
 
 bool TIECompatBrowser::DownloadStartedByUser(const QUrl& address) {
     return FActivation.Consume(GetTickCount(), AddressKey(address));
+}
+
+bool TIECompatBrowser::MayAskForDownload() {
+    if (FEndingDialogs || FWindowFlood.Blocked()) return false;
+    if (!FWindowFlood.OfferStop(GetTickCount())) return true;
+    // The same offer as for the command channel's windows, naming the page's host.
+    const QUrl address = FPage->url();
+    QString text =
+        PageText("sStopPageWindows", "此网页正在反复打开窗口：%s\\n要阻止此网页再打开窗口吗？");
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("%s"),
+                 address.host().isEmpty() ? address.toString() : address.host());
+    QMessageBox box(QMessageBox::Question, PageText("sHint", "提示"), text,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("ovxStopPageWindows"));
+    box.setTextFormat(Qt::PlainText);
+    const bool stop = RunModal(box) == QMessageBox::Yes;
+    FWindowFlood.Closed(GetTickCount(), stop);
+    return !stop;
+}
+
+void TIECompatBrowser::DownloadQuestionClosed() {
+    FWindowFlood.Closed(GetTickCount(), false);
 }
 
 void TIECompatBrowser::SetFocusToDocument() {
