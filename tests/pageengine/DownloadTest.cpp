@@ -352,7 +352,9 @@ TEST_F(PageDownloadTest, SaveDialogComesFirstWhenNotAutomatic) {
 TEST_F(PageDownloadTest, CompatibilityPagesDownloadIntoTheSameList) {
     Size = 100000;
     TBrowserPage* page = OpenLinks(ktIE);
-    page->ExecuteJavaScript("document.getElementById('big').click()");
+    // The user clicks the link: a download the page started without a click would be asked for.
+    QWidget* view = page->View()->focusProxy() ? page->View()->focusProxy() : page->View();
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(15, 15));
 
     ASSERT_TRUE(WaitEnded(30000));
     EXPECT_TRUE(Last()->Complete());

@@ -3,6 +3,7 @@
 #include "pageengine/downloads/DownloadAsk.h"
 #include "pageengine/engine/BrowserOptions.h"
 #include "pageengine/engine/ZoomTable.h"
+#include "pageengine/events/UserActivation.h"
 #include "pageengine/pages/IECompatBrowser.h"
 #include "pageengine/pages/IECompatScript.h"
 
@@ -89,7 +90,7 @@ TEST(IECompatScript, CommandAddresses) {
     EXPECT_NE(script.find("'" + token + "ae1'"), std::string::npos); // hex only
 }
 
-TEST(DownloadAsk, RunnableFilesAndQuickFurtherDownloadsAreAskedFor) {
+TEST(DownloadAsk, RunnableFilesAreAlwaysAskedFor) {
     const struct {
         const char* name;
         bool runnable;
@@ -99,13 +100,29 @@ TEST(DownloadAsk, RunnableFilesAndQuickFurtherDownloadsAreAskedFor) {
                  {"archive.tar.gz", false}};
     for (const auto& n : names)
         EXPECT_EQ(IsRunnableDownloadName(n.name), n.runnable) << n.name;
+}
 
-    TDownloadAsk ask(10000);
-    EXPECT_FALSE(ask.MustAsk("a.test", "one.pdf", 1000)) << "what the user starts";
-    EXPECT_TRUE(ask.MustAsk("a.test", "two.pdf", 1500)) << "a further one right after";
-    EXPECT_FALSE(ask.MustAsk("b.test", "one.pdf", 1600)) << "another site";
-    EXPECT_FALSE(ask.MustAsk("a.test", "three.pdf", 30000)) << "long after";
-    EXPECT_TRUE(ask.MustAsk("c.test", "first.desktop", 40000)) << "always for launchers";
+// One action of the user allows one thing, for a short span; the address the program loaded
+// for the user allows its own download only, until a document shows instead.
+TEST(UserActivation, OneActionAllowsOneThingShortlyAfter) {
+    constexpr uint32_t span = TUserActivation::kSpanMs;
+    TUserActivation a;
+    EXPECT_FALSE(a.Consume(1000)) << "nothing done by the user";
+    a.Activate(1000);
+    EXPECT_TRUE(a.Consume(1000 + span)) << "within the span";
+    EXPECT_FALSE(a.Consume(1000 + span)) << "used up";
+    a.Activate(2000);
+    EXPECT_FALSE(a.Consume(2001 + span)) << "too late";
+    a.Activate(0xFFFFFF00u);
+    EXPECT_TRUE(a.Consume(0x100)) << "across the tick counter's wrap";
+
+    a.Load("http://a.test/f.pdf");
+    EXPECT_FALSE(a.Consume(5000, "http://a.test/other.pdf"));
+    EXPECT_TRUE(a.Consume(5000, "http://a.test/f.pdf"));
+    EXPECT_FALSE(a.Consume(5000, "http://a.test/f.pdf")) << "used up";
+    a.Load("http://a.test/page.html");
+    a.DocumentShown();
+    EXPECT_FALSE(a.Consume(5000, "http://a.test/page.html")) << "the page's own later download";
 }
 
 TEST(IECompatScript, ReportsAreParsedStrictly) {

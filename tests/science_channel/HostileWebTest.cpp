@@ -3,15 +3,20 @@
 // site), and must gain nothing.
 #include "containers/Un_PackedForm.h"
 #include "pageengine/DialogWatcher.h"
+#include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
 #include "pageengine/pages/IECompatScript.h"
 #include "science_channel/ChannelTestEnv.h"
 #include "shell/core/NavigationRules.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
 #include <filesystem>
@@ -385,6 +390,200 @@ TEST_F(THostileWebTest, AttachmentIdsCannotReachFilesOfTheTemporaryFolder) {
     for (const auto& entry : std::filesystem::directory_iterator(Attachments.Path()))
         folders += entry.is_directory();
     EXPECT_EQ(folders, 0) << "the command's folder is removed after the save";
+}
+
+// Items 9 and 10 in the browser control, where a page's downloads and windows are decided.
+class THostileControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(Dir.Path() + "/app");
+        Browser = std::make_unique<TDcefBrowser>(*GProfiles, Dir.Path() + "/app/");
+        Browser->Options().TerminateAppWhenAllPageClosed = false;
+        Browser->resize(800, 600);
+        Browser->show();
+        Browser->OnPageStateChange = [this](int, TBrowserDataChangeKind kind,
+                                            const std::string& value, bool) {
+            if (kind == BrowserDataChange_StatusMessage) Status = value;
+        };
+        Folder = Dir.Path() + "/app/Download/";
+    }
+    void TearDown() override {
+        Browser.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    TBrowserPage* OpenIE(const std::string& path) {
+        Browser->AddPage(ktIE, Server.Url(path), true, true, "100%");
+        TBrowserPage* page = Browser->ActivePage();
+        EXPECT_TRUE(WaitFor([&] {
+            return !page->IEBrowser()->Busy() &&
+                   page->IEBrowser()->LocationURL() == Server.Url(path);
+        })) << path;
+        Pump(300);
+        return page;
+    }
+    static QWidget* Input(TBrowserPage* page) {
+        QWidget* view = page->View()->focusProxy();
+        return view ? view : page->View();
+    }
+    // The user moves onto a point of the page (the engine reports a link there) and clicks.
+    void Click(TBrowserPage* page, QPoint at, const std::string& hoveredLink = {}) {
+        QTest::mouseMove(Input(page), at);
+        if (!hoveredLink.empty()) {
+            EXPECT_TRUE(WaitFor([&] { return Status == Server.Url(hoveredLink); }))
+                << "hover " << hoveredLink;
+        }
+        QTest::mouseClick(Input(page), Qt::LeftButton, {}, at);
+    }
+    int Items() const { return Browser->DownloadManager().ItemsCount(); }
+    bool AllEnded() const {
+        auto& m = Browser->DownloadManager();
+        for (int i = 0; i < m.ItemsCount(); ++i)
+            if (!m.GetDownloadItem(i)->Complete() && !m.GetDownloadItem(i)->Canceled())
+                return false;
+        return true;
+    }
+    std::vector<std::string> Saved() const {
+        std::vector<std::string> names;
+        if (std::filesystem::exists(Folder))
+            for (const auto& e : std::filesystem::directory_iterator(Folder))
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TTempDir Dir;
+    std::string Folder;
+    TLocalHttpServer Server;
+    std::unique_ptr<TDcefBrowser> Browser;
+    std::string Status;
+};
+
+const char kDrivePage[] = R"(<html><body style='margin:0'>
+<a id=one href='/one.pdf' download style='display:block;height:60px'>one</a>
+<a id=two href='/two.pdf' download style='display:block;height:60px'
+   onclick="var a=document.createElement('a');a.href='/extra.pdf';a.download='';
+            document.body.appendChild(a);a.click();">two and a rider</a>
+<a id=launcher href='/evil.desktop' download style='display:block;height:60px'>launcher</a>
+<a id=script href='/x.sh' download style='display:block;height:60px'>script</a>
+<script>function burst(){for(var i=0;i<20;i++){var a=document.createElement('a');
+a.href='/f'+i+'.pdf';a.download='';document.body.appendChild(a);a.click();}window.burstDone=1;}
+</script></body></html>)";
+
+// Item 10: with "download without asking" on, a page's downloads that no click or key of the
+// user started are asked for, naming the site, and so are files a desktop runs, even clicked;
+// what the user clicks is saved without a question, one download per click. The questions
+// are the page's windows: quick repeats bring the offer to stop them (item 6).
+TEST_F(THostileControlTest, DownloadsThePageStartsOnItsOwnAreAskedFor) {
+    Server.Add("/drive.html", kDrivePage);
+    for (const char* name : {"/one.pdf", "/two.pdf", "/extra.pdf", "/evil.desktop", "/x.sh"})
+        Server.Add(name, "%PDF-1.4 data", "application/octet-stream");
+    for (int i = 0; i < 20; ++i)
+        Server.Add(("/f" + std::to_string(i) + ".pdf").c_str(), "data", "application/pdf");
+    ASSERT_TRUE(Browser->Options().AutoDown);
+    TBrowserPage* page = OpenIE("/drive.html");
+    // Save questions are refused; the offer to stop the page's windows is answered as the
+    // test says.
+    TDialogWatcher watcher;
+    int questions = 0, offers = 0;
+    bool stopOnOffer = true;
+    std::vector<std::string> captions;
+    for (int i = 0; i < 80; ++i)
+        watcher.Then([&](QWidget* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                ++offers;
+                EXPECT_NE(box->text().indexOf(QStringLiteral("127.0.0.1")), -1);
+                box->button(stopOnOffer ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else if (auto* d = qobject_cast<QDialog*>(dialog)) {
+                ++questions;
+                captions.push_back(d->windowTitle().toStdString());
+                d->reject();
+            }
+        });
+
+    // Twenty download links clicked by script, no user in sight: the first is a question
+    // naming the site, the next one comes with the offer to stop the page's windows, and once
+    // stopped nothing more is asked or saved.
+    page->IEBrowser()->ExecScript("burst()");
+    ASSERT_TRUE(WaitFor([&] { return Items() >= 10 && AllEnded(); }, 20000));
+    Pump(1500);
+    ASSERT_TRUE(AllEnded());
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(offers, 1);
+    for (const auto& caption : captions)
+        EXPECT_NE(caption.find("127.0.0.1"), std::string::npos) << caption;
+    EXPECT_TRUE(Saved().empty());
+
+    // A new document of the site, whose windows are not stopped; the offer is declined.
+    stopOnOffer = false;
+    page = OpenIE("/drive.html");
+    const struct {
+        const char* name;
+        QPoint at;
+        int downloads, questions;
+    } clicks[] = {
+        {"a clicked link", {20, 30}, 1, 0},
+        {"a click that also starts a download by script", {20, 90}, 2, 1},
+        {"a clicked launcher", {20, 150}, 1, 1},
+        {"a clicked shell script", {20, 210}, 1, 1},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.name);
+        const int items = Items();
+        const int asked = questions;
+        const auto before = Saved();
+        Click(page, c.at);
+        ASSERT_TRUE(WaitFor([&] { return Items() >= items + c.downloads && AllEnded(); }));
+        Pump(800);
+        EXPECT_EQ(Items(), items + c.downloads);
+        EXPECT_EQ(questions, asked + c.questions);
+        EXPECT_EQ(Saved().size(), before.size() + (c.downloads - c.questions));
+    }
+    const auto saved = Saved();
+    EXPECT_EQ(saved.size(), 2u);
+    EXPECT_TRUE(std::count(saved.begin(), saved.end(), "one.pdf"));
+    EXPECT_FALSE(std::count(saved.begin(), saved.end(), "evil.desktop"));
+    EXPECT_FALSE(std::count(saved.begin(), saved.end(), "x.sh"));
+}
+
+// Item 9: a window for a link the user clicks opens; one the page's script opens on the same
+// click opens only while the advertisement switch is off; without a click, none at all.
+TEST_F(THostileControlTest, PopupsNeedAClickAndTheAdvertisementSwitchStopsScriptWindows) {
+    Server.Add("/pop.html", "<html><body style='margin:0'>"
+                            "<a id=l href='/linked.html' target=_blank "
+                            "style='display:block;height:60px'>linked</a>"
+                            "<div id=ad onclick=\"window.open('/ad.html')\" "
+                            "style='height:60px'>ad</div></body></html>");
+    Server.Add("/linked.html", "<html><body>linked</body></html>");
+    Server.Add("/ad.html", "<html><body>ad</body></html>");
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "advertisement switch on" : "switch off");
+        Browser->Options().KillPopupAD = killed;
+        TBrowserPage* page = OpenIE("/pop.html");
+        const int pages = Browser->PageCount();
+        page->IEBrowser()->ExecScript("for(var i=0;i<15;i++)window.open('/ad.html?'+i)");
+        Pump(800);
+        EXPECT_EQ(Browser->PageCount(), pages) << "no window without a click";
+
+        Browser->ShowPage(page->PageID());
+        Click(page, {20, 90});
+        if (killed) {
+            Pump(1000);
+            EXPECT_EQ(Browser->PageCount(), pages) << "the script's window on a click";
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return Browser->PageCount() == pages + 1; }))
+                << "the script's window on a click";
+        }
+        const int now = Browser->PageCount();
+        Browser->ShowPage(page->PageID());
+        Pump(300);
+        Click(page, {20, 30}, "/linked.html");
+        ASSERT_TRUE(WaitFor([&] { return Browser->PageCount() == now + 1; })) << "the link";
+        TBrowserPage* linked = Browser->GetPageByIndex(Browser->PageCount() - 1);
+        EXPECT_TRUE(WaitFor(
+            [&] { return linked->IEBrowser()->LocationURL() == Server.Url("/linked.html"); }));
+        while (Browser->PageCount() > 0)
+            Browser->ClosePage(Browser->PageIndexToID(0), false);
+    }
 }
 
 } // namespace

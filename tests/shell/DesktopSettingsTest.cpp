@@ -128,6 +128,7 @@ TEST_F(DesktopSettingsTest, ChromiumPagesRefuseFiltersAndSwitches) {
     Win->btnAdClick();
     EXPECT_TRUE(Win->Settings().KillPopupAD);
     EXPECT_EQ(Setting("KillPopupAD"), "1");
+    EXPECT_TRUE(Win->MyBrowser1->Options().KillPopupAD) << "compatibility pages follow it";
     Win->btnSoundClick();
     EXPECT_TRUE(Win->Settings().NoBgsound);
     EXPECT_TRUE(Item("Sound1")->isChecked());

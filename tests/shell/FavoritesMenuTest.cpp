@@ -1,14 +1,18 @@
 // The favorites menu and bar built from a folder in the test, in the real window.
 #include "MenuFixture.h"
 #include "look/LookController.h"
+#include "pageengine/DialogWatcher.h"
 #include "platform/ProfileFile.h"
 #include "shell/menus/FavoritesDialog.h"
 #include "shell/toolbar/AddressBar.h"
+#include "shell/windows/ShellDialogs.h"
 #include "winintegration/Favorites.h"
 
 #include <QComboBox>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QToolButton>
 #include <filesystem>
@@ -219,6 +223,58 @@ TEST_F(FavoritesMenuTest, BarButtonsTakeTheNewSkinsPicture) {
     EXPECT_EQ(picture(), skinPicture("Default"));
     Look->Controller()->ChooseSkin("Graphite");
     EXPECT_TRUE(WaitFor([&] { return picture() == skinPicture("Graphite"); }));
+}
+
+// A page's title is the page's text: in Properties and in the "added to favorites" box it shows
+// as it is, never as markup (a picture, a link, formatting).
+TEST_F(FavoritesMenuTest, PageTitlesShowAsPlainText) {
+    const QString title = QStringLiteral("<b>x</b><img src=\"/pic.png\">");
+    ASSERT_TRUE(Qt::mightBeRichText(title)) << "a label left to guess would show markup";
+    Server.Add("/t.html", "<html><head><title>&lt;b&gt;x&lt;/b&gt;&lt;img src=&quot;/pic.png&quot;"
+                          "&gt;</title></head><body>t</body></html>");
+    Shortcut("Course/keep.url", "http://k.example/");
+    Make();
+    Open(ktIE, Server.Url("/t.html"));
+    ASSERT_TRUE(WaitFor([&] { return Win->MyBrowser1->LocationName() == title.toStdString(); }));
+
+    // The label that shows the title, and how it reads it.
+    const auto titleLabel = [&](QWidget* window) -> QLabel* {
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (label->text() == title) return label;
+        return nullptr;
+    };
+    int format = -1;
+    OnExec = [&](QDialog* dialog) {
+        if (QLabel* label = titleLabel(dialog)) format = label->textFormat();
+        return int(QDialog::Accepted);
+    };
+    Item("miProperty")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return format != -1; })) << "Properties shows the title";
+    EXPECT_EQ(format, Qt::PlainText);
+
+    Win->btnFavorites->click();
+    QMenu* course = Submenu(Favorites.Menu(), QStringLiteral("Course"));
+    ASSERT_NE(course, nullptr);
+    Entry(course, QStringLiteral("添加链接到本目录..."))->trigger();
+    ASSERT_EQ(Informed.size(), 1u);
+    const QString caption = Informed[0].section(QLatin1Char('|'), 0, 0);
+    const QString text = Informed[0].section(QLatin1Char('|'), 1);
+    ASSERT_TRUE(text.contains(title));
+    // The program's own box shows that text.
+    test::TDialogWatcher watcher;
+    int boxFormat = -1;
+    QString shown;
+    watcher.Then([&](QWidget* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            boxFormat = box->textFormat();
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (label->text().contains(title)) shown = label->text();
+            box->accept();
+        }
+    });
+    TShellDialogs::Standard().Inform(Win.get(), caption, text);
+    EXPECT_EQ(boxFormat, Qt::PlainText);
+    EXPECT_EQ(shown, text);
 }
 
 } // namespace

@@ -2,13 +2,13 @@
 // (which hands them to the download browser) or, for the download browser and compatibility
 // pages, the download manager.
 #include "pageengine/downloads/BasicDownloadOSR.h"
+#include "pageengine/downloads/DownloadAsk.h"
 #include "pageengine/downloads/DownloadNaming.h"
 #include "pageengine/downloads/QtEngineDownload.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/BasicBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "platform/TickCount.h"
 
 #include "pageengine/events/PopupWindow.h"
 
@@ -122,18 +122,21 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
         t.OnDownloadUpdated(*engine);
         return;
     }
-    // Without a question only what the user starts: files a desktop runs, and a compatibility
-    // page's quick further downloads (that page fetches them itself), are asked for, naming
-    // the site.
+    // Without a question only what the user starts: files a desktop runs, and a download a
+    // compatibility page starts without the user's click or key just before (that page
+    // fetches it itself), are asked for, naming the site.
+    bool siteAsked = false;
     if (!request->isSavePageDownload()) {
         const QUrl site = owner ? owner->WebPage()->url() : request->url();
         const QString host = site.host().isEmpty() ? site.scheme() : site.host();
-        const std::string name = PlainDownloadName(suggested);
-        const bool ask = owner && owner->KernelType() == ktIE
-                             ? FDownloadAsk.MustAsk(host.toStdString(), name, GetTickCount())
-                             : IsRunnableDownloadName(name);
-        if (ask) engine->AskNamingSite(host);
+        const bool byUser = !owner || owner->KernelType() != ktIE ||
+                            owner->IEBrowser()->DownloadStartedByUser(request->url());
+        siteAsked = !byUser || IsRunnableDownloadName(PlainDownloadName(suggested));
+        if (siteAsked) engine->AskNamingSite(host);
     }
+    // The question is one of the compatibility page's windows, under its flood guard.
+    QPointer<TIECompatBrowser> asker =
+        siteAsked && owner && owner->KernelType() == ktIE ? owner->IEBrowser() : nullptr;
     // The download browser's own downloads, saved pages, and compatibility pages (whose
     // profile, with its cookies, fetches the file) go into the list.
     CheckDownProIsCreate();
@@ -145,7 +148,12 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
         if (!engine->IsInProgress()) FLiveDownloads.remove(engine->Id());
     };
     t.OnDownloadUpdated(*engine);
-    t.OnBeforeDownload(*engine, suggested);
+    if (asker && !asker->MayAskForDownload()) {
+        engine->Cancel();
+    } else {
+        t.OnBeforeDownload(*engine, suggested);
+        if (asker) asker->DownloadQuestionClosed();
+    }
     if (request->state() != QWebEngineDownloadRequest::DownloadInProgress) {
         report(); // refused (unknown, or the user said no): the item ends cancelled
         return;

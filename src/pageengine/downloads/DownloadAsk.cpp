@@ -24,11 +24,4 @@ bool IsRunnableDownloadName(const std::string& name) {
     return kRunnable.count(ext) != 0;
 }
 
-bool TDownloadAsk::MustAsk(const std::string& site, const std::string& name, uint32_t now) {
-    const auto last = FLast.find(site);
-    const bool burst = last != FLast.end() && now - last->second <= FBurstMs;
-    FLast[site] = now;
-    return burst || IsRunnableDownloadName(name);
-}
-
 } // namespace ovx

@@ -15,6 +15,9 @@ public:
     bool DebugToolAvailable = true;
     void* MainFormWinHandle = nullptr;
     bool AutoDown = true;
+    // The advertisement switch: compatibility pages open windows only for links the user
+    // clicks, never for their scripts.
+    bool KillPopupAD = false;
 
     const std::string& DownLoadPath() const { return FDownLoadPath; }
     // A folder that does not exist stores DefaultDownLoadPath instead; an existing one is

@@ -178,6 +178,7 @@ void TBrowserPage::CreateIE(const std::string& url) {
     FIEBrowser->OnDownloadBegin = [this] { FIsLoading = true; };
     FIEBrowser->OnDownloadComplete = [this] { FIsLoading = false; };
     FIEBrowser->OnNewWindow = [this]() { return FDcefBrowser->AdoptIENewWindow(this); };
+    FIEBrowser->PopupsKilled = [this] { return FDcefBrowser->Options().KillPopupAD; };
     FIEBrowser->OnAddFavorite = [this](const std::string& url, const std::string& title) {
         if (FDcefBrowser->OnIEAddFavorite) FDcefBrowser->OnIEAddFavorite(this, url, title);
     };

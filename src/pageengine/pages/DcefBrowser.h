@@ -1,7 +1,6 @@
 #pragma once
 // The multi-page browser control: an ordered list of pages, each on one of two engines, shown
 // one at a time. The shell draws the tabs; this control only keeps pages and reports events.
-#include "pageengine/downloads/DownloadAsk.h"
 #include "pageengine/downloads/DownloadManager.h"
 #include "pageengine/engine/BrowserOptions.h"
 #include "pageengine/engine/KernelType.h"
@@ -138,7 +137,6 @@ private:
     TEngineProfiles& FProfiles;
     QStackedWidget* FPageControl;
     TDcefBrowserDownloadManager FDownloadManager;
-    TDownloadAsk FDownloadAsk;
     std::vector<TBrowserPage*> FPageItems;
     std::vector<TBrowserPage*> FPendingPopups;
     TBasicDownloadOSR* FDownloadOSR = nullptr;

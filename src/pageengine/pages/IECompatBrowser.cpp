@@ -1,16 +1,22 @@
 #include "pageengine/pages/IECompatBrowser.h"
 
 #include "pageengine/engine/EngineRuntime.h"
+#include "pageengine/events/PageTexts.h"
 #include "pageengine/pages/EngineSchemes.h"
 #include "pageengine/pages/IECompatScript.h"
 #include "pageengine/pages/IEShim.h"
 #include "pageengine/pages/IEShimHost.h"
+#include "platform/TickCount.h"
 
+#include <QChildEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -62,6 +68,11 @@ bool IsSoundAddress(const QUrl& url) {
     for (const QString& ext : kSound)
         if (path.endsWith(ext)) return true;
     return false;
+}
+
+// The form of an address that downloads and loads are compared in.
+std::string AddressKey(const QUrl& url) {
+    return url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded).toStdString();
 }
 
 std::string VariantText(const QVariant& v) {
@@ -162,8 +173,10 @@ protected:
     QWebEnginePage* createWindow(WebWindowType) override {
         if (QWebEnginePage* dialog = nullptr; FOwner->FShimHost->TakeDialogWindow(dialog))
             return dialog;
-        if (!FOwner->OnNewWindow) return nullptr;
-        TIECompatBrowser* target = FOwner->OnNewWindow();
+        // With pop-ups killed the request is decided on newWindowRequested, which names the
+        // address.
+        if (FOwner->PopupsKilled && FOwner->PopupsKilled()) return nullptr;
+        TIECompatBrowser* target = FOwner->OpenNewWindow();
         return target ? target->Page() : nullptr;
     }
 
@@ -204,6 +217,10 @@ TIECompatBrowser::TIECompatBrowser(QWebEngineProfile* profile, unsigned download
     FView->setAcceptDrops(false); // dropped files go to the main window, not into the page
     layout->addWidget(FView);
     setFocusProxy(FView);
+    // The engine draws into a child of the view, which it may replace; input reaches it.
+    FView->installEventFilter(this);
+    for (QObject* child : FView->children())
+        WatchInput(child);
     SetDownloadControl(downloadControl);
     FShimHost = new TIEShimHost(this);
 
@@ -214,7 +231,16 @@ TIECompatBrowser::TIECompatBrowser(QWebEngineProfile* profile, unsigned download
         if (url.scheme() == QLatin1String(kCommandScheme)) return;
         if (OnNavigateComplete) OnNavigateComplete(url.toString().toStdString());
     });
+    connect(FPage, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) {
+                // Only a window createWindow left open: with pop-ups killed, the link the
+                // user clicked still opens; what the page's script asks for does not.
+                if (!PopupsKilled || !PopupsKilled() || !request.isUserInitiated()) return;
+                if (FHoveredLink.isEmpty() || request.requestedUrl() != FHoveredLink) return;
+                if (TIECompatBrowser* target = OpenNewWindow()) request.openIn(target->Page());
+            });
     connect(FPage, &QWebEnginePage::linkHovered, this, [this](const QString& url) {
+        FHoveredLink = QUrl(url);
         if (OnStatusTextChange) OnStatusTextChange(url.toStdString());
     });
     connect(FPage, &QWebEnginePage::windowCloseRequested, this, [this] {
@@ -223,6 +249,8 @@ TIECompatBrowser::TIECompatBrowser(QWebEngineProfile* profile, unsigned download
     connect(FPage, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) {
                 if (info.url().scheme() == QLatin1String(kCommandScheme)) return;
+                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                    FActivation.DocumentShown();
                 if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
                     HandleLoadStarted();
                 else
@@ -245,13 +273,16 @@ void TIECompatBrowser::Navigate(const std::string& url) {
         HandleCommandNavigation(url, true);
         return;
     }
-    FPage->load(QUrl::fromUserInput(QString::fromStdString(url)));
+    const QUrl address = QUrl::fromUserInput(QString::fromStdString(url));
+    FActivation.Load(AddressKey(address));
+    FPage->load(address);
 }
 
 void TIECompatBrowser::NavigateUncached(const std::string& url) {
     const QUrl address = QUrl::fromUserInput(QString::fromStdString(url));
     FInterceptor->SetUncached(address);
     FUncachedAddress = address;
+    FActivation.Load(AddressKey(address));
     FPage->load(address);
 }
 
@@ -308,6 +339,7 @@ void TIECompatBrowser::HandleCommandNavigation(const std::string& aboutAddress, 
 
 void TIECompatBrowser::HandleLoadStarted() {
     FBusy = true;
+    FHoveredLink.clear();
     ++FDocumentSerial;
     FWindowFlood.Reset();
     if (OnDownloadBegin) OnDownloadBegin();
@@ -416,6 +448,77 @@ void TIECompatBrowser::SetDownloadControl(unsigned options) {
     s->setAttribute(QWebEngineSettings::PluginsEnabled, !(options & dcDontExecuteActiveX));
     // Pages run silently: no error boxes; script dialogs stay (they are page content).
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+}
+
+void TIECompatBrowser::WatchInput(QObject* child) {
+    if (!child->isWidgetType()) return;
+    child->removeEventFilter(this); // at most once
+    child->installEventFilter(this);
+}
+
+bool TIECompatBrowser::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+        if (watched == FView) WatchInput(static_cast<QChildEvent*>(event)->child());
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchEnd:
+        FActivation.Activate(GetTickCount());
+        break;
+    case QEvent::KeyPress:
+        // As in browsers, Escape and a modifier alone are no activation.
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+            break;
+        default:
+            FActivation.Activate(GetTickCount());
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+TIECompatBrowser* TIECompatBrowser::OpenNewWindow() {
+    TIECompatBrowser* target = OnNewWindow ? OnNewWindow() : nullptr;
+    // The window opened on the user's click may start the download of that click.
+    if (target && FActivation.Consume(GetTickCount())) target->FActivation.Activate(GetTickCount());
+    return target;
+}
+
+bool TIECompatBrowser::DownloadStartedByUser(const QUrl& address) {
+    return FActivation.Consume(GetTickCount(), AddressKey(address));
+}
+
+bool TIECompatBrowser::MayAskForDownload() {
+    if (FEndingDialogs || FWindowFlood.Blocked()) return false;
+    if (!FWindowFlood.OfferStop(GetTickCount())) return true;
+    // The same offer as for the command channel's windows, naming the page's host.
+    const QUrl address = FPage->url();
+    QString text =
+        PageText("sStopPageWindows", "此网页正在反复打开窗口：%s\\n要阻止此网页再打开窗口吗？");
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("%s"),
+                 address.host().isEmpty() ? address.toString() : address.host());
+    QMessageBox box(QMessageBox::Question, PageText("sHint", "提示"), text,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("ovxStopPageWindows"));
+    box.setTextFormat(Qt::PlainText);
+    const bool stop = RunModal(box) == QMessageBox::Yes;
+    FWindowFlood.Closed(GetTickCount(), stop);
+    return !stop;
+}
+
+void TIECompatBrowser::DownloadQuestionClosed() {
+    FWindowFlood.Closed(GetTickCount(), false);
 }
 
 void TIECompatBrowser::SetFocusToDocument() {

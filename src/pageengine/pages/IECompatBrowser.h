@@ -11,7 +11,8 @@
 //   OnTitleChange(title)  OnStatusTextChange(text)  (window.status assignments, link hover)
 //   OnDownloadBegin()  OnDownloadComplete()   a load of the page starts / ends.
 //   OnNewWindow()  a page asks for a new window; return the browser that takes it, or null
-//       to refuse.
+//       to refuse. Script may ask only right after the user acted on the page; while
+//       PopupsKilled says so, only a link the user clicked opens a window.
 //   OnWindowClosing()  the page's script asks to close its window (window.close()).
 //   OnAddFavorite(url, title)  the page called window.external.AddFavorite right after the
 //       user acted on it, with a web address: show the browser's add-to-favorites dialog.
@@ -21,6 +22,7 @@
 // Commands count only when they come from the top-level document or a frame of its origin:
 // the injected script of those documents alone knows this page's command token.
 #include "pageengine/events/DialogFlood.h"
+#include "pageengine/events/UserActivation.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -137,6 +139,15 @@ public:
     int RunModal(QDialog& dialog);
     void EndDialogs();
 
+    // A download of the page starts: did the user start it (a click or key on the page just
+    // before, or the address the program loaded for the user)? Uses that action up, so a
+    // page's further downloads are not the user's.
+    bool DownloadStartedByUser(const QUrl& address);
+    // A question about one of the page's downloads is one of its windows: false when they are
+    // stopped, or the user stops them at the offer that follows quick repeats.
+    bool MayAskForDownload();
+    void DownloadQuestionClosed();
+
     void SetFocusToDocument();
     QWebEngineView* View() const { return FView; }
     QWebEnginePage* Page() const;
@@ -152,6 +163,11 @@ public:
     std::function<void()> OnWindowClosing;
     std::function<void(const std::string& url, const std::string& title)> OnAddFavorite;
     std::function<void(const std::string& url)> OnExternalScheme;
+    // The advertisement switch: script-opened windows are refused even after a click.
+    std::function<bool()> PopupsKilled;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class TIECompatPage;
@@ -159,6 +175,9 @@ private:
     void HandleCommandNavigation(const std::string& aboutAddress, bool mainFrame);
     void HandleLoadStarted();
     void HandleLoadFinished(bool ok);
+    // A new window for the page: the user's activation goes with it.
+    TIECompatBrowser* OpenNewWindow();
+    void WatchInput(QObject* child);
     void ForgetUncachedAddress();
     void ApplyDownloadControl();
     void RunForText(const std::string& script, TTextResult done);
@@ -182,6 +201,8 @@ private:
     std::string FCommandToken; // random, per page; only trusted documents' script holds it
     uint64_t FDocumentSerial = 0;
     TDialogFlood FWindowFlood;
+    TUserActivation FActivation;
+    QUrl FHoveredLink; // the link under the pointer, which a click opens
     std::vector<QPointer<QDialog>> FDialogs;
     bool FEndingDialogs = false;
 };

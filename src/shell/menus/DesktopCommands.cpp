@@ -142,6 +142,7 @@ void TDesktopCommands::AdvertisementSwitch() {
     if (OnWebKitPage()) return;
     TAppConfig& settings = FWindow.ChangeSettings();
     settings.KillPopupAD = !settings.KillPopupAD;
+    FWindow.MyBrowser1->Options().KillPopupAD = settings.KillPopupAD;
     FWindow.Config().WriteFlag("KillPopupAD", settings.KillPopupAD);
     FWindow.ReloadButtonPictures();
 }

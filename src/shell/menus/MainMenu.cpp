@@ -1,5 +1,6 @@
 #include "shell/menus/MainMenu.h"
 
+#include "pageengine/pages/DcefBrowser.h"
 #include "shell/menus/DesktopCommands.h"
 #include "shell/menus/EncodingMenu.h"
 #include "shell/menus/PageCommands.h"
@@ -73,6 +74,7 @@ void TMainMenuWiring::Build(TfrmMain& window, QMenu* menu) {
     FPage = new TPageCommands(window, FDialogs);
     FDesktop = new TDesktopCommands(window, FDialogs);
     ApplyDownloadOptions(window);
+    window.MyBrowser1->Options().KillPopupAD = window.Settings().KillPopupAD;
     TPageCommands* p = FPage;
     TDesktopCommands* d = FDesktop;
     TfrmMain* w = &window;
