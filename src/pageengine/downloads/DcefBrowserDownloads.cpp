@@ -148,11 +148,17 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
         if (!engine->IsInProgress()) FLiveDownloads.remove(engine->Id());
     };
     t.OnDownloadUpdated(*engine);
+    // The save dialog and the questions run the event loop: the request may end meanwhile.
+    QPointer<QWebEngineDownloadRequest> alive(request);
     if (asker && !asker->MayAskForDownload()) {
         engine->Cancel();
     } else {
         t.OnBeforeDownload(*engine, suggested);
         if (asker) asker->DownloadQuestionClosed();
+    }
+    if (!alive) {
+        FLiveDownloads.remove(engine->Id());
+        return;
     }
     if (request->state() != QWebEngineDownloadRequest::DownloadInProgress) {
         report(); // refused (unknown, or the user said no): the item ends cancelled
