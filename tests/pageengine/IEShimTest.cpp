@@ -443,6 +443,10 @@ TEST_F(IEShimTest, ModalDialogShowsThePageAndHandsBackItsReturnValue) {
     TIEShimDialog* dialog = OpenDialog();
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->size(), QSize(300, 220));
+    EXPECT_LE((dialog->geometry().center() - caller.View()->window()->geometry().center())
+                  .manhattanLength(),
+              10)
+        << "centred over the caller's window";
     TIECompatBrowser* inside = dialog->Browser();
     ASSERT_TRUE(WaitFor([&] { return inside->LocationName() == "dlg:arg"; }))
         << "dialogArguments of a same-origin dialog";

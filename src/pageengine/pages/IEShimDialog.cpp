@@ -41,6 +41,22 @@ void TIEShimDialog::Discard() {
     deleteLater();
 }
 
+void TIEShimDialog::ShowOverCaller() {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner) {
+        show();
+        return;
+    }
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(owner->geometry().center());
+    move(frame.topLeft());
+    show();
+    // The page's view makes the dialog's native window early, and without a window manager
+    // a position given before the first mapping is not applied to it: give it once more.
+    move(frame.topLeft() + QPoint(1, 0));
+    move(frame.topLeft());
+}
+
 void TIEShimDialog::showEvent(QShowEvent* event) {
     FShown = true;
     QDialog::showEvent(event);

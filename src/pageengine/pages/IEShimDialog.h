@@ -23,6 +23,9 @@ public:
     TIECompatBrowser* Browser() const { return FBrowser; }
     // The dialog is not to show after all: the caller gets no value at once, the window goes.
     void Discard();
+    // Shows the dialog centred over the caller's window (without a window manager nothing
+    // else would place it).
+    void ShowOverCaller();
 
 private:
     void showEvent(QShowEvent* event) override;

@@ -106,7 +106,7 @@ bool TIEShimHost::TakeDialogWindow(QWebEnginePage*& page) {
     WhenMayRaise(
         [this, shown, modal] {
             if (!shown) return;
-            shown->show();
+            shown->ShowOverCaller();
             // A modeless dialog keeps nobody waiting: it counts from its opening.
             if (!modal) WindowEnded();
         },
