@@ -48,6 +48,14 @@ thread)
   root=$(realpath "$build")
   export OVX_BUILD_DIR=$root OVX_PROGRAM_DIR=$root/Orbivex OVX_TOOLS_DIR=$root/bin \
     OVX_SOURCE_DIR=$PWD QT_QPA_PLATFORM=offscreen
+  # A memory bound of the packer is left to the plain and address builds: ThreadSanitizer's
+  # shadow memory multiplies the resident size it measures (502 MiB against 136 allowed).
+  bound=OvxpackHostileInput.ALargeEntryIsHeldOnceWhileItIsPackedExtractedOrKept
+  if [[ "$GTEST_FILTER" == *-* ]]; then
+    export GTEST_FILTER="$GTEST_FILTER:$bound"
+  else
+    export GTEST_FILTER="$GTEST_FILTER-$bound"
+  fi
   rc=0
   for t in "${tests[@]}"; do
     echo "== $t"
