@@ -1,6 +1,7 @@
 // Pages written for the old IE engine, on both engines: each family of the compatibility
 // layer runs on a compatibility page and fails as Chromium fails on a Chromium page.
 #include "pageengine/pages/IEShim.h"
+#include "common/PageInput.h"
 #include "common/TempDir.h"
 #include "pageengine/PageTestEnv.h"
 #include "pageengine/pages/BasicBrowser.h"
@@ -321,21 +322,7 @@ protected:
     // A real click of the user at a point of the page.
     static void Click(QWebEngineView* view, QPoint at) {
         QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-        // The engine drops input that reaches a page before it is ready for it (its first
-        // paint, or a later one for a page with little on it), which can come after the end of
-        // the load: a click sent then is lost and the test waits in vain. Mouse moves in a
-        // corner show when the page takes input.
-        const std::string moves =
-            "window.__ovxMoves === undefined && (window.__ovxMoves = 0, "
-            "addEventListener('mousemove', function () { ++window.__ovxMoves; }, true)); "
-            "String(window.__ovxMoves)";
-        const std::string before = Eval(view->page(), moves);
-        int x = 1;
-        EXPECT_TRUE(WaitFor([&] {
-            QTest::mouseMove(target, QPoint(x, 1));
-            x = 3 - x;
-            return Eval(view->page(), moves) != before;
-        })) << "the page takes no input";
+        EXPECT_TRUE(test::WaitForPageInput(view->page(), target)) << "the page takes no input";
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
     }
     static TIEShimDialog* OpenDialog() {

@@ -1,6 +1,7 @@
 // Attack pages against the command channel and the compatibility engine: each one drives the
 // real engine from 127.0.0.1 (the maker's host in this suite) or from "localhost" (any other
 // site), and must gain nothing.
+#include "common/PageInput.h"
 #include "containers/Un_PackedForm.h"
 #include "pageengine/DialogWatcher.h"
 #include "pageengine/pages/BrowserPage.h"
@@ -355,6 +356,8 @@ TEST_F(THostileWebTest, NoDesktopProgramsOrPopupsWithoutTheUser) {
     // The user clicks the link (the engine starts a desktop program only on a gesture).
     QWidget* input = Browser->View()->focusProxy();
     ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(test::WaitForPageInput(Browser->View()->page(), input))
+        << "the page takes no input";
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent click(
             type, QPointF(50, 50), input->mapToGlobal(QPointF(50, 50)), Qt::LeftButton,

@@ -1,7 +1,7 @@
 #include "pageengine/pages/IECompatBrowser.h"
 
 #include "pageengine/engine/EngineRuntime.h"
-#include "pageengine/events/PageTexts.h"
+#include "pageengine/events/StopPageWindows.h"
 #include "pageengine/pages/EngineSchemes.h"
 #include "pageengine/pages/IECompatScript.h"
 #include "pageengine/pages/IEShim.h"
@@ -502,17 +502,8 @@ bool TIECompatBrowser::MayAskForDownload() {
     if (FEndingDialogs || FWindowFlood.Blocked()) return false;
     if (!FWindowFlood.OfferStop(GetTickCount())) return true;
     // The same offer as for the command channel's windows, naming the page's host.
-    const QUrl address = FPage->url();
-    QString text =
-        PageText("sStopPageWindows", "此网页正在反复打开窗口：%s\\n要阻止此网页再打开窗口吗？");
-    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-    text.replace(QStringLiteral("%s"),
-                 address.host().isEmpty() ? address.toString() : address.host());
-    QMessageBox box(QMessageBox::Question, PageText("sHint", "提示"), text,
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setObjectName(QStringLiteral("ovxStopPageWindows"));
-    box.setTextFormat(Qt::PlainText);
-    const bool stop = RunModal(box) == QMessageBox::Yes;
+    std::unique_ptr<QMessageBox> box(MakeStopPageWindowsBox(FPage->url(), this));
+    const bool stop = RunModal(*box) == QMessageBox::Yes;
     FWindowFlood.Closed(GetTickCount(), stop);
     return !stop;
 }

@@ -1,6 +1,7 @@
 #include "pageengine/pages/IEShimHost.h"
 
 #include "pageengine/events/PageTexts.h"
+#include "pageengine/events/StopPageWindows.h"
 #include "pageengine/pages/IECompatBrowser.h"
 #include "pageengine/pages/IECompatScript.h"
 #include "pageengine/pages/IEShimDialog.h"
@@ -132,16 +133,7 @@ void TIEShimHost::WhenMayRaise(std::function<void()> go, std::function<void()> r
         return;
     }
     // Asked without a nested loop: the engine may be waiting for the window's page.
-    QString text =
-        PageText("sStopPageWindows", "此网页正在反复打开窗口：%s\n要阻止此网页再打开窗口吗？");
-    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-    const QUrl address = FBrowser->Page()->url();
-    text.replace(QStringLiteral("%s"),
-                 address.host().isEmpty() ? address.toString() : address.host());
-    auto* box = new QMessageBox(QMessageBox::Question, PageText("sHint", "提示"), text,
-                                QMessageBox::Yes | QMessageBox::No, FBrowser);
-    box->setObjectName(QStringLiteral("ovxStopPageWindows"));
-    box->setTextFormat(Qt::PlainText);
+    QMessageBox* box = MakeStopPageWindowsBox(FBrowser->Page()->url(), FBrowser);
     box->setAttribute(Qt::WA_DeleteOnClose);
     FStopOffer = box;
     const uint64_t document = FBrowser->DocumentSerial();
