@@ -15,8 +15,16 @@ double NowSeconds() {
 }
 } // namespace
 
+// The engine numbers downloads per profile, and both engines' profiles count from the same
+// start: a number of our own keeps a compatibility page's download and a Chromium page's
+// apart in the list (the second used to be taken for the first).
+static int NextDownloadId() {
+    static int last = 0;
+    return ++last;
+}
+
 TQtEngineDownload::TQtEngineDownload(QWebEngineDownloadRequest* request)
-    : FRequest(request), FId(int(request->id())), FStartTime(NowSeconds()) {
+    : FRequest(request), FId(NextDownloadId()), FStartTime(NowSeconds()) {
     FClock.start();
 }
 
