@@ -204,8 +204,8 @@ TEST_F(PageControlTest, ChromiumTitleSurvivesLoadsWithoutNewTitle) {
     } steps[] = {
         {"reload", [&] { page->Reload(); }, "/a.html"},
         {"same address again", [&] { Browser->Load(a); }, "/a.html"},
-        {"download link", [&] { page->ExecuteJavaScript("location.href='/file.bin';"); },
-         "/file.bin"},
+        // Typed, as a download the page starts on its own would be asked for.
+        {"download address", [&] { Browser->Load(Server.Url("/file.bin")); }, "/file.bin"},
     };
     for (const auto& step : steps) {
         States.clear();

@@ -2,6 +2,7 @@
 // downloads from pages on 127.0.0.1 through the download browser.
 #include "HttpTestServer.h"
 #include "common/TempDir.h"
+#include "pageengine/DialogWatcher.h"
 #include "pageengine/PageTestEnv.h"
 #include "pageengine/downloads/DownloadManager.h"
 #include "pageengine/downloads/DownloadNaming.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -232,6 +235,11 @@ protected:
         Pump(200);
         return page;
     }
+    // The user clicks the links page's link.
+    static void ClickLink(TBrowserPage* page) {
+        QWidget* view = page->View()->focusProxy() ? page->View()->focusProxy() : page->View();
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(15, 15));
+    }
     TDcefDownloadItem* Last() {
         auto& m = Browser->DownloadManager();
         return m.ItemsCount() ? m.GetDownloadItem(m.ItemsCount() - 1) : nullptr;
@@ -262,7 +270,7 @@ protected:
 
 TEST_F(PageDownloadTest, LinkDownloadsIntoTheFolderInOrderAndIntact) {
     TBrowserPage* page = OpenLinks();
-    page->ExecuteJavaScript("document.getElementById('big').click()");
+    ClickLink(page); // the user's: a download the page started alone would be asked for
     ASSERT_TRUE(WaitEnded());
     TDcefDownloadItem* item = Last();
     EXPECT_TRUE(item->Complete());
@@ -352,9 +360,7 @@ TEST_F(PageDownloadTest, SaveDialogComesFirstWhenNotAutomatic) {
 TEST_F(PageDownloadTest, CompatibilityPagesDownloadIntoTheSameList) {
     Size = 100000;
     TBrowserPage* page = OpenLinks(ktIE);
-    // The user clicks the link: a download the page started without a click would be asked for.
-    QWidget* view = page->View()->focusProxy() ? page->View()->focusProxy() : page->View();
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(15, 15));
+    ClickLink(page); // the user's: a download the page started alone would be asked for
 
     ASSERT_TRUE(WaitEnded(30000));
     EXPECT_TRUE(Last()->Complete());
@@ -400,38 +406,44 @@ TEST_F(PageDownloadTest, TabOpenedOnlyForADownloadClosesButNeverTheLastTab) {
 
 // A blank tab that starts several downloads in a row (a frame of a file each) closes once
 // they have all arrived: the engine hands later requests of a page already destroyed a
-// dangling page pointer, so closing at the first one crashed the program.
-// (Chromium engine: a compatibility page's downloads without a user action are asked for.)
+// dangling page pointer, so closing at the first one crashed the program. The page starts
+// them on its own, so each is asked for: the user says yes to each, and no to stopping them.
 TEST_F(PageDownloadTest, BlankTabStartingSeveralDownloadsClosesAfterTheLast) {
     Size = 4096;
-    for (TKernelType kind : {ktWebKit}) {
-        OpenLinks(kind);
-        const int pages = Browser->PageCount();
-        const int items = Browser->DownloadManager().ItemsCount();
-        Browser->AddPage(kind, "about:blank", true, true, "100%");
-        TBrowserPage* blank = Browser->ActivePage();
-        ASSERT_TRUE(WaitFor([&] { return !blank->isLoading(); }));
-        // A few hundred milliseconds apart: requests handed over in the same instant are
-        // another matter (the engine now and then merges two of them).
-        const std::string file = Server.Url("/big.bin");
-        blank->ExecuteJavaScript("for (var i = 0; i < 3; ++i) setTimeout(function (i) {"
-                                 " var f = document.createElement('iframe');"
-                                 " f.src = '" +
-                                 file +
-                                 "?' + i;"
-                                 " document.body.appendChild(f); }, 300 * i, i);");
-        ASSERT_TRUE(WaitFor([&] {
-            auto& m = Browser->DownloadManager();
-            if (m.ItemsCount() < items + 3) return false;
-            for (int i = items; i < m.ItemsCount(); ++i)
-                if (!m.GetDownloadItem(i)->Complete()) return false;
-            return true;
-        })) << Browser->DownloadManager().ItemsCount() - items
-            << " downloads, pages " << Browser->PageCount() << " of " << pages + 1 << ", hits "
-            << Server.Hits("/big.bin");
-        EXPECT_TRUE(WaitFor([&] { return Browser->PageCount() == pages; }))
-            << "the blank tab goes once its downloads have stopped arriving";
-    }
+    OpenLinks();
+    const int pages = Browser->PageCount();
+    const int items = Browser->DownloadManager().ItemsCount();
+    Browser->AddPage(ktWebKit, "about:blank", true, true, "100%");
+    TBrowserPage* blank = Browser->ActivePage();
+    ASSERT_TRUE(WaitFor([&] { return !blank->isLoading(); }));
+    test::TDialogWatcher watcher;
+    for (int i = 0; i < 10; ++i)
+        watcher.Then([](QWidget* dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                box->button(QMessageBox::No)->click();
+            else if (auto* question = qobject_cast<QDialog*>(dialog))
+                question->accept();
+        });
+    // A few hundred milliseconds apart: requests handed over in the same instant are another
+    // matter (the engine now and then merges two of them).
+    const std::string file = Server.Url("/big.bin");
+    blank->ExecuteJavaScript("for (var i = 0; i < 3; ++i) setTimeout(function (i) {"
+                             " var f = document.createElement('iframe');"
+                             " f.src = '" +
+                             file +
+                             "?' + i;"
+                             " document.body.appendChild(f); }, 300 * i, i);");
+    ASSERT_TRUE(WaitFor([&] {
+        auto& m = Browser->DownloadManager();
+        if (m.ItemsCount() < items + 3) return false;
+        for (int i = items; i < m.ItemsCount(); ++i)
+            if (!m.GetDownloadItem(i)->Complete()) return false;
+        return true;
+    })) << Browser->DownloadManager().ItemsCount() - items
+        << " downloads, pages " << Browser->PageCount() << " of " << pages + 1 << ", dialogs "
+        << watcher.Seen.size();
+    EXPECT_TRUE(WaitFor([&] { return Browser->PageCount() == pages; }))
+        << "the blank tab goes once its downloads have stopped arriving";
 }
 
 TEST_F(PageDownloadTest, BlankPopupWindowDownloadsReachTheList) {

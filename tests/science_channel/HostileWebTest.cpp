@@ -424,6 +424,17 @@ protected:
         Pump(300);
         return page;
     }
+    TBrowserPage* Open(TKernelType kind, const std::string& path) {
+        if (kind == ktIE) return OpenIE(path);
+        Browser->AddPage(ktWebKit, Server.Url(path), true, true, "100%");
+        TBrowserPage* page = Browser->ActivePage();
+        EXPECT_TRUE(WaitFor([&] {
+            return !page->isLoading() &&
+                   page->WebPage()->url() == QUrl(QString::fromStdString(Server.Url(path)));
+        })) << path;
+        Pump(300);
+        return page;
+    }
     static QWidget* Input(TBrowserPage* page) {
         QWidget* view = page->View()->focusProxy();
         return view ? view : page->View();
@@ -482,70 +493,80 @@ TEST_F(THostileControlTest, DownloadsThePageStartsOnItsOwnAreAskedFor) {
         Server.Add(name, "%PDF-1.4 data", "application/octet-stream");
     for (int i = 0; i < 20; ++i)
         Server.Add(("/f" + std::to_string(i) + ".pdf").c_str(), "data", "application/pdf");
-    ASSERT_TRUE(Browser->Options().AutoDown);
-    TBrowserPage* page = OpenIE("/drive.html");
-    // Save questions are refused; the offer to stop the page's windows is answered as the
-    // test says.
-    TDialogWatcher watcher;
-    int questions = 0, offers = 0;
-    bool stopOnOffer = true;
-    std::vector<std::string> captions;
-    for (int i = 0; i < 80; ++i)
-        watcher.Then([&](QWidget* dialog) {
-            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-                ++offers;
-                EXPECT_NE(box->text().indexOf(QStringLiteral("127.0.0.1")), -1);
-                box->button(stopOnOffer ? QMessageBox::Yes : QMessageBox::No)->click();
-            } else if (auto* d = qobject_cast<QDialog*>(dialog)) {
-                ++questions;
-                captions.push_back(d->windowTitle().toStdString());
-                d->reject();
-            }
-        });
+    // Both engines: unknown hosts open on the compatibility engine, and a search result opens
+    // on Chromium.
+    for (const TKernelType kind : {ktIE, ktWebKit}) {
+        SCOPED_TRACE(kind == ktIE ? "compatibility" : "chromium");
+        std::filesystem::remove_all(Folder);
+        ASSERT_TRUE(Browser->Options().AutoDown);
+        TBrowserPage* page = Open(kind, "/drive.html");
+        // Save questions are refused; the offer to stop the page's windows is answered as the
+        // test says.
+        TDialogWatcher watcher;
+        int questions = 0, offers = 0;
+        bool stopOnOffer = true;
+        std::vector<std::string> captions;
+        for (int i = 0; i < 80; ++i)
+            watcher.Then([&](QWidget* dialog) {
+                if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                    ++offers;
+                    EXPECT_NE(box->text().indexOf(QStringLiteral("127.0.0.1")), -1);
+                    box->button(stopOnOffer ? QMessageBox::Yes : QMessageBox::No)->click();
+                } else if (auto* d = qobject_cast<QDialog*>(dialog)) {
+                    ++questions;
+                    captions.push_back(d->windowTitle().toStdString());
+                    d->reject();
+                }
+            });
 
-    // Twenty download links clicked by script, no user in sight: the first is a question
-    // naming the site, the next one comes with the offer to stop the page's windows, and once
-    // stopped nothing more is asked or saved.
-    page->IEBrowser()->ExecScript("burst()");
-    ASSERT_TRUE(WaitFor([&] { return Items() >= 10 && AllEnded(); }, 20000));
-    Pump(1500);
-    ASSERT_TRUE(AllEnded());
-    EXPECT_EQ(questions, 1);
-    EXPECT_EQ(offers, 1);
-    for (const auto& caption : captions)
-        EXPECT_NE(caption.find("127.0.0.1"), std::string::npos) << caption;
-    EXPECT_TRUE(Saved().empty());
+        // Twenty download links clicked by script, no user in sight: the first is a question
+        // naming the site, the next one comes with the offer to stop the page's windows, and once
+        // stopped nothing more is asked or saved.
+        // (Chromium lets only some of a burst through to its download requests.)
+        const int before = Items();
+        const int least = kind == ktIE ? 10 : 3;
+        page->ExecuteJavaScript("burst()");
+        ASSERT_TRUE(WaitFor([&] { return Items() >= before + least && AllEnded(); }, 20000))
+            << Items() - before << " items, questions " << questions << ", offers " << offers;
+        Pump(1500);
+        ASSERT_TRUE(AllEnded());
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(offers, 1);
+        for (const auto& caption : captions)
+            EXPECT_NE(caption.find("127.0.0.1"), std::string::npos) << caption;
+        EXPECT_TRUE(Saved().empty());
 
-    // A new document of the site, whose windows are not stopped; the offer is declined.
-    stopOnOffer = false;
-    page = OpenIE("/drive.html");
-    const struct {
-        const char* name;
-        QPoint at;
-        int downloads, questions;
-    } clicks[] = {
-        {"a clicked link", {20, 30}, 1, 0},
-        {"a click that also starts a download by script", {20, 90}, 2, 1},
-        {"a clicked launcher", {20, 150}, 1, 1},
-        {"a clicked shell script", {20, 210}, 1, 1},
-    };
-    for (const auto& c : clicks) {
-        SCOPED_TRACE(c.name);
-        const int items = Items();
-        const int asked = questions;
-        const auto before = Saved();
-        Click(page, c.at);
-        ASSERT_TRUE(WaitFor([&] { return Items() >= items + c.downloads && AllEnded(); }));
-        Pump(800);
-        EXPECT_EQ(Items(), items + c.downloads);
-        EXPECT_EQ(questions, asked + c.questions);
-        EXPECT_EQ(Saved().size(), before.size() + (c.downloads - c.questions));
+        // A new document of the site, whose windows are not stopped; the offer is declined.
+        stopOnOffer = false;
+        page = Open(kind, "/drive.html");
+        const struct {
+            const char* name;
+            QPoint at;
+            int downloads, questions;
+        } clicks[] = {
+            {"a clicked link", {20, 30}, 1, 0},
+            {"a click that also starts a download by script", {20, 90}, 2, 1},
+            {"a clicked launcher", {20, 150}, 1, 1},
+            {"a clicked shell script", {20, 210}, 1, 1},
+        };
+        for (const auto& c : clicks) {
+            SCOPED_TRACE(c.name);
+            const int items = Items();
+            const int asked = questions;
+            const auto before = Saved();
+            Click(page, c.at);
+            ASSERT_TRUE(WaitFor([&] { return Items() >= items + c.downloads && AllEnded(); }));
+            Pump(800);
+            EXPECT_EQ(Items(), items + c.downloads);
+            EXPECT_EQ(questions, asked + c.questions);
+            EXPECT_EQ(Saved().size(), before.size() + (c.downloads - c.questions));
+        }
+        const auto saved = Saved();
+        EXPECT_EQ(saved.size(), 2u);
+        EXPECT_TRUE(std::count(saved.begin(), saved.end(), "one.pdf"));
+        EXPECT_FALSE(std::count(saved.begin(), saved.end(), "evil.desktop"));
+        EXPECT_FALSE(std::count(saved.begin(), saved.end(), "x.sh"));
     }
-    const auto saved = Saved();
-    EXPECT_EQ(saved.size(), 2u);
-    EXPECT_TRUE(std::count(saved.begin(), saved.end(), "one.pdf"));
-    EXPECT_FALSE(std::count(saved.begin(), saved.end(), "evil.desktop"));
-    EXPECT_FALSE(std::count(saved.begin(), saved.end(), "x.sh"));
 }
 
 // Item 9: a window for a link the user clicks opens; one the page's script opens on the same

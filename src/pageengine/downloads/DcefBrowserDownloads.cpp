@@ -116,7 +116,14 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
     }
     if (!request->isSavePageDownload() && !asked) CloseIfOnlyForDownload(source);
     if (owner && owner->KernelType() == ktWebKit && !request->isSavePageDownload()) {
-        // The page never downloads itself: it hands the address over and drops its own.
+        // The page never downloads itself: it hands the address over and drops its own. A
+        // download it started without the user's click or key is asked for when the download
+        // browser's request for it comes.
+        if (!asked && !owner->WebKitBrowser()->StartedByUser(request->url())) {
+            // Hand-overs whose request never came (a failed fetch) are not kept for ever.
+            if (FUnaskedHandOvers.size() >= 256) FUnaskedHandOvers.clear();
+            FUnaskedHandOvers.insert(request->url(), owner->PageID());
+        }
         TBasicDcefBrowserEvents& t = owner->WebKitBrowser()->Events();
         t.OnBeforeDownload(*engine, suggested);
         t.OnDownloadUpdated(*engine);
@@ -126,12 +133,22 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
     // compatibility page starts without the user's click or key just before (that page
     // fetches it itself), are asked for, naming the site.
     bool siteAsked = false;
+    TBrowserPage* handedBy = nullptr; // the Chromium page that started it without the user
+    if (fromDownloadBrowser) {
+        if (auto unasked = FUnaskedHandOvers.find(request->url());
+            unasked != FUnaskedHandOvers.end()) {
+            handedBy = GetPageByID(unasked.value());
+            FUnaskedHandOvers.erase(unasked);
+        }
+    }
     if (!request->isSavePageDownload()) {
-        const QUrl site = owner ? owner->WebPage()->url() : request->url();
+        const QUrl site = owner      ? owner->WebPage()->url()
+                          : handedBy ? handedBy->WebPage()->url()
+                                     : request->url();
         const QString host = site.host().isEmpty() ? site.scheme() : site.host();
         const bool byUser = !owner || owner->KernelType() != ktIE ||
                             owner->IEBrowser()->DownloadStartedByUser(request->url());
-        siteAsked = !byUser || IsRunnableDownloadName(PlainDownloadName(suggested));
+        siteAsked = !byUser || handedBy || IsRunnableDownloadName(PlainDownloadName(suggested));
         if (siteAsked) engine->AskNamingSite(host);
     }
     // The question is one of the compatibility page's windows, under its flood guard.
@@ -150,11 +167,14 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
     t.OnDownloadUpdated(*engine);
     // The save dialog and the questions run the event loop: the request may end meanwhile.
     QPointer<QWebEngineDownloadRequest> alive(request);
-    if (asker && !asker->MayAskForDownload()) {
+    QPointer<TBrowserPage> chromiumAsker = siteAsked ? handedBy : nullptr;
+    if ((asker && !asker->MayAskForDownload()) ||
+        (chromiumAsker && !chromiumAsker->MayAskForDownload())) {
         engine->Cancel();
     } else {
         t.OnBeforeDownload(*engine, suggested);
         if (asker) asker->DownloadQuestionClosed();
+        if (chromiumAsker) chromiumAsker->DownloadQuestionClosed();
     }
     if (!alive) {
         FLiveDownloads.remove(engine->Id());

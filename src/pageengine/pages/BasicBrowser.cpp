@@ -1,7 +1,9 @@
 #include "pageengine/pages/BasicBrowser.h"
 
 #include "pageengine/engine/ZoomTable.h"
+#include "pageengine/events/UserInputWatcher.h"
 #include "pageengine/pages/ChromiumPage.h"
+#include "platform/TickCount.h"
 
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -25,6 +27,16 @@ TBasicBrowser::TBasicBrowser(QWebEngineProfile* profile, int pageID, const std::
     connect(FPage, &QWebEnginePage::titleChanged, this, &TBasicBrowser::HandleTitle);
     connect(FPage, &QWebEnginePage::loadingChanged, this, &TBasicBrowser::HandleLoading);
     ConnectEngineEvents();
+    new TUserInputWatcher(this, FActivation);
+}
+
+void TBasicBrowser::LoadForUser(const QUrl& address) {
+    FActivation.Load(ActivationAddressKey(address));
+    load(address);
+}
+
+bool TBasicBrowser::StartedByUser(const QUrl& address) {
+    return FActivation.Consume(GetTickCount(), ActivationAddressKey(address));
 }
 
 TBasicBrowser::~TBasicBrowser() {
@@ -60,6 +72,7 @@ void TBasicBrowser::HandleLoading(const QWebEngineLoadingInfo& info) {
         return;
     }
     FIsLoading = false;
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) FActivation.DocumentShown();
     if (OnLoadingStateChange) OnLoadingStateChange();
     // A reload or an aborted load (a download) brings no new title: the old one stays. Only a
     // page that never got one is named here.

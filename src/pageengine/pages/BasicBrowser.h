@@ -1,5 +1,6 @@
 #pragma once
 // Host of one Chromium (ktWebKit) page: the web view and the page state the engine reports.
+#include "pageengine/events/UserActivation.h"
 #include "pageengine/pages/BasicDcefBrowserEvents.h"
 
 #include <QWebEngineView>
@@ -27,6 +28,14 @@ public:
     const std::string& LastAddress() const { return FLastAddress; }
     std::string MainFrameURL() const;
 
+    // Loads an address for the user (typed, a favorite, a new tab): its download is the
+    // user's.
+    void LoadForUser(const QUrl& address);
+    // Whether the user started what the page starts now (for address, when it is a
+    // download): a click or key just before, or the address loaded for the user. Uses it up.
+    bool StartedByUser(const QUrl& address);
+    TUserActivation& Activation() { return FActivation; }
+
     double ZoomLevel() const { return FZoomLevel; }
     void SetZoomLevel(double level);
 
@@ -52,6 +61,7 @@ private:
     void HandleTitle(const QString& title);
 
     std::unique_ptr<TBasicDcefBrowserEvents> FBasicDcefBrowserEvents;
+    TUserActivation FActivation;
     TChromiumPage* FPage;
     TKeyEventFilter* FKeyFilter = nullptr;
     int FPageID;

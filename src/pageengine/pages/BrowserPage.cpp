@@ -142,7 +142,7 @@ void TBrowserPage::CreateWebKit(const std::string& url) {
         ReportState(BrowserDataChange_Address, FBasicBrowser->LastAddress(), true);
     }
     if (!FCreateByPopup && !url.empty())
-        FBasicBrowser->load(QUrl::fromUserInput(QString::fromStdString(url)));
+        FBasicBrowser->LoadForUser(QUrl::fromUserInput(QString::fromStdString(url)));
 }
 
 void TBrowserPage::CreateIE(const std::string& url) {
@@ -240,7 +240,7 @@ void TBrowserPage::ReportState(TBrowserDataChangeKind kind, const std::string& v
 
 void TBrowserPage::Load(const std::string& url) {
     if (FBasicBrowser)
-        FBasicBrowser->load(QUrl::fromUserInput(QString::fromStdString(url)));
+        FBasicBrowser->LoadForUser(QUrl::fromUserInput(QString::fromStdString(url)));
     else if (FIEBrowser) {
         FURL = url;
         FIEBrowser->Navigate(url);

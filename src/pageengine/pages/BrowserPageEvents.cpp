@@ -6,6 +6,7 @@
 #include "pageengine/events/PasswordDialog.h"
 #include "pageengine/events/ScriptDialogs.h"
 #include "pageengine/events/SearchTextBar.h"
+#include "pageengine/events/StopPageWindows.h"
 #include "pageengine/pages/BasicBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/ChromiumPage.h"
@@ -180,6 +181,9 @@ void TBrowserPage::AttachEventTable() {
                                                                      Qt::CaseInsensitive) == 0;
         if (blank || c.Options().PopupNewWindow) return false; // a window of its own
         target.Page = c.CreatePopupPage(this, targetUrl);
+        // The window opened on the user's click may start the download of that click.
+        if (target.Page->WebKitBrowser() && FBasicBrowser->StartedByUser(QUrl()))
+            target.Page->WebKitBrowser()->Activation().Activate(GetTickCount());
         return false;
     };
 }
@@ -231,6 +235,19 @@ void TBrowserPage::RunScriptDialog(const std::string& origin, TJsDialogType type
         done(ok, ok ? dialog.Value().toStdString() : std::string());
     }
     FDialogFlood.Closed(GetTickCount(), stop);
+}
+
+bool TBrowserPage::MayAskForDownload() {
+    if (!FBasicBrowser || FDialogFlood.Blocked()) return false;
+    if (!FDialogFlood.OfferStop(GetTickCount())) return true;
+    std::unique_ptr<QMessageBox> box(MakeStopPageWindowsBox(WebPage()->url(), FBasicBrowser));
+    const bool stop = FBasicBrowser->ChromiumPage()->RunModal(*box) == QMessageBox::Yes;
+    FDialogFlood.Closed(GetTickCount(), stop);
+    return !stop;
+}
+
+void TBrowserPage::DownloadQuestionClosed() {
+    FDialogFlood.Closed(GetTickCount(), false);
 }
 
 void TBrowserPage::OpenExternal(const std::string& url) {

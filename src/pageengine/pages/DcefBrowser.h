@@ -144,6 +144,9 @@ private:
     // Started by DownloadFile, not by a page's navigation: a count per address, since the
     // same address may be asked for more than once before its requests arrive.
     QHash<QUrl, int> FAskedDownloads;
+    // Downloads a Chromium page started without the user, handed to the download browser:
+    // the page's id by address, until the download browser's request for it comes.
+    QHash<QUrl, int> FUnaskedHandOvers;
     // Pages opened only for a download, closing once their requests have stopped arriving.
     QHash<int, qint64> FDownloadOnlyCloseDue;
     QHash<int, std::shared_ptr<TQtEngineDownload>> FLiveDownloads;

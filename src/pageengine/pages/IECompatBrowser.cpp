@@ -2,14 +2,13 @@
 
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/events/StopPageWindows.h"
+#include "pageengine/events/UserInputWatcher.h"
 #include "pageengine/pages/EngineSchemes.h"
 #include "pageengine/pages/IECompatScript.h"
 #include "pageengine/pages/IEShim.h"
 #include "pageengine/pages/IEShimHost.h"
 #include "platform/TickCount.h"
 
-#include <QChildEvent>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -68,11 +67,6 @@ bool IsSoundAddress(const QUrl& url) {
     for (const QString& ext : kSound)
         if (path.endsWith(ext)) return true;
     return false;
-}
-
-// The form of an address that downloads and loads are compared in.
-std::string AddressKey(const QUrl& url) {
-    return url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded).toStdString();
 }
 
 std::string VariantText(const QVariant& v) {
@@ -217,10 +211,7 @@ TIECompatBrowser::TIECompatBrowser(QWebEngineProfile* profile, unsigned download
     FView->setAcceptDrops(false); // dropped files go to the main window, not into the page
     layout->addWidget(FView);
     setFocusProxy(FView);
-    // The engine draws into a child of the view, which it may replace; input reaches it.
-    FView->installEventFilter(this);
-    for (QObject* child : FView->children())
-        WatchInput(child);
+    new TUserInputWatcher(FView, FActivation);
     SetDownloadControl(downloadControl);
     FShimHost = new TIEShimHost(this);
 
@@ -274,7 +265,7 @@ void TIECompatBrowser::Navigate(const std::string& url) {
         return;
     }
     const QUrl address = QUrl::fromUserInput(QString::fromStdString(url));
-    FActivation.Load(AddressKey(address));
+    FActivation.Load(ActivationAddressKey(address));
     FPage->load(address);
 }
 
@@ -282,7 +273,7 @@ void TIECompatBrowser::NavigateUncached(const std::string& url) {
     const QUrl address = QUrl::fromUserInput(QString::fromStdString(url));
     FInterceptor->SetUncached(address);
     FUncachedAddress = address;
-    FActivation.Load(AddressKey(address));
+    FActivation.Load(ActivationAddressKey(address));
     FPage->load(address);
 }
 
@@ -450,43 +441,6 @@ void TIECompatBrowser::SetDownloadControl(unsigned options) {
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
 }
 
-void TIECompatBrowser::WatchInput(QObject* child) {
-    if (!child->isWidgetType()) return;
-    child->removeEventFilter(this); // at most once
-    child->installEventFilter(this);
-}
-
-bool TIECompatBrowser::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::ChildAdded:
-    case QEvent::ChildPolished:
-        if (watched == FView) WatchInput(static_cast<QChildEvent*>(event)->child());
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::TouchEnd:
-        FActivation.Activate(GetTickCount());
-        break;
-    case QEvent::KeyPress:
-        // As in browsers, Escape and a modifier alone are no activation.
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_CapsLock:
-            break;
-        default:
-            FActivation.Activate(GetTickCount());
-        }
-        break;
-    default:
-        break;
-    }
-    return false;
-}
-
 TIECompatBrowser* TIECompatBrowser::OpenNewWindow() {
     TIECompatBrowser* target = OnNewWindow ? OnNewWindow() : nullptr;
     // The window opened on the user's click may start the download of that click.
@@ -495,7 +449,7 @@ TIECompatBrowser* TIECompatBrowser::OpenNewWindow() {
 }
 
 bool TIECompatBrowser::DownloadStartedByUser(const QUrl& address) {
-    return FActivation.Consume(GetTickCount(), AddressKey(address));
+    return FActivation.Consume(GetTickCount(), ActivationAddressKey(address));
 }
 
 bool TIECompatBrowser::MayAskForDownload() {

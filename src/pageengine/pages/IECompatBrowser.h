@@ -166,9 +166,6 @@ public:
     // The advertisement switch: script-opened windows are refused even after a click.
     std::function<bool()> PopupsKilled;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     friend class TIECompatPage;
     void HandleReport(const std::string& consoleLine);
@@ -177,7 +174,6 @@ private:
     void HandleLoadFinished(bool ok);
     // A new window for the page: the user's activation goes with it.
     TIECompatBrowser* OpenNewWindow();
-    void WatchInput(QObject* child);
     void ForgetUncachedAddress();
     void ApplyDownloadControl();
     void RunForText(const std::string& script, TTextResult done);
