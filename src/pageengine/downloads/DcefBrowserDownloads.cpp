@@ -151,9 +151,11 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
         siteAsked = !byUser || handedBy || IsRunnableDownloadName(PlainDownloadName(suggested));
         if (siteAsked) engine->AskNamingSite(host);
     }
-    // The question is one of the compatibility page's windows, under its flood guard.
-    QPointer<TIECompatBrowser> asker =
-        siteAsked && owner && owner->KernelType() == ktIE ? owner->IEBrowser() : nullptr;
+    // The question is one of the page's windows, under its flood guard: the compatibility page
+    // that asks, or the Chromium page that handed its download over.
+    QPointer<TBrowserPage> asker = !siteAsked                             ? nullptr
+                                   : owner && owner->KernelType() == ktIE ? owner
+                                                                          : handedBy;
     // The download browser's own downloads, saved pages, and compatibility pages (whose
     // profile, with its cookies, fetches the file) go into the list.
     CheckDownProIsCreate();
@@ -167,14 +169,11 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
     t.OnDownloadUpdated(*engine);
     // The save dialog and the questions run the event loop: the request may end meanwhile.
     QPointer<QWebEngineDownloadRequest> alive(request);
-    QPointer<TBrowserPage> chromiumAsker = siteAsked ? handedBy : nullptr;
-    if ((asker && !asker->MayAskForDownload()) ||
-        (chromiumAsker && !chromiumAsker->MayAskForDownload())) {
+    if (asker && !asker->MayAskForDownload()) {
         engine->Cancel();
     } else {
         t.OnBeforeDownload(*engine, suggested);
         if (asker) asker->DownloadQuestionClosed();
-        if (chromiumAsker) chromiumAsker->DownloadQuestionClosed();
     }
     if (!alive) {
         FLiveDownloads.remove(engine->Id());

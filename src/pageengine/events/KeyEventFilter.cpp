@@ -1,6 +1,5 @@
 #include "pageengine/events/KeyEventFilter.h"
 
-#include <QChildEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -70,25 +69,11 @@ TKeyEvent ToKeyEvent(const QKeyEvent& e) {
     return k;
 }
 
-TKeyEventFilter::TKeyEventFilter(QWidget* view, QObject* parent) : QObject(parent), FView(view) {
-    view->installEventFilter(this);
-    for (QObject* child : view->children())
-        Watch(child);
-}
-
-void TKeyEventFilter::Watch(QObject* child) {
-    if (child->isWidgetType()) {
-        child->removeEventFilter(this); // at most once
-        child->installEventFilter(this);
-    }
-}
+TKeyEventFilter::TKeyEventFilter(QWidget* view, QObject* parent) : TViewChildFilter(view, parent) {}
 
 bool TKeyEventFilter::eventFilter(QObject* watched, QEvent* event) {
+    FollowChildren(watched, event);
     switch (event->type()) {
-    case QEvent::ChildAdded:
-    case QEvent::ChildPolished:
-        if (watched == FView) Watch(static_cast<QChildEvent*>(event)->child());
-        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         if (watched != FView && OnKey) return OnKey(ToKeyEvent(*static_cast<QKeyEvent*>(event)));

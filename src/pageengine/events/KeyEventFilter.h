@@ -1,10 +1,8 @@
 #pragma once
-// Key and focus events of a web view. The engine draws into a child widget (the view's focus
-// proxy) that the engine may replace, e.g. after its render process restarted, so the filter
-// follows the view's children instead of holding one widget.
+// Key and focus events of a web view and the engine's widgets inside it.
 #include "pageengine/engine/EngineTypes.h"
+#include "pageengine/events/ViewChildFilter.h"
 
-#include <QObject>
 #include <functional>
 
 class QKeyEvent;
@@ -17,7 +15,7 @@ namespace ovx {
 int WindowsKeyCode(int qtKey);
 TKeyEvent ToKeyEvent(const QKeyEvent& e);
 
-class TKeyEventFilter : public QObject {
+class TKeyEventFilter : public TViewChildFilter {
 public:
     TKeyEventFilter(QWidget* view, QObject* parent);
 
@@ -28,10 +26,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void Watch(QObject* child);
-    QWidget* FView;
 };
 
 } // namespace ovx

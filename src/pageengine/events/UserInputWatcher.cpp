@@ -2,7 +2,6 @@
 
 #include "platform/TickCount.h"
 
-#include <QChildEvent>
 #include <QKeyEvent>
 #include <QUrl>
 #include <QWidget>
@@ -10,25 +9,11 @@
 namespace ovx {
 
 TUserInputWatcher::TUserInputWatcher(QWidget* view, TUserActivation& activation)
-    : QObject(view), FView(view), FActivation(activation) {
-    // The engine puts its own widget into the view, and may replace it: watch new children.
-    FView->installEventFilter(this);
-    for (QObject* child : FView->children())
-        Watch(child);
-}
-
-void TUserInputWatcher::Watch(QObject* child) {
-    if (!child->isWidgetType()) return;
-    child->removeEventFilter(this); // at most once
-    child->installEventFilter(this);
-}
+    : TViewChildFilter(view, view), FActivation(activation) {}
 
 bool TUserInputWatcher::eventFilter(QObject* watched, QEvent* event) {
+    FollowChildren(watched, event);
     switch (event->type()) {
-    case QEvent::ChildAdded:
-    case QEvent::ChildPolished:
-        if (watched == FView) Watch(static_cast<QChildEvent*>(event)->child());
-        break;
     case QEvent::MouseButtonPress:
     case QEvent::TouchEnd:
         FActivation.Activate(GetTickCount());

@@ -2,8 +2,8 @@
 // Feeds a page's user activation from the user's own input: presses of mouse buttons,
 // touches and keys on a page's view and the engine's widgets inside it.
 #include "pageengine/events/UserActivation.h"
+#include "pageengine/events/ViewChildFilter.h"
 
-#include <QObject>
 #include <string>
 
 class QUrl;
@@ -11,7 +11,7 @@ class QWidget;
 
 namespace ovx {
 
-class TUserInputWatcher : public QObject {
+class TUserInputWatcher : public TViewChildFilter {
 public:
     // Lives as long as the view (its child); the activation must outlive the view.
     TUserInputWatcher(QWidget* view, TUserActivation& activation);
@@ -20,9 +20,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Watch(QObject* child);
-
-    QWidget* FView;
     TUserActivation& FActivation;
 };
 

@@ -93,8 +93,8 @@ public:
     // Pop-ups: the page made for a pop-up takes the engine's new window.
     void AcceptPopup(QWebEngineNewWindowRequest& request);
 
-    // Chromium pages: a download question the page raised on its own is one of its windows,
-    // under the same flood guard as its script dialogs. False: the user has stopped them.
+    // A download question the page raised on its own is one of its windows, under the flood
+    // guard of its engine's other windows. False: the user has stopped them.
     bool MayAskForDownload();
     void DownloadQuestionClosed();
 

@@ -238,6 +238,7 @@ void TBrowserPage::RunScriptDialog(const std::string& origin, TJsDialogType type
 }
 
 bool TBrowserPage::MayAskForDownload() {
+    if (FIEBrowser) return FIEBrowser->MayAskForDownload();
     if (!FBasicBrowser || FDialogFlood.Blocked()) return false;
     if (!FDialogFlood.OfferStop(GetTickCount())) return true;
     std::unique_ptr<QMessageBox> box(MakeStopPageWindowsBox(WebPage()->url(), FBasicBrowser));
@@ -247,7 +248,10 @@ bool TBrowserPage::MayAskForDownload() {
 }
 
 void TBrowserPage::DownloadQuestionClosed() {
-    FDialogFlood.Closed(GetTickCount(), false);
+    if (FIEBrowser)
+        FIEBrowser->DownloadQuestionClosed();
+    else
+        FDialogFlood.Closed(GetTickCount(), false);
 }
 
 void TBrowserPage::OpenExternal(const std::string& url) {

@@ -448,6 +448,10 @@ TIECompatBrowser* TIECompatBrowser::OpenNewWindow() {
     return target;
 }
 
+bool TIECompatBrowser::ConsumeUserAction() {
+    return FActivation.Consume(GetTickCount());
+}
+
 bool TIECompatBrowser::DownloadStartedByUser(const QUrl& address) {
     return FActivation.Consume(GetTickCount(), ActivationAddressKey(address));
 }

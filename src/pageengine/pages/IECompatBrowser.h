@@ -143,6 +143,8 @@ public:
     // before, or the address the program loaded for the user)? Uses that action up, so a
     // page's further downloads are not the user's.
     bool DownloadStartedByUser(const QUrl& address);
+    // Whether the user clicked or typed on the page just before; uses that action up.
+    bool ConsumeUserAction();
     // A question about one of the page's downloads is one of its windows: false when they are
     // stopped, or the user stops them at the offer that follows quick repeats.
     bool MayAskForDownload();

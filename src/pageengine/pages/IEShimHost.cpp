@@ -8,7 +8,6 @@
 #include "platform/TickCount.h"
 
 #include <QApplication>
-#include <QChildEvent>
 #include <QClipboard>
 #include <QMessageBox>
 #include <QUrl>
@@ -20,9 +19,6 @@ namespace ovx {
 namespace {
 
 using TClock = std::chrono::steady_clock;
-// How long a key or a click counts as the user acting on the page (the engine's own user
-// activation lasts about as long).
-constexpr auto kInputWindow = std::chrono::seconds(5);
 // The engine's new-window request follows the announcement at once; an old one is stale.
 constexpr auto kDialogAnnouncement = std::chrono::seconds(2);
 constexpr size_t kFavoriteTitleMax = 200;
@@ -30,40 +26,9 @@ constexpr size_t kMaxPendingDialogs = 16;
 
 } // namespace
 
-TIEShimHost::TIEShimHost(TIECompatBrowser* browser) : QObject(browser), FBrowser(browser) {
-    QWidget* view = browser->View();
-    view->installEventFilter(this);
-    for (QObject* child : view->children())
-        Watch(child);
-}
+TIEShimHost::TIEShimHost(TIECompatBrowser* browser) : QObject(browser), FBrowser(browser) {}
 
 TIEShimHost::~TIEShimHost() = default;
-
-void TIEShimHost::Watch(QObject* child) {
-    if (!child->isWidgetType()) return;
-    child->removeEventFilter(this);
-    child->installEventFilter(this);
-}
-
-bool TIEShimHost::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::ChildAdded:
-        if (watched == FBrowser->View()) Watch(static_cast<QChildEvent*>(event)->child());
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::KeyPress:
-    case QEvent::TouchBegin:
-        FLastInput = TClock::now();
-        break;
-    default:
-        break;
-    }
-    return false;
-}
-
-bool TIEShimHost::RecentUserInput() const {
-    return FLastInput != TClock::time_point{} && TClock::now() - FLastInput <= kInputWindow;
-}
 
 bool TIEShimHost::HandleReport(const TIEScriptReport& report) {
     if (report.Kind == "dlg") {
@@ -154,7 +119,7 @@ void TIEShimHost::WhenMayRaise(std::function<void()> go, std::function<void()> r
 void TIEShimHost::AddFavorite(const std::string& value) {
     // The old engine showed its dialog for any call; here a page gets it only right after the
     // user acted on it, one at a time, and only for a web address.
-    if (FInAddFavorite || !FBrowser->OnAddFavorite || !RecentUserInput()) return;
+    if (FInAddFavorite || !FBrowser->OnAddFavorite) return;
     const auto request = ParseIEFavoriteRequest(value);
     if (!request) return;
     const QUrl url = FBrowser->Page()->url().resolved(QUrl(QString::fromStdString(request->Url)));
@@ -163,7 +128,7 @@ void TIEShimHost::AddFavorite(const std::string& value) {
         return;
     const QString title =
         QString::fromStdString(request->Title).simplified().left(kFavoriteTitleMax);
-    FLastInput = {}; // one request per user action
+    if (!FBrowser->ConsumeUserAction()) return; // one request per user action
     WhenMayRaise([this, address = url.toString().toStdString(), name = title.toStdString()] {
         if (!FBrowser->OnAddFavorite) return;
         FInAddFavorite = true;

@@ -40,15 +40,10 @@ public:
     // The last returnValue the dialog's page set, as JSON text ("" for none).
     const std::string& ReturnValue() const { return FReturnValue; }
 
-    // The user pressed a key or a button in the page within the last moments.
-    bool RecentUserInput() const;
-
     // A window of the layer has ended (a modeless dialog: has opened).
     void WindowEnded(bool stop = false);
 
 private:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void Watch(QObject* child);
     void AddFavorite(const std::string& value);
     void AskForClipboard();
     void AskClipboardQuestion(const QString& origin);
@@ -68,7 +63,6 @@ private:
     };
     std::deque<TPending> FPendingDialogs;
     QPointer<TIEShimDialog> FModalDialog;
-    std::chrono::steady_clock::time_point FLastInput{};
     bool FInAddFavorite = false;
     QPointer<QMessageBox> FClipboardQuestion;
     QSet<QString> FClipboardAllowed, FClipboardRefused;
