@@ -3,6 +3,7 @@
 #include <QMimeData>
 
 #include "PaperFixture.h"
+#include "common/PrintToPdf.h"
 #include "containers/Un_PackedForm.h"
 #include "shell/toolbar/AddressBar.h"
 
@@ -92,13 +93,7 @@ TEST_F(PaperFixture, APaperOpensFromTheCommandLineWithFormulasAudioAndPicture) {
     // The engine prints each page as a picture (the PDF has no text layer), so the page is
     // rendered back and looked at: the paper's picture and its text are on it.
     const QString pdf = QString::fromStdString(Papers + "paper.pdf");
-    OnExec = [&](QDialog* dialog) {
-        auto* print = qobject_cast<QPrintDialog*>(dialog);
-        if (!print) return int(QDialog::Rejected);
-        print->printer()->setOutputFormat(QPrinter::PdfFormat);
-        print->printer()->setOutputFileName(pdf);
-        return int(QDialog::Accepted);
-    };
+    OnExec = test::PrintIntoPdf(pdf);
     QAction* item = MenuItem(Win->pop_MainMenu, "miPrint");
     ASSERT_NE(item, nullptr);
     item->trigger();

@@ -1,5 +1,6 @@
 // The main menu in the real window: its items, the page commands on both engines, About.
 #include "MenuFixture.h"
+#include "common/PrintToPdf.h"
 #include "look/ui/LinkedLabel.h"
 #include "pageengine/events/SearchTextBar.h"
 #include "shell/menus/PageCommands.h"
@@ -215,13 +216,7 @@ TEST_F(MainMenuTest, PrintingToAFileSaysWhereItWent) {
         SCOPED_TRACE(c.File);
         Open(c.Engine, url);
         const QString pdf = QString::fromStdString(c.File);
-        OnExec = [&](QDialog* dialog) {
-            auto* print = qobject_cast<QPrintDialog*>(dialog);
-            if (!print) return int(QDialog::Rejected);
-            print->printer()->setOutputFormat(QPrinter::PdfFormat);
-            print->printer()->setOutputFileName(pdf);
-            return int(QDialog::Accepted);
-        };
+        OnExec = test::PrintIntoPdf(pdf);
         Informed.clear();
         Trigger("miPrint");
         ASSERT_TRUE(WaitFor([&] { return !Informed.empty(); }, 20000));
