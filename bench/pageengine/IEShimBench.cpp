@@ -2,8 +2,8 @@
 // compatibility browser without the layer (a program folder without IEShim.js) and one with it.
 //   bench_ieshim [rounds]      (needs a display: run under xvfb-run)
 #include "pageengine/engine/EngineRuntime.h"
-#include "pageengine/pages/IECompatBrowser.h"
-#include "pageengine/pages/IEShim.h"
+#include "pageengine/compat/IECompatBrowser.h"
+#include "pageengine/compat/IEShim.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

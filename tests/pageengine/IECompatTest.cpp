@@ -1,7 +1,7 @@
 // The compatibility engine's adapter against real pages served on 127.0.0.1.
 #include "common/TempDir.h"
 #include "pageengine/PageTestEnv.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 
 #include <QBuffer>
 #include <QTest>

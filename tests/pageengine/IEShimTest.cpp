@@ -1,13 +1,13 @@
 // Pages written for the old IE engine, on both engines: each family of the compatibility
 // layer runs on a compatibility page and fails as Chromium fails on a Chromium page.
-#include "pageengine/pages/IEShim.h"
+#include "pageengine/compat/IEShim.h"
 #include "common/PageInput.h"
 #include "common/TempDir.h"
 #include "pageengine/PageTestEnv.h"
 #include "pageengine/pages/BasicBrowser.h"
-#include "pageengine/pages/IECompatBrowser.h"
-#include "pageengine/pages/IEShimDialog.h"
-#include "pageengine/pages/IEShimHost.h"
+#include "pageengine/compat/IECompatBrowser.h"
+#include "pageengine/compat/IEShimDialog.h"
+#include "pageengine/compat/IEShimHost.h"
 
 #include <QApplication>
 #include <QClipboard>

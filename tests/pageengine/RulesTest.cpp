@@ -4,8 +4,8 @@
 #include "pageengine/engine/BrowserOptions.h"
 #include "pageengine/engine/ZoomTable.h"
 #include "pageengine/events/UserActivation.h"
-#include "pageengine/pages/IECompatBrowser.h"
-#include "pageengine/pages/IECompatScript.h"
+#include "pageengine/compat/IECompatBrowser.h"
+#include "pageengine/compat/IECompatScript.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

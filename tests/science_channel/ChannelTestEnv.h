@@ -5,7 +5,7 @@
 #include "containers/Un_CopyFiles.h"
 #include "containers/Un_ScriptEncoder.h"
 #include "pageengine/PageTestEnv.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/Trace.h"
 #include "science/channel/CommandChannel.h"
 #include "science/channel/ProfileFetcher.h"

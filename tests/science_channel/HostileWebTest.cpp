@@ -6,7 +6,7 @@
 #include "pageengine/DialogWatcher.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/pages/IECompatScript.h"
+#include "pageengine/compat/IECompatScript.h"
 #include "science_channel/ChannelTestEnv.h"
 #include "shell/core/NavigationRules.h"
 

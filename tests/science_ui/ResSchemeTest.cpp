@@ -3,7 +3,7 @@
 #include "pageengine/LocalHttpServer.h"
 #include "pageengine/PageTestEnv.h"
 #include "pageengine/engine/EngineRuntime.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/Paths.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "pageengine/PageTestEnv.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "shell/toolbar/AddressBar.h"

@@ -2,7 +2,7 @@
 
 #include "pageengine/engine/ZoomTable.h"
 #include "pageengine/events/UserInputWatcher.h"
-#include "pageengine/pages/ChromiumPage.h"
+#include "pageengine/chromium/ChromiumPage.h"
 #include "platform/TickCount.h"
 
 #include <QWebEngineHistory>

@@ -2,7 +2,7 @@
 // context menu and load errors. The rest is raised by TChromiumPage.
 #include "pageengine/events/KeyEventFilter.h"
 #include "pageengine/pages/BasicBrowser.h"
-#include "pageengine/pages/ChromiumPage.h"
+#include "pageengine/chromium/ChromiumPage.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

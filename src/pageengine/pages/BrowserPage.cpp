@@ -5,9 +5,9 @@
 #include "pageengine/events/KeyEventFilter.h"
 #include "pageengine/events/SearchTextBar.h"
 #include "pageengine/pages/BasicBrowser.h"
-#include "pageengine/pages/ChromiumPage.h"
+#include "pageengine/chromium/ChromiumPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 
 #include <QPointer>
 #include <QSplitter>

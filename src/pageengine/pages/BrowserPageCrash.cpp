@@ -3,7 +3,7 @@
 #include "pageengine/pages/BasicBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/pages/PageCrashNotice.h"
 
 #include <QLayout>

@@ -9,9 +9,9 @@
 #include "pageengine/events/StopPageWindows.h"
 #include "pageengine/pages/BasicBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
-#include "pageengine/pages/ChromiumPage.h"
+#include "pageengine/chromium/ChromiumPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/TickCount.h"
 
 #include <QDesktopServices>

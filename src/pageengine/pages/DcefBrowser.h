@@ -5,7 +5,7 @@
 #include "pageengine/engine/BrowserOptions.h"
 #include "pageengine/engine/KernelType.h"
 #include "pageengine/pages/DcefBrowserEvents.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 
 #include <QHash>
 #include <QSet>

@@ -7,7 +7,7 @@
 #include "containers/Un_PaperSave.h"
 #include "containers/Un_ScriptLiteral.h"
 #include "look/MessageList.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/TickCount.h"
 #include "platform/Trace.h"
 #include "science/script/Un_ScriptControl.h"

@@ -2,7 +2,7 @@
 
 #include "containers/Un_CopyFiles.h"
 #include "containers/Un_ScriptEncoder.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/Trace.h"
 
 #include <strings.h>

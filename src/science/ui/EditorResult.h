@@ -1,6 +1,6 @@
 #pragma once
 // Results of the editors go back into the page that opened them.
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 
 #include <QPointer>
 #include <cstdint>

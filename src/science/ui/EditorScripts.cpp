@@ -1,6 +1,6 @@
 #include "science/ui/EditorScripts.h"
 
-#include "pageengine/pages/IECompatScript.h"
+#include "pageengine/compat/IECompatScript.h"
 
 #include <algorithm>
 #include <cctype>

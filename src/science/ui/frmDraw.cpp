@@ -2,7 +2,7 @@
 
 #include "look/ui/WindowMessage.h"
 #include "pageengine/engine/EngineRuntime.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
 #include "science/ui/EditorInjection.h"

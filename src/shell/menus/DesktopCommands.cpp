@@ -4,7 +4,7 @@
 #include "look/ui/LanguageApply.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "shell/core/SearchRules.h"

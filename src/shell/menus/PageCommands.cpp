@@ -2,7 +2,7 @@
 
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "shell/core/GifWriter.h"
 #include "shell/core/PageCommandRules.h"
 #include "shell/core/ShellTexts.h"

@@ -1,7 +1,7 @@
 #include "shell/menus/PageProperties.h"
 
 #include "look/ui/LanguageFollower.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "shell/core/ShellTexts.h"
 
 #include <QDateTime>

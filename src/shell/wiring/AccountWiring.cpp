@@ -8,7 +8,7 @@
 #include "filetransfer/Un_SuperUDP.h"
 #include "look/ui/WindowMessage.h"
 #include "pageengine/engine/EngineRuntime.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "shell/windows/frmMain.h"
 
 #include <QAction>

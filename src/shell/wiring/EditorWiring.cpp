@@ -3,7 +3,7 @@
 #include "look/ui/WindowMessage.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/TickCount.h"
 #include "science/ui/EditorResult.h"
 #include "science/ui/frmDraw.h"

@@ -1,7 +1,7 @@
 #include "shell/wiring/HistoryRecording.h"
 
 #include "pageengine/pages/BrowserPage.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "shell/history/History.h"
 
 #include <QWebEnginePage>

@@ -7,7 +7,7 @@
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/TickCount.h"
 #include "platform/Trace.h"
 #include "science/channel/CommandChannel.h"

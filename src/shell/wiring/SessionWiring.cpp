@@ -2,7 +2,7 @@
 
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "shell/core/ShellTexts.h"
 #include "shell/windows/frmMain.h"
 

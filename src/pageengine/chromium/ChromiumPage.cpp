@@ -1,8 +1,8 @@
-#include "pageengine/pages/ChromiumPage.h"
+#include "pageengine/chromium/ChromiumPage.h"
 
 #include "pageengine/events/PopupWindow.h"
 #include "pageengine/pages/BrowserPage.h"
-#include "pageengine/pages/EngineSchemes.h"
+#include "pageengine/engine/EngineSchemes.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // ends (the page closes it or the user does), its returnValue goes back to the page that
 // opened it, if that page still shows the document that asked. The shim host shows it once the
 // page may raise a window.
-#include "pageengine/pages/IEShim.h"
+#include "pageengine/compat/IEShim.h"
 
 #include <QDialog>
 #include <QPointer>

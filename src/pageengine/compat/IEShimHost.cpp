@@ -1,10 +1,10 @@
-#include "pageengine/pages/IEShimHost.h"
+#include "pageengine/compat/IEShimHost.h"
 
 #include "pageengine/events/PageTexts.h"
 #include "pageengine/events/StopPageWindows.h"
-#include "pageengine/pages/IECompatBrowser.h"
-#include "pageengine/pages/IECompatScript.h"
-#include "pageengine/pages/IEShimDialog.h"
+#include "pageengine/compat/IECompatBrowser.h"
+#include "pageengine/compat/IECompatScript.h"
+#include "pageengine/compat/IEShimDialog.h"
 #include "platform/TickCount.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "pageengine/pages/IEShimDialog.h"
+#include "pageengine/compat/IEShimDialog.h"
 
-#include "pageengine/pages/IECompatBrowser.h"
-#include "pageengine/pages/IEShimHost.h"
+#include "pageengine/compat/IECompatBrowser.h"
+#include "pageengine/compat/IEShimHost.h"
 
 #include <QTimer>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 // The script dialogs of compatibility pages, with the same flood guard as Chromium pages, and
 // the modal runner that lets the user close a page whose dialogs keep coming.
 #include "pageengine/events/ScriptDialogs.h"
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/TickCount.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "pageengine/pages/IECompatScript.h"
+#include "pageengine/compat/IECompatScript.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,12 +1,12 @@
-#include "pageengine/pages/IECompatBrowser.h"
+#include "pageengine/compat/IECompatBrowser.h"
 
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/events/StopPageWindows.h"
 #include "pageengine/events/UserInputWatcher.h"
-#include "pageengine/pages/EngineSchemes.h"
-#include "pageengine/pages/IECompatScript.h"
-#include "pageengine/pages/IEShim.h"
-#include "pageengine/pages/IEShimHost.h"
+#include "pageengine/engine/EngineSchemes.h"
+#include "pageengine/compat/IECompatScript.h"
+#include "pageengine/compat/IEShim.h"
+#include "pageengine/compat/IEShimHost.h"
 #include "platform/TickCount.h"
 
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "pageengine/pages/IEShim.h"
+#include "pageengine/compat/IEShim.h"
 
-#include "pageengine/pages/IECompatScript.h"
+#include "pageengine/compat/IECompatScript.h"
 #include "platform/Paths.h"
 #include "platform/Trace.h"
 

@@ -2,7 +2,7 @@
 // The browser's side of a compatibility page's shim layer: dialog windows, the request to add
 // a favorite, and the question before the page may read the clipboard. One per browser. Each
 // of these windows counts toward the page's window-flood guard, like its script dialogs.
-#include "pageengine/pages/IEShim.h"
+#include "pageengine/compat/IEShim.h"
 
 #include <QObject>
 #include <QPointer>

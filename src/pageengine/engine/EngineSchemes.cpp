@@ -1,4 +1,4 @@
-#include "pageengine/pages/EngineSchemes.h"
+#include "pageengine/engine/EngineSchemes.h"
 
 #include <QStringList>
 
