@@ -49,6 +49,7 @@ TBrowserPage::TBrowserPage(TCustomDcefBrowser* owner, TKernelType kernelType, in
     else
         CreateWebKit(url);
     AttachTextEncoding();
+    AttachMathRendering();
     AttachCrashNotice();
 }
 

@@ -113,6 +113,7 @@ private:
                          const std::string& defaultText, const TJsDialogCallback& done);
     void OpenExternal(const std::string& url);
     void AttachTextEncoding();
+    void AttachMathRendering();
     void AttachCrashNotice();
     void ShowCrashNotice(int status, int exitCode);
     void HideCrashNotice();
