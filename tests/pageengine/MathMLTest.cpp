@@ -18,6 +18,7 @@ using test::WaitFor;
 const char kFractionPage[] = R"P(<html><head><title>m</title></head><body style="font-size:16px">
 <p><span id=line>x</span> and
 <math id=m display="block"><mfrac><mrow><mi>a</mi><mo>+</mo><mi>x</mi></mrow><mi>b</mi></mfrac></math></p>
+<p id=tex>$$a^2$$ and \(b\) \begin{equation}c\end{equation}</p>
 </body></html>)P";
 
 class MathMLTest : public ::testing::TestWithParam<TKernelType> {
@@ -77,6 +78,14 @@ TEST_P(MathMLTest, AFractionIsDrawnTallerThanALineOutOfThePagesReach) {
         return ratio > 1.5;
     })) << "formula height / line height: "
         << ratio;
+    // Only <math> is drawn: TeX in the page's text stays text.
+    EXPECT_EQ(Run(page, "document.getElementById('tex').textContent", QWebEngineScript::MainWorld)
+                  .toString(),
+              "$$a^2$$ and \\(b\\) \\begin{equation}c\\end{equation}");
+    EXPECT_EQ(
+        Run(page, "document.querySelectorAll('mjx-container').length", QWebEngineScript::MainWorld)
+            .toInt(),
+        1);
     // The renderer lives in the application world: the page's scripts see no MathJax to
     // drive or to read from.
     EXPECT_EQ(Run(page, "typeof window.MathJax", QWebEngineScript::MainWorld).toString(),

@@ -7,6 +7,45 @@
 #include <string>
 
 namespace ovx {
+namespace {
+
+// No menu (it would offer a page's formulas to other programs), no typesetting at load, and
+// no search for TeX in a page's text: only <math> elements are ours to draw. Glyphs are kept
+// in each formula so a page's own styles cannot hide a shared glyph cache.
+const char kSettings[] = "window.MathJax = { startup: { typeset: false },"
+                         " options: { enableMenu: false },"
+                         " tex: { inlineMath: [], displayMath: [], processEscapes: false,"
+                         "        processEnvironments: false, processRefs: false },"
+                         " svg: { fontCache: 'local' } };\n";
+
+// The bundle with its settings, read once per program folder.
+struct TBundle {
+    std::mutex Lock;
+    std::string Folder;
+    QString Render, Converter;
+};
+
+TBundle& Bundle() {
+    static TBundle bundle;
+    std::lock_guard guard(bundle.Lock);
+    const std::string current = ProgramDir();
+    if (current == bundle.Folder) return bundle;
+    bundle.Folder = current;
+    bundle.Render.clear();
+    bundle.Converter.clear();
+    std::string source;
+    if (!ReadWholeFile(current + kMathJaxFileName, source)) {
+        WriteLog("MathML", std::string("missing: ") + current + kMathJaxFileName);
+        return bundle;
+    }
+    const QString loaded = QString::fromLatin1(kSettings) + QString::fromStdString(source);
+    bundle.Converter = loaded;
+    bundle.Render = loaded + QStringLiteral("\n;MathJax.startup.promise.then(function () {"
+                                            " return MathJax.typesetPromise(); });\n");
+    return bundle;
+}
+
+} // namespace
 
 QString MathMLNeededScript() {
     return QStringLiteral(
@@ -25,29 +64,11 @@ QString MathMLNeededScript() {
 }
 
 const QString& MathMLRenderScript() {
-    static std::mutex lock;
-    static std::string folder;
-    static QString script;
-    std::lock_guard guard(lock);
-    const std::string current = ProgramDir();
-    if (current == folder) return script;
-    folder = current;
-    script.clear();
-    std::string bundle;
-    if (!ReadWholeFile(folder + kMathJaxFileName, bundle)) {
-        WriteLog("MathML", std::string("missing: ") + folder + kMathJaxFileName);
-        return script;
-    }
-    // No menu (it would offer the page's formulas to other programs), no typesetting at load:
-    // the call after the bundle starts it once the bundle is ready. Glyphs are kept in each
-    // formula so a page's own styles cannot hide a shared glyph cache.
-    script = QStringLiteral("window.MathJax = { startup: { typeset: false },"
-                            " options: { enableMenu: false, enableAssistiveMml: true },"
-                            " svg: { fontCache: 'local' } };\n") +
-             QString::fromStdString(bundle) +
-             QStringLiteral("\n;MathJax.startup.promise.then(function () {"
-                            " return MathJax.typesetPromise(); });\n");
-    return script;
+    return Bundle().Render;
+}
+
+const QString& MathJaxConverterScript() {
+    return Bundle().Converter;
 }
 
 } // namespace ovx
