@@ -64,6 +64,7 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sHisToday", "今天"},
         {"sHisYesterday", "昨天"},
         {"sSearchFor", "搜索“%s”"},
+        {"sPictureNotSaved", "图片没有保存：%1"},
     };
     return texts;
 }

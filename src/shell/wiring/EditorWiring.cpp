@@ -1,13 +1,16 @@
 #include "shell/wiring/EditorWiring.h"
 
 #include "look/ui/WindowMessage.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/TickCount.h"
 #include "science/ui/EditorResult.h"
 #include "science/ui/frmDraw.h"
+#include "science/ui/frmFormulaResult.h"
+#include "science/ui/frmGraphResult.h"
 #include "science/ui/frmMath.h"
+#include "shell/core/ShellTexts.h"
 #include "shell/windows/frmMain.h"
 
 namespace ovx {
@@ -18,23 +21,29 @@ constexpr int WM_OPENDRAW = 1024 + 5;
 
 class TEditorMessageFilter : public QObject {
 public:
-    TEditorMessageFilter(std::function<void()> openMath, std::function<void()> openDraw)
+    TEditorMessageFilter(std::function<void(bool)> openMath, std::function<void(bool)> openDraw)
         : FOpenMath(std::move(openMath)), FOpenDraw(std::move(openDraw)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        const int message = TWindowMessageEvent::MessageOf(event);
-        if (message == WM_OPENMATH) {
-            FOpenMath();
+        switch (TWindowMessageEvent::MessageOf(event)) {
+        case WM_OPENMATH:
+            FOpenMath(false);
             return true;
-        }
-        if (message == WM_OPENDRAW) {
-            FOpenDraw();
+        case WM_OPENDRAW:
+            FOpenDraw(false);
             return true;
+        case kOpenFormulaToolMessage:
+            FOpenMath(true);
+            return true;
+        case kOpenGraphToolMessage:
+            FOpenDraw(true);
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
         }
-        return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<void()> FOpenMath, FOpenDraw;
+    std::function<void(bool)> FOpenMath, FOpenDraw;
 };
 
 } // namespace
@@ -42,8 +51,8 @@ private:
 TEditorWiring::TEditorWiring(TfrmMain& window, TEngineProfiles& profiles,
                              std::function<std::string()> languageName)
     : FWindow(window), FProfiles(profiles), FLanguageName(std::move(languageName)) {
-    FMessageFilter =
-        std::make_unique<TEditorMessageFilter>([this] { OpenMath(); }, [this] { OpenDraw(); });
+    FMessageFilter = std::make_unique<TEditorMessageFilter>([this](bool tool) { OpenMath(tool); },
+                                                            [this](bool tool) { OpenDraw(tool); });
     FWindow.installEventFilter(FMessageFilter.get());
 }
 
@@ -51,6 +60,8 @@ TEditorWiring::~TEditorWiring() {
     // The editors' pages must go before the engine profile they use.
     delete FMath.data();
     delete FDraw.data();
+    delete FFormula.data();
+    delete FGraph.data();
 }
 
 namespace {
@@ -92,32 +103,67 @@ TfrmDraw* TEditorWiring::Draw() const {
     return FDraw.data();
 }
 
-void TEditorWiring::OpenMath() {
+void TEditorWiring::OpenMath(bool tool) {
     // One editor at a time; a request while one is open is dropped.
     if (FMath || FDraw) {
-        FWindow.PendingEditorOrigin = {};
+        if (!tool) FWindow.PendingEditorOrigin = {};
         return;
     }
     TEditorHost host = HostFor(FWindow, FProfiles, FLanguageName);
-    const TEditorOrigin origin = OriginFor(FWindow);
-    host.Insert = [origin](const std::string& result) { InsertMath(origin, result); };
-    FMath = new TfrmMath(std::move(host));
-    CountClose(FMath, origin);
+    if (tool) {
+        // No page takes part: the editor starts empty and its result stays with the user.
+        host.PendingEditorData = [] { return std::string(); };
+        host.Insert = [this](const std::string& result) { ShowFormula(result); };
+        FMath = new TfrmMath(std::move(host));
+    } else {
+        const TEditorOrigin origin = OriginFor(FWindow);
+        host.Insert = [origin](const std::string& result) { InsertMath(origin, result); };
+        FMath = new TfrmMath(std::move(host));
+        CountClose(FMath, origin);
+    }
     FMath->show();
 }
 
-void TEditorWiring::OpenDraw() {
+void TEditorWiring::OpenDraw(bool tool) {
     // One editor at a time; a request while one is open is dropped.
     if (FMath || FDraw) {
-        FWindow.PendingEditorOrigin = {};
+        if (!tool) FWindow.PendingEditorOrigin = {};
         return;
     }
     TEditorHost host = HostFor(FWindow, FProfiles, FLanguageName);
-    const TEditorOrigin origin = OriginFor(FWindow);
-    host.Insert = [origin](const std::string& result) { InsertDraw(origin, result); };
-    FDraw = new TfrmDraw(std::move(host));
-    CountClose(FDraw, origin);
+    if (tool) {
+        host.PendingEditorData = [] { return std::string(); };
+        host.Insert = [this](const std::string& result) { ShowGraph(result); };
+        FDraw = new TfrmDraw(std::move(host));
+    } else {
+        const TEditorOrigin origin = OriginFor(FWindow);
+        host.Insert = [origin](const std::string& result) { InsertDraw(origin, result); };
+        FDraw = new TfrmDraw(std::move(host));
+        CountClose(FDraw, origin);
+    }
     FDraw->show();
+}
+
+TfrmFormulaResult* TEditorWiring::Formula() const {
+    return FFormula.data();
+}
+
+TfrmGraphResult* TEditorWiring::Graph() const {
+    return FGraph.data();
+}
+
+void TEditorWiring::ShowFormula(const std::string& latex) {
+    delete FFormula.data();
+    FFormula = new TfrmFormulaResult(FProfiles.IE(), latex, &FWindow);
+    FFormula->NotSavedText = QString::fromStdString(ShellMessage("sPictureNotSaved"));
+    FFormula->show();
+}
+
+void TEditorWiring::ShowGraph(const std::string& result) {
+    delete FGraph.data();
+    FGraph = new TfrmGraphResult(result, &FWindow);
+    FGraph->NotSavedText = QString::fromStdString(ShellMessage("sPictureNotSaved"));
+    FGraph->show();
 }
 
 } // namespace ovx

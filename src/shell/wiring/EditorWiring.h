@@ -14,8 +14,15 @@ namespace ovx {
 
 class TEngineProfiles;
 class TfrmDraw;
+class TfrmFormulaResult;
+class TfrmGraphResult;
 class TfrmMain;
 class TfrmMath;
+
+// Messages the Tools menu posts to the main window: the editors open without a page, and their
+// result goes to the clipboard or a file instead.
+inline constexpr int kOpenFormulaToolMessage = 1024 + 20;
+inline constexpr int kOpenGraphToolMessage = 1024 + 21;
 
 class TEditorWiring {
 public:
@@ -29,10 +36,15 @@ public:
     // The open editors (null when none is open).
     TfrmMath* Math() const;
     TfrmDraw* Draw() const;
+    // The result windows of the Tools menu's editors (null when none is open).
+    TfrmFormulaResult* Formula() const;
+    TfrmGraphResult* Graph() const;
 
 private:
-    void OpenMath();
-    void OpenDraw();
+    void OpenMath(bool tool);
+    void OpenDraw(bool tool);
+    void ShowFormula(const std::string& latex);
+    void ShowGraph(const std::string& result);
 
     TfrmMain& FWindow;
     TEngineProfiles& FProfiles;
@@ -40,6 +52,8 @@ private:
     std::unique_ptr<QObject> FMessageFilter;
     QPointer<TfrmMath> FMath;
     QPointer<TfrmDraw> FDraw;
+    QPointer<TfrmFormulaResult> FFormula;
+    QPointer<TfrmGraphResult> FGraph;
 };
 
 } // namespace ovx
