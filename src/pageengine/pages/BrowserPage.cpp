@@ -50,6 +50,7 @@ TBrowserPage::TBrowserPage(TCustomDcefBrowser* owner, TKernelType kernelType, in
         CreateWebKit(url);
     AttachTextEncoding();
     AttachMathRendering();
+    AttachFieldInsertion();
     AttachCrashNotice();
 }
 

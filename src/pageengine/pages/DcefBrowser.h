@@ -1,11 +1,12 @@
 #pragma once
 // The multi-page browser control: an ordered list of pages, each on one of two engines, shown
 // one at a time. The shell draws the tabs; this control only keeps pages and reports events.
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/downloads/DownloadManager.h"
 #include "pageengine/engine/BrowserOptions.h"
 #include "pageengine/engine/KernelType.h"
+#include "pageengine/events/FieldInsertion.h"
 #include "pageengine/pages/DcefBrowserEvents.h"
-#include "pageengine/compat/IECompatBrowser.h"
 
 #include <QHash>
 #include <QSet>
@@ -115,6 +116,10 @@ public:
     // acted on it); the browser's own dialog should show.
     std::function<void(TBrowserPage* page, const std::string& url, const std::string& title)>
         OnIEAddFavorite;
+    // The user chose "insert formula" (graph false) or "insert graph" in a text field's context
+    // menu of page; target names the field until its document goes.
+    std::function<void(TBrowserPage* page, const TFieldTarget& target, bool graph)>
+        OnInsertIntoField;
     // Runs when the last page has closed and TerminateAppWhenAllPageClosed is on; the default
     // ends the application's event loop with exit code 0.
     std::function<void()> OnTerminate;

@@ -1,77 +1,28 @@
 #include "science/ui/frmFormulaResult.h"
 
 #include "look/ui/LanguageFollower.h"
-#include "pageengine/engine/MathMLScript.h"
+#include "science/ui/FormulaConverter.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonValue>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace ovx {
 namespace {
-
-constexpr int kPollMs = 50;
-constexpr int kPollTries = 200; // ten seconds for the bundle to start on a slow machine
-// Pictures are drawn at twice the formula's size so they stay sharp on documents and slides.
-constexpr int kPictureScale = 2;
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QPushButton(QString::fromUtf8(caption), parent);
     b->setObjectName(QString::fromUtf8(name));
     b->setEnabled(false);
     return b;
-}
-
-// Converts the formula in the drawing page's application world and leaves the outcome in
-// window.__ovxFormula: MathML and SVG from MathJax, the PNG drawn from that SVG on a canvas.
-QString ConversionScript(const std::string& latex) {
-    const QString literal =
-        QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{QString::fromStdString(latex)})
-                              .toJson(QJsonDocument::Compact));
-    return QStringLiteral(
-               "(function (latex) {"
-               " MathJax.startup.promise.then(function () {"
-               "  var node = MathJax.tex2svg(latex, {display: true});"
-               "  var svg = node.querySelector('svg');"
-               "  if (node.querySelector('[data-mjx-error]')) throw new Error("
-               "    node.querySelector('[data-mjx-error]').getAttribute('data-mjx-error'));"
-               "  document.head.appendChild(MathJax.svgStylesheet());"
-               "  document.getElementById('f').appendChild(node);"
-               "  var box = svg.getBoundingClientRect();"
-               "  var out = {mml: MathJax.tex2mml(latex, {display: true}),"
-               "             svg: svg.outerHTML};"
-               "  var copy = svg.cloneNode(true);"
-               "  copy.setAttribute('width', box.width); copy.setAttribute('height', box.height);"
-               "  copy.setAttribute('xmlns', 'http://www.w3.org/2000/svg');"
-               "  out.svg = new XMLSerializer().serializeToString(copy);"
-               "  var img = new Image();"
-               "  img.onload = function () {"
-               "   var c = document.createElement('canvas');"
-               "   c.width = Math.ceil(box.width * %1); c.height = Math.ceil(box.height * %1);"
-               "   var g = c.getContext('2d'); g.scale(%1, %1); g.drawImage(img, 0, 0);"
-               "   out.png = c.toDataURL('image/png').replace(/^data:image\\/png;base64,/, '');"
-               "   window.__ovxFormula = out;"
-               "  };"
-               "  img.onerror = function () { window.__ovxFormula = {error: 'picture'}; };"
-               "  img.src = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(out.svg);"
-               " }).catch(function (e) { window.__ovxFormula = {error: String(e && e.message || "
-               "e)}; });"
-               "})(%2[0]);")
-        .arg(kPictureScale)
-        .arg(literal);
 }
 
 } // namespace
@@ -108,49 +59,19 @@ TfrmFormulaResult::TfrmFormulaResult(QWebEngineProfile* profile, std::string lat
     FollowLanguage(this);
     adjustSize();
     if (centreOn) move(centreOn->frameGeometry().center() - rect().center());
-    connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool) { Convert(); });
-    FPage->setHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
-                                  "<body style=\"margin:12px;text-align:center\"><div id=\"f\">"
-                                  "</div></body></html>"));
+    FConverter = new TFormulaConverter(profile, FPage, this);
+    FConverter->Convert(QString::fromStdString(FLatex),
+                        [this](const TFormulaForms& forms) { Finish(forms); });
 }
 
 TfrmFormulaResult::~TfrmFormulaResult() = default;
 
-void TfrmFormulaResult::Convert() {
-    const QString& bundle = MathJaxConverterScript();
-    if (bundle.isEmpty()) {
-        Finish({{QStringLiteral("error"), QStringLiteral("MathJax")}});
-        return;
-    }
-    FPage->runJavaScript(bundle + QStringLiteral(";\n") + ConversionScript(FLatex),
-                         QWebEngineScript::ApplicationWorld);
-    Poll(kPollTries);
-}
-
-void TfrmFormulaResult::Poll(int triesLeft) {
-    FPage->runJavaScript(QStringLiteral("window.__ovxFormula || null"),
-                         QWebEngineScript::ApplicationWorld,
-                         [self = QPointer<TfrmFormulaResult>(this), triesLeft](const QVariant& v) {
-                             if (!self) return;
-                             if (v.isValid() && !v.isNull()) {
-                                 self->Finish(v.toMap());
-                             } else if (triesLeft > 0) {
-                                 QTimer::singleShot(kPollMs, self, [self, triesLeft] {
-                                     if (self) self->Poll(triesLeft - 1);
-                                 });
-                             } else {
-                                 self->Finish({{QStringLiteral("error"), QStringLiteral("time")}});
-                             }
-                         });
-}
-
-void TfrmFormulaResult::Finish(const QVariantMap& result) {
-    FError = result.value(QStringLiteral("error")).toString();
-    FMathML = result.value(QStringLiteral("mml")).toString();
-    FSvg = result.value(QStringLiteral("svg")).toString();
-    FPicture = QImage::fromData(
-        QByteArray::fromBase64(result.value(QStringLiteral("png")).toString().toLatin1()), "PNG");
-    FReady = FError.isEmpty() && !FMathML.isEmpty() && !FSvg.isEmpty() && !FPicture.isNull();
+void TfrmFormulaResult::Finish(const TFormulaForms& forms) {
+    FError = forms.Error;
+    FMathML = forms.MathML;
+    FSvg = forms.Svg;
+    FPicture = forms.Picture;
+    FReady = forms.Ok();
     btnCopyMathML->setEnabled(FReady);
     btnCopyPicture->setEnabled(FReady);
     btnCopySvg->setEnabled(FReady);

@@ -3,7 +3,6 @@
 // LaTeX, MathML, a PNG picture or SVG through the clipboard, or saved as a picture file.
 #include <QImage>
 #include <QString>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +14,9 @@ class QWebEngineProfile;
 class QWebEngineView;
 
 namespace ovx {
+
+class TFormulaConverter;
+struct TFormulaForms;
 
 class TfrmFormulaResult : public QWidget {
 public:
@@ -46,13 +48,12 @@ public:
     QPushButton* btnSavePicture = nullptr;
 
 private:
-    void Convert();
-    void Poll(int triesLeft);
-    void Finish(const QVariantMap& result);
+    void Finish(const TFormulaForms& forms);
 
     std::string FLatex;
     QWebEngineView* FView = nullptr;
     QWebEnginePage* FPage = nullptr;
+    TFormulaConverter* FConverter = nullptr;
     bool FReady = false;
     QString FError, FMathML, FSvg;
     QImage FPicture;

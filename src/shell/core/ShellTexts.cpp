@@ -65,6 +65,7 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sHisYesterday", "昨天"},
         {"sSearchFor", "搜索“%s”"},
         {"sPictureNotSaved", "图片没有保存：%1"},
+        {"sGraphAlt", "图形"},
     };
     return texts;
 }

@@ -1,17 +1,25 @@
 #include "shell/wiring/EditorWiring.h"
 
+#include "config/ProfileSection.h"
 #include "look/ui/WindowMessage.h"
 #include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/engine/EngineRuntime.h"
+#include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
+#include "platform/InstalledProgram.h"
 #include "platform/TickCount.h"
 #include "science/ui/EditorResult.h"
+#include "science/ui/FormulaConverter.h"
 #include "science/ui/frmDraw.h"
 #include "science/ui/frmFormulaResult.h"
 #include "science/ui/frmGraphResult.h"
 #include "science/ui/frmMath.h"
 #include "shell/core/ShellTexts.h"
 #include "shell/windows/frmMain.h"
+
+#include <QBuffer>
+#include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace ovx {
 namespace {
@@ -54,6 +62,10 @@ TEditorWiring::TEditorWiring(TfrmMain& window, TEngineProfiles& profiles,
     FMessageFilter = std::make_unique<TEditorMessageFilter>([this](bool tool) { OpenMath(tool); },
                                                             [this](bool tool) { OpenDraw(tool); });
     FWindow.installEventFilter(FMessageFilter.get());
+    FWindow.MyBrowser1->OnInsertIntoField = [this](TBrowserPage* page, const TFieldTarget& target,
+                                                   bool graph) {
+        OpenForField(page, target, graph);
+    };
 }
 
 TEditorWiring::~TEditorWiring() {
@@ -142,6 +154,80 @@ void TEditorWiring::OpenDraw(bool tool) {
         CountClose(FDraw, origin);
     }
     FDraw->show();
+}
+
+namespace {
+
+QString PictureHtml(const QImage& picture, QSize shown, const QString& alternative) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    if (!shown.isValid()) shown = picture.size();
+    return QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\" "
+                          "alt=\"%4\">")
+        .arg(QString::fromLatin1(png.toBase64()), QString::number(shown.width()),
+             QString::number(shown.height()), alternative.toHtmlEscaped());
+}
+
+int FormulaSetting(const std::string& programDir, const char* key) {
+    return int(TProfileSection(TProfileFile(ConfigIniFor(programDir)), "Setting").Integer(key, 0));
+}
+
+} // namespace
+
+void TEditorWiring::OpenForField(TBrowserPage* page, const TFieldTarget& target, bool graph) {
+    if (FMath || FDraw || !page) return;
+    TEditorHost host = HostFor(FWindow, FProfiles, FLanguageName);
+    QPointer<TBrowserPage> into(page);
+    if (graph) {
+        host.PendingEditorData = [] { return std::string(); };
+        host.Insert = [into, target](const std::string& result) {
+            const auto json = nlohmann::json::parse(result, nullptr, false);
+            if (!into || !json.is_object() || !json.contains("png") || !json["png"].is_string())
+                return;
+            const QImage picture = QImage::fromData(
+                QByteArray::fromBase64(QByteArray::fromStdString(json["png"].get<std::string>())),
+                "PNG");
+            if (picture.isNull()) return;
+            into->InsertIntoField(
+                target, PictureHtml(picture, {}, QString::fromStdString(ShellMessage("sGraphAlt"))),
+                true);
+        };
+        FDraw = new TfrmDraw(std::move(host));
+        FDraw->show();
+        return;
+    }
+    host.PendingEditorData = [latex = target.LatexAtCaret.toStdString()] { return latex; };
+    host.Insert = [this, into, target](const std::string& latex) {
+        InsertFormula(into, target, latex);
+    };
+    FMath = new TfrmMath(std::move(host));
+    FMath->show();
+}
+
+void TEditorWiring::InsertFormula(TBrowserPage* page, const TFieldTarget& target,
+                                  const std::string& latex) {
+    if (!page || latex.empty()) return;
+    const QString text = QString::fromStdString(latex);
+    const std::string programDir = FWindow.Folders().ProgramDir;
+    if (!target.RichText) {
+        const int delimiters = FormulaSetting(programDir, "FormulaDelimiters");
+        page->InsertIntoField(
+            target, DelimitedFormula(text, TFormulaDelimiters(std::clamp(delimiters, 0, 2))),
+            false);
+        return;
+    }
+    const bool asMathML = FormulaSetting(programDir, "FormulaAsMathML") != 0;
+    if (!FFieldConverter)
+        FFieldConverter = new TFormulaConverter(FProfiles.IE(), nullptr, &FWindow);
+    QPointer<TBrowserPage> into(page);
+    FFieldConverter->Convert(text, [into, target, text, asMathML](const TFormulaForms& forms) {
+        if (!into || !forms.Ok()) return;
+        into->InsertIntoField(
+            target, asMathML ? forms.MathML : PictureHtml(forms.Picture, forms.ShownSize, text),
+            true);
+    });
 }
 
 TfrmFormulaResult* TEditorWiring::Formula() const {

@@ -13,6 +13,9 @@ class QWidget;
 namespace ovx {
 
 class TEngineProfiles;
+class TBrowserPage;
+class TFormulaConverter;
+struct TFieldTarget;
 class TfrmDraw;
 class TfrmFormulaResult;
 class TfrmGraphResult;
@@ -43,6 +46,8 @@ public:
 private:
     void OpenMath(bool tool);
     void OpenDraw(bool tool);
+    void OpenForField(TBrowserPage* page, const TFieldTarget& target, bool graph);
+    void InsertFormula(TBrowserPage* page, const TFieldTarget& target, const std::string& latex);
     void ShowFormula(const std::string& latex);
     void ShowGraph(const std::string& result);
 
@@ -54,6 +59,7 @@ private:
     QPointer<TfrmDraw> FDraw;
     QPointer<TfrmFormulaResult> FFormula;
     QPointer<TfrmGraphResult> FGraph;
+    QPointer<TFormulaConverter> FFieldConverter; // pictures and MathML for fields
 };
 
 } // namespace ovx
