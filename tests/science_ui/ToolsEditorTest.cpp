@@ -83,6 +83,22 @@ TEST_F(ToolsEditorTest, FormulaToolCopiesLatexMathMLPictureAndSvgAndSaves) {
     EXPECT_FALSE(result->SavePicture(out.filePath(QStringLiteral("missing/f.png"))));
 }
 
+TEST_F(ToolsEditorTest, TheFormulaEditorOffersAnOnScreenKeyboard) {
+    Make();
+    PostWindowMessage(Win.get(), kOpenFormulaToolMessage);
+    ASSERT_TRUE(ProcessUntil([&] { return Editors->Math() != nullptr; }));
+    TfrmMath* math = Editors->Math();
+    ASSERT_EQ(WaitEval(math->wb1, "MathStart.Language", "Chinese"), "Chinese");
+    EXPECT_EQ(Eval(math->wb1, "String(mathVirtualKeyboard.visible)"), "false");
+    Eval(math->wb1, "document.getElementById('btnKeyboard').click()");
+    EXPECT_EQ(WaitEval(math->wb1, "String(mathVirtualKeyboard.visible)", "true"), "true");
+    Pump(500);
+    SaveArtefact(math, QStringLiteral("formula-keyboard.png"));
+    Eval(math->wb1, "document.getElementById('btnKeyboard').click()");
+    EXPECT_EQ(WaitEval(math->wb1, "String(mathVirtualKeyboard.visible)", "false"), "false");
+    math->close();
+}
+
 TEST_F(ToolsEditorTest, FormulaWithAnErrorOffersOnlyItsText) {
     Make();
     auto* result = new TfrmFormulaResult(GProfiles->IE(), "\\frac{a", nullptr);

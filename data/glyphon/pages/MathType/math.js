@@ -107,6 +107,15 @@
   source.addEventListener('input', function () { formula.value = source.value; showPreview(); });
   document.getElementById('btnUndo').addEventListener('click', function () { formula.executeCommand('undo'); showPreview(); });
   document.getElementById('btnRedo').addEventListener('click', function () { formula.executeCommand('redo'); showPreview(); });
+  // MathLive's on-screen keyboard, for touch screens: the button shows or hides it, and a
+  // touch in the formula shows it by itself.
+  document.getElementById('btnKeyboard').addEventListener('click', function () {
+    if (window.mathVirtualKeyboard.visible) window.mathVirtualKeyboard.hide();
+    else { formula.focus(); window.mathVirtualKeyboard.show(); }
+  });
+  formula.addEventListener('pointerdown', function (e) {
+    if (e.pointerType === 'touch') window.mathVirtualKeyboard.show();
+  });
   document.getElementById('btnOK').addEventListener('click', function () { finish('save'); });
   document.getElementById('btnCancel').addEventListener('click', function () { finish('close'); });
   document.addEventListener('keydown', function (e) {
