@@ -1,6 +1,7 @@
 // MathML on pages whose engine lays it out as plain text.
 #include "pageengine/engine/MathMLScript.h"
 #include "pageengine/pages/BrowserPage.h"
+#include "pageengine/pages/DcefBrowser.h"
 
 #include <QPointer>
 #include <QWebEnginePage>
@@ -15,7 +16,7 @@ void TBrowserPage::AttachMathRendering() {
     // its load end.
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         QWebEnginePage* current = WebPage();
-        if (!ok || !current) return;
+        if (!ok || !current || !FDcefBrowser->DrawMathML) return;
         const QUrl loaded = current->url();
         current->runJavaScript(
             MathMLNeededScript(), QWebEngineScript::ApplicationWorld,

@@ -96,6 +96,8 @@ public:
     TContentFilters ContentFilters;
     // Script run in every compatibility page after each completed navigation.
     std::string PageScriptPreamble;
+    // Pages that hold MathML get it drawn (a setting; on unless the user turns it off).
+    bool DrawMathML = true;
 
     TEngineProfiles& Profiles() { return FProfiles; }
     QStackedWidget* PageControl() const { return FPageControl; }

@@ -62,6 +62,9 @@ TEditorWiring::TEditorWiring(TfrmMain& window, TEngineProfiles& profiles,
     FMessageFilter = std::make_unique<TEditorMessageFilter>([this](bool tool) { OpenMath(tool); },
                                                             [this](bool tool) { OpenDraw(tool); });
     FWindow.installEventFilter(FMessageFilter.get());
+    FWindow.MyBrowser1->DrawMathML =
+        TProfileSection(TProfileFile(ConfigIniFor(FWindow.Folders().ProgramDir)), "Setting")
+            .Integer("DrawMathML", 1) != 0;
     FWindow.MyBrowser1->OnInsertIntoField = [this](TBrowserPage* page, const TFieldTarget& target,
                                                    bool graph) {
         OpenForField(page, target, graph);
@@ -170,8 +173,9 @@ QString PictureHtml(const QImage& picture, QSize shown, const QString& alternati
              QString::number(shown.height()), alternative.toHtmlEscaped());
 }
 
-int FormulaSetting(const std::string& programDir, const char* key) {
-    return int(TProfileSection(TProfileFile(ConfigIniFor(programDir)), "Setting").Integer(key, 0));
+int FormulaSetting(const std::string& programDir, const char* key, int fallback = 0) {
+    return int(
+        TProfileSection(TProfileFile(ConfigIniFor(programDir)), "Setting").Integer(key, fallback));
 }
 
 } // namespace
