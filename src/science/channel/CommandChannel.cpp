@@ -1,6 +1,6 @@
 #include "science/channel/CommandChannel.h"
-#include "science/channel/CommandFolder.h"
 #include "science/channel/AnswerScripts.h"
+#include "science/channel/CommandFolder.h"
 #include "science/channel/ProfileFetcher.h"
 
 #include "containers/Un_PackedForm.h"
@@ -21,6 +21,9 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace ovx {
 namespace {
@@ -62,7 +65,44 @@ public:
     static constexpr const char* kName = "ovxFormulaQueue";
     std::deque<std::string> Suffixes; // "" for LX_MathRender itself
     bool Converting = false;
+    // The batch taken from the page: formulas still to convert, and the drawing calls of
+    // those converted, which go into the page together.
+    std::deque<std::pair<std::string, std::string>> Taken; // formula, suffix
+    std::string Calls;
+    bool OneByOne = false; // the batch in Taken did not convert in one call
 };
+
+// Formulas read from the page in one script, so a page with many formulas costs one round
+// trip per batch, not several per formula.
+constexpr size_t kFormulaBatch = kMaxQueuedFormulas;
+
+// Reads the formula elements of a batch and clears them (removing a numbered element and its
+// command frame's marker, as one at a time did); answers a JSON array with a value per
+// element, null where the page has no such element.
+std::string TakeFormulasScript(const std::vector<std::string>& suffixes) {
+    std::string list;
+    for (const std::string& suffix : suffixes)
+        list += (list.empty() ? "" : ",") + JsStringLiteral(suffix);
+    return "(function(list){var out=[];for(var i=0;i<list.length;i++){var s=list[i],"
+           "e=document.getElementById(s===''?'LX_MathRender':'LX_MathRender_'+s);"
+           "if(!e||e.value===undefined||e.value===null){out.push(null);continue;}"
+           "var v=String(e.value);e.value='';if(s!==''){e.remove();"
+           "var d=document.getElementById('documentComplete_'+s);if(d)d.remove();}"
+           "out.push(v);}return JSON.stringify(out);})([" +
+           list + "])";
+}
+
+std::string FormulaElementId(const std::string& suffix) {
+    return suffix.empty() ? "LX_MathRender" : "LX_MathRender_" + suffix;
+}
+
+// The page's call that shows one converted formula.
+void AddDrawingCall(std::string& calls, const std::string& converted, const std::string& suffix) {
+    WriteLog("WebBrowserDocumentComplete." + FormulaElementId(suffix) + " 解析后的公式", "...");
+    calls += "LXLatexEngine.RenderMath(" + JsStringLiteral(converted);
+    if (!suffix.empty()) calls += "," + JsStringLiteral(suffix);
+    calls += ");";
+}
 
 } // namespace
 
@@ -131,8 +171,9 @@ void TCommandChannel::RenderLatex(TPage page, const std::string& suffix) {
     if (!queue.Converting) NextFormula(page);
 }
 
-// Reads the next waiting formula of the page and hands it to the engine; the page's next one
-// starts when this one has its answer (or has none).
+// Takes the page's waiting formulas (a batch at a time) and converts them one after another,
+// so a page never has more than one conversion pending; the batch is drawn when its last
+// formula has its answer (or has none), and then the next batch is taken.
 void TCommandChannel::NextFormula(TPage page) {
     if (!page) return;
     TFormulaQueue& queue = TFormulaQueue::Of(page);
@@ -141,28 +182,94 @@ void TCommandChannel::NextFormula(TPage page) {
         return;
     }
     queue.Converting = true;
-    const std::string suffix = queue.Suffixes.front();
-    queue.Suffixes.pop_front();
-    const std::string id = suffix.empty() ? "LX_MathRender" : "LX_MathRender_" + suffix;
-    page->GetElementValue(id, [this, page, id, suffix](bool found, const std::string& formula) {
+    std::vector<std::string> batch;
+    while (!queue.Suffixes.empty() && batch.size() < kFormulaBatch) {
+        batch.push_back(queue.Suffixes.front());
+        queue.Suffixes.pop_front();
+    }
+    page->ExecScript(TakeFormulasScript(batch), [this, page, batch](const std::string& answer) {
         if (!page) return;
-        if (!found || formula.empty()) {
-            if (!found) Abandon("no element \"" + id + "\"");
-            return NextFormula(page);
+        TFormulaQueue& queue = TFormulaQueue::Of(page);
+        const auto values = nlohmann::json::parse(answer, nullptr, false);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const std::string id = FormulaElementId(batch[i]);
+            const bool found = values.is_array() && i < values.size() && values[i].is_string();
+            if (!found) {
+                Abandon("no element \"" + id + "\"");
+                continue;
+            }
+            const std::string& formula = values[i].get_ref<const std::string&>();
+            if (formula.empty()) continue;
+            if (formula.size() > kMaxFormulaBytes) {
+                WriteLog("WebBrowserDocumentComplete." + id,
+                         "formula of " + std::to_string(formula.size()) + " bytes refused");
+                continue;
+            }
+            WriteLog("WebBrowserDocumentComplete." + id, "...");
+            queue.Taken.emplace_back(formula, batch[i]);
         }
-        page->SetElementValue(id, "");
-        if (!suffix.empty()) {
-            page->RemoveElement(id);
-            page->RemoveElement("documentComplete_" + suffix);
-        }
-        if (formula.size() > kMaxFormulaBytes) {
-            WriteLog("WebBrowserDocumentComplete." + id,
-                     "formula of " + std::to_string(formula.size()) + " bytes refused");
-            return NextFormula(page);
-        }
-        WriteLog("WebBrowserDocumentComplete." + id, "...");
-        ShowLatex(page, formula, suffix);
+        ConvertNextTaken(page);
     });
+}
+
+void TCommandChannel::ConvertNextTaken(TPage page) {
+    if (!page) return;
+    TFormulaQueue& queue = TFormulaQueue::Of(page);
+    if (queue.Taken.empty()) return DrawTaken(page);
+    if (queue.Taken.size() > 1 && !queue.OneByOne) return ConvertTakenTogether(page);
+    auto [formula, suffix] = std::move(queue.Taken.front());
+    queue.Taken.pop_front();
+    if (queue.Taken.empty()) queue.OneByOne = false;
+    ShowLatex(page, formula, suffix);
+}
+
+// The whole batch in one call of the engine, within the time one formula may take; a batch
+// that does not make it goes one formula at a time, each with that time of its own.
+void TCommandChannel::ConvertTakenTogether(TPage page) {
+    TScriptControl* engine = nullptr;
+    try {
+        engine = FHost.ScriptEngine ? FHost.ScriptEngine() : nullptr;
+    } catch (const std::exception& e) {
+        Abandon(e.what());
+    }
+    if (!engine) {
+        Abandon("the host script engine is not loaded");
+        TFormulaQueue::Of(page).Taken.clear();
+        return DrawTaken(page);
+    }
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [formula, suffix] : TFormulaQueue::Of(page).Taken)
+        list.push_back(formula);
+    std::weak_ptr<TCommandChannel*> alive = FAlive;
+    engine->RunInBackground("LXLatexEngine.xmlRenderAll",
+                            {list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)},
+                            kFormulaTimeoutMs, [alive, page](bool ok, const std::string& text) {
+                                QMetaObject::invokeMethod(
+                                    QCoreApplication::instance(),
+                                    [alive, page, ok, text] {
+                                        const auto channel = alive.lock();
+                                        if (channel) (*channel)->ConvertedTogether(page, ok, text);
+                                    },
+                                    Qt::QueuedConnection);
+                            });
+}
+
+void TCommandChannel::ConvertedTogether(TPage page, bool ok, const std::string& converted) {
+    if (!page) return;
+    TFormulaQueue& queue = TFormulaQueue::Of(page);
+    const auto markups = ok ? nlohmann::json::parse(converted, nullptr, false) : nlohmann::json();
+    if (!markups.is_array() || markups.size() != queue.Taken.size()) {
+        if (!ok) WriteLog("WebBrowserDocumentComplete.LX_MathRender", "batch: " + converted);
+        queue.OneByOne = true;
+        return ConvertNextTaken(page);
+    }
+    for (size_t i = 0; i < markups.size(); ++i) {
+        const std::string& suffix = queue.Taken[i].second;
+        if (!markups[i].is_string()) continue;
+        AddDrawingCall(queue.Calls, markups[i].get_ref<const std::string&>(), suffix);
+    }
+    queue.Taken.clear();
+    DrawTaken(page);
 }
 
 void TCommandChannel::ShowLatex(TPage page, const std::string& formula, const std::string& suffix) {
@@ -174,7 +281,7 @@ void TCommandChannel::ShowLatex(TPage page, const std::string& formula, const st
     }
     if (!engine) {
         Abandon("the host script engine is not loaded");
-        return NextFormula(page);
+        return ConvertNextTaken(page);
     }
     // The formula travels as a value: quotes, backslashes and line ends arrive intact. The
     // engine answers on its own thread; the window never waits for it.
@@ -195,21 +302,28 @@ void TCommandChannel::ShowLatex(TPage page, const std::string& formula, const st
 void TCommandChannel::ConvertedLatex(TPage page, bool ok, const std::string& converted,
                                      const std::string& suffix) {
     if (!page) return;
+    if (ok) {
+        AddDrawingCall(TFormulaQueue::Of(page).Calls, converted, suffix);
+    } else {
+        Abandon(converted);
+    }
+    ConvertNextTaken(page);
+}
+
+// Draws the converted formulas of a batch in one script, then takes the next batch.
+void TCommandChannel::DrawTaken(TPage page) {
+    TFormulaQueue& queue = TFormulaQueue::Of(page);
+    const std::string calls = std::move(queue.Calls);
+    queue.Calls.clear();
     NextFormula(page);
-    if (!ok) return Abandon(converted);
-    const std::string module = "WebBrowserDocumentComplete." +
-                               (suffix.empty() ? "LX_MathRender" : "LX_MathRender_" + suffix);
-    WriteLog(module + " 解析后的公式", "...");
-    std::string call = "LXLatexEngine.RenderMath(" + JsStringLiteral(converted);
-    if (!suffix.empty()) call += "," + JsStringLiteral(suffix);
-    call += ");";
+    if (calls.empty()) return;
     // A page that asks before it had the engine scripts gets them first.
     page->ExecScript("typeof LXLatexEngine==='object'&&!!LXLatexEngine.RenderMath",
-                     [this, page, call](const std::string& ready) {
+                     [this, page, calls](const std::string& ready) {
                          if (!page) return;
-                         if (ready == "true") return page->ExecScript(call);
-                         InjectEngineScripts(page, [page, call] {
-                             if (page) page->ExecScript(call);
+                         if (ready == "true") return page->ExecScript(calls);
+                         InjectEngineScripts(page, [page, calls] {
+                             if (page) page->ExecScript(calls);
                          });
                      });
 }

@@ -78,6 +78,10 @@ private:
 
     void RenderLatex(TPage page, const std::string& suffix);
     void NextFormula(TPage page);
+    void ConvertNextTaken(TPage page);
+    void ConvertTakenTogether(TPage page);
+    void ConvertedTogether(TPage page, bool ok, const std::string& converted);
+    void DrawTaken(TPage page);
     void ShowLatex(TPage page, const std::string& formula, const std::string& suffix);
     void ConvertedLatex(TPage page, bool ok, const std::string& converted,
                         const std::string& suffix);
@@ -108,7 +112,7 @@ private:
     bool FWindowOpen = false;                // a box or dialog of the channel is showing
     // Answers of the engine thread come back only while the channel exists.
     std::shared_ptr<TCommandChannel*> FAlive;
-    std::string FSanitizer;                  // the sanitiser's script, read on first answer
+    std::string FSanitizer; // the sanitiser's script, read on first answer
 };
 
 } // namespace ovx
