@@ -1,13 +1,15 @@
 #pragma once
 // The multi-page browser control: an ordered list of pages, each on one of two engines, shown
 // one at a time. The shell draws the tabs; this control only keeps pages and reports events.
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/downloads/DownloadManager.h"
 #include "pageengine/engine/BrowserOptions.h"
 #include "pageengine/engine/KernelType.h"
 #include "pageengine/pages/DcefBrowserEvents.h"
-#include "pageengine/compat/IECompatBrowser.h"
 
 #include <QHash>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 #include <QWidget>
@@ -128,6 +130,8 @@ private:
     // Downloads of a profile reach this control's pages from the first page on.
     void WatchDownloads(QWebEngineProfile* profile);
     void HandleDownloadRequest(QWebEngineDownloadRequest* request);
+    // A download that could not be saved says so, naming the file and the reason.
+    void ShowDownloadFailure(const QString& name, const QString& reason);
     // Closes the tab (never the last) or blank pop-up window that only started a download.
     void CloseIfOnlyForDownload(const QWebEnginePage* source);
     void ScheduleDownloadOnlyClose(int pageID, qint64 delayMs);
@@ -151,6 +155,7 @@ private:
     QHash<int, qint64> FDownloadOnlyCloseDue;
     QHash<int, std::shared_ptr<TQtEngineDownload>> FLiveDownloads;
     std::vector<std::string> FClosedPageURL;
+    QPointer<QMessageBox> FDownloadFailure;
     TDcefBrowserOptions FOptions;
     std::string FDefaultUrl = "about:blank";
     std::string FDefaultEncoding;
