@@ -372,6 +372,37 @@ TEST_F(THostileWebTest, AnswerFilesReachOnlyTheirOwnAnswerPage) {
     EXPECT_FALSE(PendingAnswerFile.has_value());
 }
 
+// Answer files that inflate far past a view (a text of nothing but line ends, a stream that
+// announces half a gigabyte) are refused with a message, read off the window's thread.
+TEST_F(THostileWebTest, AnswerFilesTooLargeForAViewAreRefused) {
+    const std::string answerPage =
+        WriteFile(TemplateDir + "answer.htm", "<html><body></body></html>");
+    std::string announced = PackContent(std::string(1 << 20, 'a'));
+    announced[3] = char(0x1F); // the length prefix claims about 500 MB
+    const std::string files[] = {
+        Out.Write("lineends.stp", PackContent(std::string(50'000'000, '\n'))),
+        Out.Write("announced.stp", announced),
+    };
+    AnswerOwner = Browser.get();
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        PendingAnswerFile = file;
+        OpenAt("file://" + answerPage);
+        Command("about:Complete");
+        ASSERT_TRUE(WaitForScript("document.getElementById('ovxAnswerError')"));
+        EXPECT_GT(ticks, clock.elapsed() / 20 / 4) << "the window stopped while reading";
+        EXPECT_NE(Eval("document.getElementById('ovxAnswerError').textContent")
+                      .find("此试卷太大或已损坏"),
+                  std::string::npos);
+    }
+}
+
 // Item 4: a local page can neither read other local files nor send anything out through the
 // host's fetcher.
 TEST_F(THostileWebTest, LocalPagesGetNoFileRightsAndNoHostFetches) {
