@@ -196,7 +196,11 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
     report();
 }
 
-void TCustomDcefBrowser::ShowDownloadFailure(const QString& name, const QString& reason) {
+void TCustomDcefBrowser::ShowDownloadFailure(const QString& fullName, const QString& reason) {
+    // A long name is shortened in the middle, so the box fits and keeps the extension.
+    const QString name = fullName.size() <= 64
+                             ? fullName
+                             : fullName.left(44) + QStringLiteral("…") + fullName.right(16);
     // One box at a time: a page whose downloads all fail cannot stack them.
     if (FDownloadFailure) {
         FDownloadFailure->setText(
