@@ -292,7 +292,13 @@ TEST_F(THostileWebTest, OnlyTheActivePageAsksToSaveAndTheOfferCountsPerSite) {
     }));
     OpenAt(Foreign("/p.html"));
 
-    // Ten tabs in the background ask in a row: nothing shows over the page the user is in.
+    // Ten tabs in the background ask in a row: nothing shows over the page the user is in,
+    // not even the box that asks to log in first.
+    Account = 0;
+    commandIn(other, otherCommands);
+    Pump(300);
+    EXPECT_TRUE(Errors.empty());
+    Account = 1;
     for (int i = 0; i < 10; ++i)
         commandIn(other, otherCommands);
     Pump(300);

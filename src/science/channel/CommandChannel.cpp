@@ -382,6 +382,13 @@ bool TCommandChannel::MayRaiseWindow(TPage page) {
     // One window of the channel at a time, over all pages: a page that repeats its command
     // while a box is showing gets nothing more.
     if (!page || FWindowOpen) return false;
+    // As for the editors: only the page the user sees raises a window (a save question, a
+    // box, the login), never a tab in the background.
+    if (FHost.IsActivePage && !FHost.IsActivePage(page)) {
+        WriteLog("TCommandChannel",
+                 "no window for a page in the background: " + page->LocationURL());
+        return false;
+    }
     TDialogFlood& flood = page->WindowFlood();
     if (flood.Blocked() || SiteFlood(page).Blocked()) return false;
     const uint32_t now = GetTickCount();
@@ -433,10 +440,7 @@ bool TCommandChannel::LoginGate(TPage page) {
 void TCommandChannel::SaveAsked(TPage page, const std::string& filter, const std::string& ext,
                                 const TPaperText& text, const std::vector<TAttachment>& attachments,
                                 const std::string& attachmentDir) {
-    // As for the editors: only the page the user sees asks, and the question says who asks.
-    if (!page) return;
-    if (FHost.IsActivePage && !FHost.IsActivePage(page))
-        return WriteLog("SaveAsked", "ignored: not the active page " + page->LocationURL());
+    // The question says who asks.
     if (!MayRaiseWindow(page)) return;
     const QUrl url(QString::fromStdString(page->LocationURL()));
     const std::string site = url.host().isEmpty() ? page->LocationURL() : url.host().toStdString();
