@@ -200,6 +200,8 @@ int main(int argc, char** argv) {
     // Alternating rounds: the baseline, then each file, pinned to the same processors.
     std::vector<std::vector<long>> above(cases.size()), stall(cases.size()), idle(cases.size());
     std::vector<int> refused(cases.size(), 0);
+    std::vector<std::string> load(cases.size()); // when each file's last round ended
+    const std::string loadAtStart = LoadAverage();
     for (int r = 0; r < rounds; ++r) {
         for (size_t i = 0; i < cases.size(); ++i) {
             QProcess child;
@@ -218,19 +220,20 @@ int main(int argc, char** argv) {
             above[i].push_back(out[1].toLong());
             stall[i].push_back(out[2].toLong());
             refused[i] += out[3].toInt();
+            load[i] = LoadAverage();
         }
     }
     const long baseAbove = std::max(1L, Median(above[0]));
     const long baseStall = std::max(1L, Median(stall[0]));
-    std::printf("load average %s, %d rounds (medians), processors 0-3\n", LoadAverage().c_str(),
-                rounds);
-    std::printf("%-26s %9s %12s %8s %10s %8s %8s\n", "file", "idle MiB", "above MiB", "ratio",
-                "stall ms", "ratio", "refused");
+    std::printf("load average at start %s, %d rounds (medians), processors 0-3\n",
+                loadAtStart.c_str(), rounds);
+    std::printf("%-26s %9s %12s %8s %10s %8s %8s  %s\n", "file", "idle MiB", "above MiB", "ratio",
+                "stall ms", "ratio", "refused", "load average");
     for (size_t i = 0; i < cases.size(); ++i) {
         const long a = Median(above[i]), s = Median(stall[i]);
-        std::printf("%-26s %9ld %12.1f %8.2f %10ld %8.2f %5d/%d\n", cases[i].Name.c_str(),
+        std::printf("%-26s %9ld %12.1f %8.2f %10ld %8.2f %5d/%d  %s\n", cases[i].Name.c_str(),
                     Median(idle[i]) / 1024, a / 1024.0, double(a) / baseAbove, s,
-                    double(s) / baseStall, refused[i], rounds);
+                    double(s) / baseStall, refused[i], rounds, load[i].c_str());
     }
     std::printf("limit: 512 MiB above idle; load average now %s\n", LoadAverage().c_str());
     return 0;
