@@ -28,7 +28,9 @@ void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
 
     QWebEngineUrlScheme local(kLocalScheme);
     local.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    local.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    // Local, so web pages cannot load it; without local access, so what it shows reaches no
+    // other file.
+    local.setFlags(QWebEngineUrlScheme::LocalScheme);
     QWebEngineUrlScheme::registerScheme(local);
 
     QWebEngineUrlScheme command(kCommandScheme);
@@ -40,11 +42,11 @@ void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
     res.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(res);
 
-    // One origin per opened paper; local, so web pages cannot load it, and without local
-    // access, so a paper cannot reach the user's files.
+    // One origin per opened paper, with neither local flag: local content may not load other
+    // local addresses, its own files included, and a paper reaches no file of the user. Its
+    // handler answers only the program and the view itself.
     QWebEngineUrlScheme paper(kPaperScheme);
     paper.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    paper.setFlags(QWebEngineUrlScheme::LocalScheme);
     QWebEngineUrlScheme::registerScheme(paper);
 }
 
@@ -69,9 +71,13 @@ QWebEngineProfile* TEngineProfiles::Make(const QString& name) {
         profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     }
     profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9"));
+    // A page opened from the disk (a downloaded one, say) reads no other file; the program's
+    // own template pages get what they show through the host.
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     profile->settings()->setDefaultTextEncoding(QString::fromLatin1(kAutomaticTextEncoding));
     profile->installUrlSchemeHandler(kLocalScheme, new TLocalSchemeHandler(profile));
-    profile->installUrlSchemeHandler(kResScheme, new TResSchemeHandler(ProgramDir(), profile));
+    profile->installUrlSchemeHandler(kResScheme,
+                                     new TResSchemeHandler(ProgramDir(), FIsMakerOrigin, profile));
     return profile;
 }
 
@@ -87,10 +93,8 @@ QWebEngineProfile* TEngineProfiles::Chromium() {
 QWebEngineProfile* TEngineProfiles::IE() {
     if (!FIE) {
         FIE = Make(QStringLiteral("IE"));
-        // As on Chromium pages, a pop-up needs the user's gesture; and a local page (an
-        // answer file's page) may not read other local files.
+        // As on Chromium pages, a pop-up needs the user's gesture.
         FIE->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-        FIE->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         FIE->installUrlSchemeHandler(kCommandScheme, new TCommandSchemeHandler(FIE));
     }
     return FIE;

@@ -9,6 +9,8 @@
 #include "pageengine/pages/DcefBrowserEvents.h"
 
 #include <QHash>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 #include <QWidget>
@@ -135,6 +137,8 @@ private:
     // Downloads of a profile reach this control's pages from the first page on.
     void WatchDownloads(QWebEngineProfile* profile);
     void HandleDownloadRequest(QWebEngineDownloadRequest* request);
+    // A download that could not be saved says so, naming the file and the reason.
+    void ShowDownloadFailure(const QString& name, const QString& reason);
     // Closes the tab (never the last) or blank pop-up window that only started a download.
     void CloseIfOnlyForDownload(const QWebEnginePage* source);
     void ScheduleDownloadOnlyClose(int pageID, qint64 delayMs);
@@ -158,6 +162,7 @@ private:
     QHash<int, qint64> FDownloadOnlyCloseDue;
     QHash<int, std::shared_ptr<TQtEngineDownload>> FLiveDownloads;
     std::vector<std::string> FClosedPageURL;
+    QPointer<QMessageBox> FDownloadFailure;
     TDcefBrowserOptions FOptions;
     std::string FDefaultUrl = "about:blank";
     std::string FDefaultEncoding;

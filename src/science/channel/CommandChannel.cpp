@@ -3,8 +3,10 @@
 #include "science/channel/CommandFolder.h"
 #include "science/channel/ProfileFetcher.h"
 
+#include "containers/ContainerError.h"
 #include "containers/Un_PackedForm.h"
 #include "containers/Un_PaperSave.h"
+#include "containers/Un_PaperText.h"
 #include "containers/Un_ScriptLiteral.h"
 #include "look/MessageList.h"
 #include "pageengine/compat/IECompatBrowser.h"
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -45,6 +48,40 @@ bool ReadFileBytes(const std::string& fileName, std::string& out) {
     if (!in) return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
+}
+
+// A page's paper text, refused (with a trace line) past the limits of a paper.
+std::optional<TPaperText> PaperOfPage(const std::string& text) {
+    try {
+        return PaperTextFromPage(text);
+    } catch (const EContainerError& e) {
+        Abandon(e.what());
+        return std::nullopt;
+    }
+}
+
+// An answer file is text for a window: held to what a view shows.
+TAnswerRead ReadAnswerFile(const std::string& answer) {
+    TAnswerRead read;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(answer, ec)) {
+        read.Result = TAnswerRead::Missing;
+        return read;
+    }
+    try {
+        // Decoded text may take twice its bytes (UTF-16); the limits then apply to the text.
+        const std::string bytes =
+            UnpackFile(answer, 0, {}, uint32_t(2 * kViewTextLimits.MaxBytes + 2));
+        read.Html = DecodeTextJoined(bytes, kViewTextLimits);
+        read.Result = TAnswerRead::Read;
+    } catch (const EContainerTooLarge& e) {
+        read.Result = TAnswerRead::TooLarge;
+        read.Error = e.what();
+    } catch (const std::exception& e) {
+        read.Result = TAnswerRead::Damaged;
+        read.Error = e.what();
+    }
+    return read;
 }
 
 std::string RandomTempName(const std::string& dir) {
@@ -371,24 +408,27 @@ void TCommandChannel::Complete(TPage page, bool showAnswer, bool render,
     } else if (showAnswer && FHost.PendingAnswerFile && *FHost.PendingAnswerFile) {
         const std::string answer = **FHost.PendingAnswerFile;
         FHost.PendingAnswerFile->reset();
-        std::string bytes;
-        if (!ReadFileBytes(answer, bytes)) {
-            page->ExecScript(
-                ShowAnswerErrorScript(MsgOr("sAnswerMissing", "找不到答案文件：") + "\n" + answer));
-        } else {
-            try {
-                std::string html;
-                for (const std::string& line : DecodeTextLines(UnpackContent(bytes)).Lines)
-                    html += line + "\r\n";
-                if (FSanitizer.empty()) ReadFileBytes(FHost.SanitizerFile, FSanitizer);
-                if (!FSanitizer.empty()) page->ExecScript(SanitizerScript(FSanitizer));
-                page->ExecScript(ShowAnswerScript(html));
-            } catch (const std::exception& e) {
-                Abandon(e.what());
-                page->ExecScript(ShowAnswerErrorScript(
-                    MsgOr("sAnswerDamaged", "答案文件已损坏，无法读取：") + "\n" + answer));
-            }
-        }
+        // Read, unpacked and decoded on a thread of its own and bounded, so a hostile answer
+        // file neither holds the window nor exhausts memory; the engine scripts follow the
+        // answer, so its formulas are drawn.
+        std::weak_ptr<TCommandChannel*> alive = FAlive;
+        std::thread([alive, page, answer, render, traceModule, traceText] {
+            TAnswerRead read = ReadAnswerFile(answer);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [alive, page, answer, read = std::move(read), render, traceModule, traceText] {
+                    const auto channel = alive.lock();
+                    if (!channel || !page) return;
+                    (*channel)->ShowAnswer(page, answer, read);
+                    (*channel)->InjectEngineScripts(page, [page, render, traceModule, traceText] {
+                        if (!page) return;
+                        if (render) page->ExecScript(kRenderScript);
+                        WriteLog(traceModule, traceText);
+                    });
+                },
+                Qt::QueuedConnection);
+        }).detach();
+        return;
     } else if (showAnswer && FHost.PendingAnswerFile) {
         FHost.PendingAnswerFile->reset();
     }
@@ -397,6 +437,27 @@ void TCommandChannel::Complete(TPage page, bool showAnswer, bool render,
         if (render) page->ExecScript(kRenderScript);
         WriteLog(traceModule, traceText);
     });
+}
+
+void TCommandChannel::ShowAnswer(TPage page, const std::string& answer, const TAnswerRead& read) {
+    switch (read.Result) {
+    case TAnswerRead::Missing:
+        return page->ExecScript(
+            ShowAnswerErrorScript(MsgOr("sAnswerMissing", "找不到答案文件：") + "\n" + answer));
+    case TAnswerRead::TooLarge:
+        Abandon(read.Error);
+        return page->ExecScript(
+            ShowAnswerErrorScript(MsgOr("sPaperTooLarge", "此试卷太大或已损坏") + "\n" + answer));
+    case TAnswerRead::Damaged:
+        Abandon(read.Error);
+        return page->ExecScript(ShowAnswerErrorScript(
+            MsgOr("sAnswerDamaged", "答案文件已损坏，无法读取：") + "\n" + answer));
+    case TAnswerRead::Read:
+        break;
+    }
+    if (FSanitizer.empty()) ReadFileBytes(FHost.SanitizerFile, FSanitizer);
+    if (!FSanitizer.empty()) page->ExecScript(SanitizerScript(FSanitizer));
+    page->ExecScript(ShowAnswerScript(read.Html));
 }
 
 // ---- Editors -------------------------------------------------------------------------------
@@ -424,19 +485,35 @@ void TCommandChannel::OpenEditor(TPage page, const std::string& elementId,
 
 // ---- Windows a page raises -------------------------------------------------------------
 
+TDialogFlood& TCommandChannel::SiteFlood(TPage page) {
+    const QUrl url(QString::fromStdString(page->LocationURL()));
+    const std::string site =
+        url.host().isEmpty() ? url.scheme().toStdString() : url.host().toLower().toStdString();
+    return FSiteFloods[site];
+}
+
 bool TCommandChannel::MayRaiseWindow(TPage page) {
-    // One window of the channel at a time: a page that repeats its command while a box is
-    // showing gets nothing more.
+    // One window of the channel at a time, over all pages: a page that repeats its command
+    // while a box is showing gets nothing more.
     if (!page || FWindowOpen) return false;
+    // As for the editors: only the page the user sees raises a window (a save question, a
+    // box, the login), never a tab in the background.
+    if (FHost.IsActivePage && !FHost.IsActivePage(page)) {
+        WriteLog("TCommandChannel",
+                 "no window for a page in the background: " + page->LocationURL());
+        return false;
+    }
     TDialogFlood& flood = page->WindowFlood();
-    if (flood.Blocked()) return false;
-    if (flood.OfferStop(GetTickCount()) && FHost.OfferStopWindows) {
+    if (flood.Blocked() || SiteFlood(page).Blocked()) return false;
+    const uint32_t now = GetTickCount();
+    if ((flood.OfferStop(now) || SiteFlood(page).OfferStop(now)) && FHost.OfferStopWindows) {
         FWindowOpen = true;
         const bool stop = FHost.OfferStopWindows(page);
         FWindowOpen = false;
         if (!page) return false;
         if (stop) {
             page->WindowFlood().Closed(GetTickCount(), true);
+            SiteFlood(page).Closed(GetTickCount(), true);
             WriteLog("TCommandChannel", "windows stopped for " + page->LocationURL());
             return false;
         }
@@ -445,7 +522,9 @@ bool TCommandChannel::MayRaiseWindow(TPage page) {
 }
 
 void TCommandChannel::WindowClosed(TPage page) {
-    if (page) page->WindowFlood().Closed(GetTickCount(), false);
+    if (!page) return;
+    page->WindowFlood().Closed(GetTickCount(), false);
+    SiteFlood(page).Closed(GetTickCount(), false);
 }
 
 bool TCommandChannel::MayFetch(TPage page, const std::string& command) {
@@ -475,9 +554,15 @@ bool TCommandChannel::LoginGate(TPage page) {
 void TCommandChannel::SaveAsked(TPage page, const std::string& filter, const std::string& ext,
                                 const TPaperText& text, const std::vector<TAttachment>& attachments,
                                 const std::string& attachmentDir) {
+    // The question says who asks.
     if (!MayRaiseWindow(page)) return;
+    const QUrl url(QString::fromStdString(page->LocationURL()));
+    const std::string site = url.host().isEmpty() ? page->LocationURL() : url.host().toStdString();
+    std::string caption = MsgOr("sPaperSaveFromSite", "%s 要保存试卷");
+    if (const size_t at = caption.find("%s"); at != std::string::npos) caption.replace(at, 2, site);
     FWindowOpen = true;
-    const std::string fileName = FHost.AskSaveFile ? FHost.AskSaveFile(filter) : std::string();
+    const std::string fileName =
+        FHost.AskSaveFile ? FHost.AskSaveFile(filter, caption) : std::string();
     FWindowOpen = false;
     WindowClosed(page);
     if (fileName.empty()) return;
@@ -492,8 +577,10 @@ void TCommandChannel::GetPaper(TPage page) {
     if (!LoginGate(page)) return;
     page->GetElementValue("getpaper", [this, page](bool found, const std::string& text) {
         if (!found) return Abandon("no element \"getpaper\"");
-        SaveAsked(page, "sep|*.sep", std::string(kExamPaperExt), PaperTextFromPage(text), {},
-                  FHost.AttachmentDir);
+        const auto paper = PaperOfPage(text);
+        if (paper)
+            SaveAsked(page, "sep|*.sep", std::string(kExamPaperExt), *paper, {},
+                      FHost.AttachmentDir);
     });
 }
 
@@ -502,7 +589,9 @@ void TCommandChannel::DownloadPaper(TPage page) {
     page->GetElementValue("DownloadPaper", [this, page](bool found, const std::string& text) {
         if (!found) return Abandon("no element \"DownloadPaper\"");
         if (!page) return;
-        const TPaperText paper = PaperTextFromPage(text);
+        const auto read = PaperOfPage(text);
+        if (!read) return;
+        const TPaperText paper = *read;
         page->GetElementValue("FilePath", [this, page, paper](bool, const std::string& folder) {
             if (!page) return;
             page->GetElementValue(
@@ -582,7 +671,9 @@ void TCommandChannel::DownloadSEP(TPage page) {
     page->GetElementValue("DownloadSEP", [this, page](bool found, const std::string& text) {
         if (!found) return Abandon("no element \"DownloadSEP\"");
         if (!page) return;
-        const TPaperText paper = PaperTextFromPage(text);
+        const auto read = PaperOfPage(text);
+        if (!read) return;
+        const TPaperText paper = *read;
         page->GetElementValue(
             "MP3Download", [this, page, paper](bool found, const std::string& json) {
                 if (!page) return;
@@ -615,7 +706,7 @@ void TCommandChannel::FetchPaper(TPage page, const std::string& address,
         if (!read) return Abandon("cannot read \"" + temp + "\"");
         TPaperText text;
         try {
-            text = DecodeTextLines(UnpackContent(bytes));
+            text = DecodeTextLines(UnpackContent(bytes, uint32_t(2 * TTextLimits{}.MaxBytes + 2)));
         } catch (const std::exception& e) {
             return Abandon(e.what());
         }
