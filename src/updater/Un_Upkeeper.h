@@ -117,6 +117,8 @@ private:
     void EndFirstKill(const std::string& name);
     void RequestNextFile();
     void Finish();
+    // Adds Config.ini with the new version to the files to install.
+    bool StageVersion(std::vector<TInstallItem>& items, int version, std::string& error);
     // Reports the error and stops; the stop itself runs on the main loop, never on a
     // receiving thread.
     void Refuse(const std::string& AMsg);

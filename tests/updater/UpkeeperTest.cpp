@@ -34,8 +34,14 @@ TEST_F(UpkeeperTest, UpdatesEndsTheOldProgramRecordsTheVersionAndStartsTheNewOne
     auto server = StartServer();
     TChildProcess browser(App + Browser, {"600"});
     ASSERT_TRUE(browser.Started());
+    // The same program installed elsewhere is none of this update's business.
+    std::filesystem::create_directories(Root.Path() + "/elsewhere");
+    std::filesystem::copy_file("/bin/sleep", Root.Path() + "/elsewhere/" + Browser);
+    TChildProcess decoy(Root.Path() + "/elsewhere/" + Browser, {"600"});
+    ASSERT_TRUE(decoy.Started());
     auto upkeeper = StartUpkeeper();
     EXPECT_EQ(upkeeper->WaitForExit(30s), 0);
+    EXPECT_TRUE(decoy.Running());
     EXPECT_EQ(RequestsSeen(*server, 4),
               (std::vector<std::string>{"Upkeeper.ini", Browser, "a.bmp", "data.bin"}));
     for (int i = 1; i <= 3; ++i)

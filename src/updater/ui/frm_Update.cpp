@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/Trace.h"
 #include "transport/Un_PackProtocol.h"
+#include "updater/UpdateInstaller.h"
 #include "updater/UpkeeperSettings.h"
 
 #include <QApplication>
@@ -118,6 +119,12 @@ void TfrmUpdate::FormCreate(const std::vector<std::string>& arguments) {
     // nothing is changed, the window only says where updates come from.
     if (IsInstalledProgramDir(FAppDir)) {
         ApplyMessage(kUpdatesThroughPackageManager);
+        return;
+    }
+    // An install a kill cut off is carried out before the installed version is read.
+    std::string recoverError;
+    if (!TUpdateInstaller(FAppDir).Recover(recoverError)) {
+        ApplyMessage("上次的更新没有完成，也无法撤销：" + recoverError);
         return;
     }
     const TUpkeeperSettings settings = ReadUpkeeperSettings(FAppDir + "Config.ini", arguments);
