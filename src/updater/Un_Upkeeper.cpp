@@ -10,6 +10,7 @@
 #include "updater/UpdateMessages.h"
 #include "updater/UpdatePaths.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -68,6 +69,9 @@ TAutoUpgrader::TAutoUpgrader(TMainLoop* MainLoop, std::string AppDir)
         DoRecvBreak(ATaskID);
     };
     FUDP->OnRecvFileTimeOut = [this](uint32_t AFileID) { DoRecvFileTimeOut(AFileID); };
+    FUDP->OnRecvFileError = [this](uint32_t AFileID, const std::string& AFileName, int AError) {
+        DoRecvFileError(AFileID, AFileName, AError);
+    };
     FUDP->OnSendTimeOut = [this](TSuperUDP*, uint32_t, uint32_t, const std::string& sIP,
                                  uint16_t sPort,
                                  TStream* AData) { DoSendTimeOut(sIP, sPort, AData); };
@@ -431,6 +435,24 @@ void TAutoUpgrader::DoRecvFileTimeOut(uint32_t AFileID) {
     }
     // Nothing has been moved into place; the staged part is dropped at the next start.
     Refuse("文件下载中断，网络不通或文件服务器已经关闭！");
+}
+
+void TAutoUpgrader::DoRecvFileError(uint32_t AFileID, const std::string& AFileName, int AError) {
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FReadFileTasks.erase(AFileID) == 0) return;
+        // The name the update gives the file; the description itself before any line.
+        name = FFileNowIndex == 0 ? FUpdateInfoFile : FCurrentLine.first;
+    }
+    WriteLog("TAutoUpgrader", AFileName + ": " + std::strerror(AError));
+    Refuse(AError == ENOSPC ? "磁盘已满，无法保存更新文件：" + name
+                            : "无法保存更新文件：" + name + "（" + std::strerror(AError) + "）");
+    // Nothing has been moved into place; what did arrive only takes room.
+    auto alive = FAlive;
+    FMainLoop->Post([this, alive] {
+        if (*alive) TUpdateInstaller(FAppDir).ClearStaging();
+    });
 }
 
 void TAutoUpgrader::DoRecvBreak(uint32_t ATaskID) {

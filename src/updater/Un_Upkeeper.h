@@ -108,6 +108,7 @@ private:
                        int64_t ByteCount);
     void DoRecvFileSuccess(uint32_t AFileID, const std::string& AFileName);
     void DoRecvFileTimeOut(uint32_t AFileID);
+    void DoRecvFileError(uint32_t AFileID, const std::string& AFileName, int AError);
     void DoSendTimeOut(const std::string& sIP, uint16_t sPort, TStream* AData);
     void DoRecvBreak(uint32_t ATaskID);
 

@@ -1,6 +1,7 @@
 // The real Upkeeper program (offscreen) against the real ovx-testserver, on a temporary
 // program folder.
 #include "UpdateFixture.h"
+#include "common/SmallDisk.h"
 #include "platform/ProfileFile.h"
 #include "updater/UpdateSignature.h"
 
@@ -157,6 +158,29 @@ TEST_F(UpkeeperTest, AnInstalledProgramIsLeftToThePackageManager) {
     EXPECT_EQ(ConfiguredVersion(), 5);
     EXPECT_TRUE(InstalledUnchanged());
     EXPECT_FALSE(std::filesystem::exists(App + "Update"));
+    upkeeper->Signal(SIGTERM);
+    upkeeper->WaitForExit(5s);
+}
+
+TEST_F(UpkeeperTest, AFullDiskStopsTheUpdateNamingTheFileAndChangesNothing) {
+    // The program folder on a disk of 2 MB; the update's data.bin alone needs 3 MB.
+    const std::string small = Root.Path() + "/small/";
+    TSmallDisk disk(small, "2m");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    std::filesystem::copy(App, small, std::filesystem::copy_options::recursive);
+    App = small;
+    Root.Write("srv/data.bin", std::string(3 << 20, 'd'));
+    auto server = StartServer();
+    auto upkeeper = StartUpkeeper();
+    EXPECT_TRUE(upkeeper->WaitForLine("lbMsg=磁盘已满，无法保存更新文件：lib/data.bin", 30s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(upkeeper->Running()); // the message stays until the user closes the window
+    EXPECT_EQ(ConfiguredVersion(), 5);
+    EXPECT_EQ(Root.Read("small/lib/data.bin"), "old data");
+    EXPECT_EQ(std::filesystem::file_size(App + Browser), std::filesystem::file_size("/bin/sleep"));
+    EXPECT_FALSE(std::filesystem::exists(App + "Skin"));
+    // What had arrived is gone again, so the disk has its room back.
+    EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(App + "Update"); }, 5s, 20ms));
     upkeeper->Signal(SIGTERM);
     upkeeper->WaitForExit(5s);
 }
