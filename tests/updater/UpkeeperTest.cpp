@@ -57,6 +57,20 @@ TEST_F(UpkeeperTest, UpdatesEndsTheOldProgramRecordsTheVersionAndStartsTheNewOne
     EXPECT_EQ(Root.Read("app/lib/data.bin").size(), 300000u);
 }
 
+TEST_F(UpkeeperTest, WithNothingToRunTheWindowSaysTheUpdateIsDoneAndStays) {
+    Root.Write("srv/Upkeeper.ini", "[Config]\r\nPattern=1\r\nVersion=6\r\n[Files]\r\n"
+                                   "Skin\\Blue\\a.bmp=a.bmp\r\n");
+    auto server = StartServer();
+    auto upkeeper = StartUpkeeper();
+    EXPECT_TRUE(upkeeper->WaitForLine("lbMsg=更新已完成。", 20s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(upkeeper->Running()); // until the user starts the browser or closes it
+    EXPECT_EQ(ConfiguredVersion(), 6);
+    EXPECT_EQ(Root.Read("app/Skin/Blue/a.bmp"), "new picture");
+    upkeeper->Signal(SIGTERM);
+    upkeeper->WaitForExit(5s);
+}
+
 TEST_F(UpkeeperTest, ASecondCopyEndsAtOnce) {
     // No server: the first copy waits for its answer.
     auto first = StartUpkeeper();
