@@ -71,6 +71,43 @@ TEST_F(UpkeeperTest, WithNothingToRunTheWindowSaysTheUpdateIsDoneAndStays) {
     upkeeper->WaitForExit(5s);
 }
 
+TEST_F(UpkeeperTest, TheBrowserBeingReplacedIsAskedToCloseAndKeepsItsPages) {
+    // The real browser in the program folder being updated (its executable linked there, so
+    // that is where it runs from), with a page open.
+    namespace fs = std::filesystem;
+    const std::string build = ToolPath("OVX_PROGRAM_DIR", "");
+    std::error_code ec;
+    fs::create_hard_link(build + "Orbivex", App + "Orbivex", ec);
+    if (ec) fs::copy_file(build + "Orbivex", App + "Orbivex");
+    for (const char* data :
+         {"Config.XML", "Language", "Skins", "Template", "Tessary.dat", "Glyphon.dll", "IEShim.js"})
+        fs::copy(build + data, App + data, fs::copy_options::recursive);
+    const std::string page = "file://" + Root.Write("page.html", "<title>kept</title><p>kept");
+    const std::string xdg = Root.Path() + "/xdg";
+    TChildProcess browser(App + "Orbivex", {page},
+                          {{"XDG_CONFIG_HOME", xdg},
+                           {"XDG_DATA_HOME", xdg},
+                           {"XDG_CACHE_HOME", xdg},
+                           {"ORBIVEX_TRACE", "1"},
+                           {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
+                           {"QT_QPA_PLATFORM", "offscreen"}},
+                          TChildProcess::TOutput::Stderr);
+    ASSERT_TRUE(browser.WaitForLine("Startup:first page loaded", 60s));
+    Root.Write("srv/Upkeeper.ini", "[Config]\r\nPattern=1\r\nVersion=6\r\nFirstKill=Orbivex.exe\r\n"
+                                   "[Files]\r\nSkin\\Blue\\a.bmp=a.bmp\r\n");
+    auto server = StartServer();
+    auto upkeeper = StartUpkeeper();
+    EXPECT_TRUE(upkeeper->WaitForLine("lbMsg=更新已完成。", 30s));
+    EXPECT_FALSE(browser.Running());
+    // The close sequence ran: the pages are kept and marked as closed properly.
+    const std::string session = Root.Read("xdg/Orbivex/Session");
+    EXPECT_EQ(session.substr(0, session.find('\n')), "closed") << session;
+    EXPECT_NE(session.find(page), std::string::npos) << session;
+    EXPECT_EQ(ConfiguredVersion(), 6);
+    upkeeper->Signal(SIGTERM);
+    upkeeper->WaitForExit(5s);
+}
+
 TEST_F(UpkeeperTest, ASecondCopyEndsAtOnce) {
     // No server: the first copy waits for its answer.
     auto first = StartUpkeeper();
