@@ -65,7 +65,8 @@ bool MakeFileExecutable(const std::string& path) {
 // switched (the new file in place, the old one under its second name). Going forward and
 // going back both pass through exactly these states, so either can start from whatever a
 // kill left, and a kill during either leaves a state the next start understands.
-bool TUpdateInstaller::Carry(const TUpdateJournal& journal, std::string& error) const {
+TUpdateInstaller::TOutcome TUpdateInstaller::Carry(const TUpdateJournal& journal,
+                                                   std::string& error) const {
     const auto at = [this](const std::string& rel) { return FAppDir + rel; };
     bool forward = true;
     for (const std::string& folder : journal.NewFolders)
@@ -97,7 +98,7 @@ bool TUpdateInstaller::Carry(const TUpdateJournal& journal, std::string& error) 
         }
         if (OnSwitch) OnSwitch(done + 1, journal.Files.size());
     }
-    if (forward) return true;
+    if (forward) return TOutcome::Finished;
 
     // Back to the old version, in reverse order, each file through the same states.
     bool restored = true;
@@ -114,8 +115,9 @@ bool TUpdateInstaller::Carry(const TUpdateJournal& journal, std::string& error) 
     }
     for (auto it = journal.NewFolders.rbegin(); it != journal.NewFolders.rend(); ++it)
         if (::rmdir(at(*it).c_str()) != 0 && errno != ENOENT) restored = false;
-    if (!restored) error += " (old files kept in " + FStagingDir + kBackupFolder + ")";
-    return false;
+    if (restored) return TOutcome::Undone;
+    error += " (old files kept in " + FStagingDir + kBackupFolder + ")";
+    return TOutcome::Stuck;
 }
 
 // The folder is whole: its state goes to the disk before the journal goes.
@@ -182,13 +184,10 @@ bool TUpdateInstaller::Install(const std::vector<TInstallItem>& items, std::stri
         ClearStaging();
         return false;
     }
-    if (Carry(journal, error)) {
-        Close();
-        return true;
-    }
-    // Rolled back: the journal stays only when an old file could not be put back.
-    if (error.find(kBackupFolder) == std::string::npos) Close();
-    return false;
+    const TOutcome outcome = Carry(journal, error);
+    // The journal stays only when an old file could not be put back.
+    if (outcome != TOutcome::Stuck) Close();
+    return outcome == TOutcome::Finished;
 }
 
 bool TUpdateInstaller::Recover(std::string& error, bool* found) const {
@@ -206,11 +205,11 @@ bool TUpdateInstaller::Recover(std::string& error, bool* found) const {
         return false;
     }
     WriteLog("TUpdateInstaller", "finishing an interrupted install: " + JournalPath());
-    const bool forward = Carry(*journal, error);
-    if (!forward && error.find(kBackupFolder) != std::string::npos) return false;
+    const TOutcome outcome = Carry(*journal, error);
+    if (outcome == TOutcome::Stuck) return false;
     Close();
-    WriteLog("TUpdateInstaller", forward ? "install finished" : "install undone: " + error);
-    if (forward) error.clear();
+    WriteLog("TUpdateInstaller",
+             outcome == TOutcome::Finished ? "install finished" : "install undone: " + error);
     return true;
 }
 

@@ -35,15 +35,16 @@ public:
     // file; the staging folder is removed once the folder is whole again.
     bool Install(const std::vector<TInstallItem>& items, std::string& error) const;
     // Finishes (or, failing that, undoes) an install that was cut off. True when the folder
-    // is whole: there was no journal, or it has been carried out and removed. `found` tells
-    // whether there was one.
+    // is whole: there was no journal, or it has been carried out and removed; after undoing,
+    // error says why the install could not be finished. `found` tells whether there was one.
     bool Recover(std::string& error, bool* found = nullptr) const;
 
     // Called after each file has been switched, with the number done and the total.
     std::function<void(size_t done, size_t count)> OnSwitch;
 
 private:
-    bool Carry(const struct TUpdateJournal& journal, std::string& error) const;
+    enum class TOutcome { Finished, Undone, Stuck };
+    TOutcome Carry(const struct TUpdateJournal& journal, std::string& error) const;
     void Close() const;
 
     std::string FAppDir;

@@ -26,6 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef OVX_WITH_PROGRAMS
+constexpr bool kWithPrograms = true;
+#else
+constexpr bool kWithPrograms = false; // the sanitizer build has no Qt programs
+#endif
+
 // The staged tree below app/Update/ installed over app/, as the updater would.
 std::vector<TInstallItem> StagedItems(const std::string& app) {
     std::vector<TInstallItem> items;
@@ -190,8 +196,9 @@ TEST_F(InstallKillTest, EveryKillEndsAsTheOldOrTheNewVersionAfterTheNextStart) {
         ASSERT_EQ(InstallKilledAfter(delay).count(), 0);
         const std::string killed = Manifest(App);
         if (killed != OldManifest && killed != NewManifest) ++mixed;
-        // The next start: the updater program every other round, else the browser's path.
-        if (round % 2 == 0) {
+        // The next start: the updater program every other round (where the programs are
+        // built), else the recovery alone.
+        if (round % 2 == 0 && kWithPrograms) {
             TChildProcess upkeeper(ToolPath("OVX_PROGRAM_DIR", "Upkeeper"), {},
                                    {{"ORBIVEX_PROGRAM_DIR", App},
                                     {"ORBIVEX_TRACE", "1"},
@@ -235,6 +242,7 @@ TEST_F(InstallKillTest, AnInstallThatCannotBeFinishedIsUndone) {
 }
 
 TEST_F(InstallKillTest, TheBrowsersStartFinishesAnInterruptedInstall) {
+    if (!kWithPrograms) GTEST_SKIP() << "the browser is not built here";
     Reset();
     ASSERT_EQ(InstallKilledAfter(0us).count(), 0);
     ASSERT_TRUE(TUpdateInstaller(App).HasJournal());
