@@ -25,7 +25,9 @@ TEST(DurableWrite, TheFolderIsSyncedAfterTheRename) {
     const std::string target = dir / "Config.ini", log = dir / "calls.log";
     dir.Write("Config.ini", "old content");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string command = "OVX_DURABLE_FILE='" + target +
+    // Leak checking cannot run under a tracer; the sanitizer build's other checks still do.
+    const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" OVX_DURABLE_FILE='" +
+                                target +
                                 "' strace -f -qq -e trace=rename,renameat,renameat2,openat,fsync "
                                 "-o '" +
                                 log + "' '" + self +
