@@ -179,7 +179,9 @@ TEST(Platform, EndsOnlyThisFoldersProgramAskingFirst) {
     EXPECT_EQ(EndingSignal(stubborn, 1000), SIGKILL); // ended once the grace was over
     EXPECT_GE(took, std::chrono::milliseconds(550));
     EXPECT_EQ(EndingSignal(other, 100), 0); // same name, other folder: still running
-    if (foreign > 0) EXPECT_EQ(EndingSignal(foreign, 100), 0);
+    if (foreign > 0) {
+        EXPECT_EQ(EndingSignal(foreign, 100), 0);
+    }
     EXPECT_TRUE(FindProgramProcesses(dir / "app", "FakeBrowser").empty());
     Reap(other);
     if (foreign > 0) Reap(foreign);
