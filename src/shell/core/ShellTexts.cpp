@@ -64,6 +64,10 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sHisToday", "今天"},
         {"sHisYesterday", "昨天"},
         {"sSearchFor", "搜索“%s”"},
+        {"sDownloadOpen", "打开文件"},
+        {"sDownloadCanceled", "已取消"},
+        {"sDownloadStarted", "正在下载“%s”…"},
+        {"sDownloadFinished", "“%s”已下载完成"},
     };
     return texts;
 }

@@ -255,7 +255,8 @@ void TfrmMain::LoadButtonPictures() {
                              "NewTab_D");
     btnAd->SetPictures(ad ? "KillAd_D" : "KillAd_N", ad ? "KillAd_D" : "KillAd_H", "KillAd_D");
     QPixmap ok(QString::fromStdString(FContext.Folders.SkinDir("Default") + "Status_OK.png"));
-    img_Status->setPixmap(ok.isNull() ? ToolbarPicture("Refresh_N", 16) : ok);
+    FStatusOk = ok.isNull() ? ToolbarPicture("Refresh_N", 16) : ok;
+    ShowStatusPicture();
 }
 
 void TfrmMain::FormShow(const std::vector<std::string>& commandLine) {

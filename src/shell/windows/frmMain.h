@@ -10,6 +10,7 @@
 #include "shell/core/TabRules.h"
 #include "shell/wiring/ShellHooks.h"
 
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -148,6 +149,8 @@ private:
     void AddBlankPage(TKernelType type);
     // Window caption, engine button and zoom button from the page that is shown.
     void ShowActivePageState();
+    // The picture beside the status text: a warning while the active page has crashed.
+    void ShowStatusPicture();
     void LanguageApplied(bool changed);
     void ZoomItemClicked(int code, const std::string& caption);
     // The address a dropped link, file or text stands for; nothing for other data.
@@ -167,6 +170,7 @@ private:
     bool FFirstPageLoaded = false;
     bool FStartMaximised = false;
     QWidget* FCaptionButtons = nullptr;
+    QPixmap FStatusOk;
     TClosedTabs FClosedTabs;
 };
 
