@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QStyle>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWindow>
 
 namespace ovx {
@@ -28,6 +29,12 @@ namespace ovx {
 void TfrmMain::WirePageEvents() {
     MyBrowser1->OnPageAdd = [this](int pageID, bool, const std::string&) {
         ChromeTabs1->AddTab(QString::fromStdString(ShellMessage("StrNoCaption")), pageID);
+        // The site's icon stands for the page on a pinned tab.
+        if (TBrowserPage* page = MyBrowser1->GetPageByID(pageID); page && page->WebPage())
+            connect(page->WebPage(), &QWebEnginePage::iconChanged, ChromeTabs1,
+                    [tabs = ChromeTabs1, pageID](const QIcon& icon) {
+                        tabs->SetSiteIcon(tabs->IndexOfTag(pageID), icon);
+                    });
     };
     MyBrowser1->OnPageClose = [this](int closePageID, int showPageID) {
         // Remembered with its place and engine, for bringing it back.
