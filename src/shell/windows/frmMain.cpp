@@ -16,6 +16,7 @@
 #include "shell/toolbar/PictureButton.h"
 #include "shell/toolbar/ToolbarPictures.h"
 #include "shell/windows/EdgeSizer.h"
+#include "shell/windows/WholeTitles.h"
 #include "shell/windows/frmCloseConfirm.h"
 #include "shell/wiring/AddressSuggestionWiring.h"
 #include "shell/wiring/DownloadWiring.h"
@@ -40,6 +41,7 @@ TfrmMain::TfrmMain(TShellContext context, QWidget* parent)
     FDeployment = TDeployment::Load(TProfileFile(FContext.Folders.ConfigIni()));
     FConfigIni = std::make_unique<TConfigIni>(FContext.Folders.ConfigIni(), FDeployment);
     FEngineMemory = std::make_unique<TEngineMemory>(FConfigIni->Ini());
+    KeepDialogTitlesWhole();
     BuildWidgets();
     FollowLanguage(this, [this](bool changed) { LanguageApplied(changed); });
     try {
