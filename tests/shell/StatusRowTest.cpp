@@ -77,5 +77,16 @@ TEST_F(MainWindowTest, ADownloadSavedWithoutAQuestionShowsItsNameAndCanBeOpened)
               4);
 }
 
+TEST_F(MainWindowTest, ASavedPaperIsConfirmedWithALinkToItsFolder) {
+    Make({"about:blank"});
+    TDownloadNotice* notice = Win->Downloads->Notice();
+    notice->ShowSaved(QString::fromStdString(Dir + "papers/exam one.sep"));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->lbText->text().contains("exam one.sep"))
+        << notice->lbText->text().toStdString();
+    EXPECT_TRUE(notice->btnOpen->isVisible());
+    EXPECT_EQ(notice->btnOpen->text().toStdString(), "打开所在文件夹");
+}
+
 } // namespace
 } // namespace ovx

@@ -1,6 +1,6 @@
 #include "science/channel/CommandChannel.h"
-#include "science/channel/CommandFolder.h"
 #include "science/channel/AnswerScripts.h"
+#include "science/channel/CommandFolder.h"
 #include "science/channel/ProfileFetcher.h"
 
 #include "containers/Un_PackedForm.h"
@@ -368,7 +368,9 @@ void TCommandChannel::SaveAsked(TPage page, const std::string& filter, const std
     WindowClosed(page);
     if (fileName.empty()) return;
     try {
-        SavePaper(fileName, ext, text, FHost.AccountNumber(), attachments, attachmentDir);
+        const std::string saved =
+            SavePaper(fileName, ext, text, FHost.AccountNumber(), attachments, attachmentDir);
+        if (FHost.PaperSaved) FHost.PaperSaved(saved);
     } catch (const std::exception& e) {
         Abandon(e.what());
     }
@@ -410,8 +412,10 @@ void TCommandChannel::DownloadPaper(TPage page) {
                     }
                     const std::string target = folder + (folder.back() == '/' ? "" : "/") + name;
                     try {
-                        SavePaper(target, kPaperDownloadExt, paper, FHost.AccountNumber(), {},
-                                  FHost.AttachmentDir);
+                        const std::string saved =
+                            SavePaper(target, kPaperDownloadExt, paper, FHost.AccountNumber(), {},
+                                      FHost.AttachmentDir);
+                        if (FHost.PaperSaved) FHost.PaperSaved(saved);
                     } catch (const std::exception& e) {
                         return Abandon(e.what());
                     }

@@ -68,6 +68,8 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sDownloadCanceled", "已取消"},
         {"sDownloadStarted", "正在下载“%s”…"},
         {"sDownloadFinished", "“%s”已下载完成"},
+        {"sDownloadFolder", "打开所在文件夹"},
+        {"sPaperSaved", "试卷“%s”已保存"},
     };
     return texts;
 }

@@ -37,6 +37,7 @@ void TfrmMain::WirePageEvents() {
                     });
     };
     MyBrowser1->OnPageClose = [this](int closePageID, int showPageID) {
+        AnswerFileOfPage.erase(closePageID);
         // Remembered with its place and engine, for bringing it back.
         if (TBrowserPage* page = MyBrowser1->GetPageByID(closePageID)) {
             const bool chromium = page->KernelType() == ktWebKit;
@@ -68,7 +69,7 @@ void TfrmMain::WirePageEvents() {
                 StatusPanel->setText(text);
                 ShowStatusPicture();
             } else if (kind == BrowserDataChange_Address)
-                cbURL->SetPageAddress(value);
+                cbURL->SetPageAddress(ShownAddress(pageID, value));
             else
                 setWindowTitle(text);
         }
@@ -246,17 +247,22 @@ void TfrmMain::cbURLEnter() {
     if (d.PendingAnswer) {
         PendingAnswerFile = d.PendingAnswer;
         PendingAnswerPageID = -1;
-        cbURL->SetText(d.Address);
     }
     if (d.Action == TEnterDecision::Nothing) return;
-    if (!d.Search) cbURL->RememberTyped(d.Address); // the list holds addresses, not searches
+    // The list holds addresses, not searches; an answer file is kept as typed.
+    if (!d.Search) cbURL->RememberTyped(d.PendingAnswer ? *d.PendingAnswer : d.Address);
     if (d.Action == TEnterDecision::LoadInActivePage)
         MyBrowser1->Load(d.Address);
     else
         OpenHost(d.Kernel, d.Address);
     // The answer file belongs to the tab that went to the answer page.
-    if (d.PendingAnswer)
-        if (TBrowserPage* page = MyBrowser1->ActivePage()) PendingAnswerPageID = page->PageID();
+    if (d.PendingAnswer) {
+        if (TBrowserPage* page = MyBrowser1->ActivePage()) {
+            PendingAnswerPageID = page->PageID();
+            AnswerFileOfPage[page->PageID()] = *d.PendingAnswer;
+        }
+        cbURL->SetText(*d.PendingAnswer);
+    }
 }
 
 void TfrmMain::btnConvertClick() {

@@ -4,6 +4,7 @@
 #include "shell/core/ShellTexts.h"
 #include "shell/windows/DesktopOpen.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -49,6 +50,19 @@ TDownloadNotice::TDownloadNotice(TDcefBrowserDownloadManager& manager, QWidget* 
         hide();
     });
     hide();
+}
+
+void TDownloadNotice::ShowSaved(const QString& path) {
+    const QFileInfo file(path);
+    FPath = file.absolutePath();
+    lbText->setText(Text("sPaperSaved")
+                        .replace(QStringLiteral("%s"), lbText->fontMetrics().elidedText(
+                                                           file.fileName(), Qt::ElideMiddle, 260)));
+    lbText->setToolTip(path);
+    btnOpen->setText(Text("sDownloadFolder"));
+    btnOpen->show();
+    FHide->start();
+    show();
 }
 
 void TDownloadNotice::Updated(int index, TBrowserDownloadUpdatedKind kind) {

@@ -20,6 +20,8 @@ public:
 
     // A report of the download list (index of the item, what happened).
     void Updated(int index, TBrowserDownloadUpdatedKind kind);
+    // A file the program saved itself (a paper): its name and a link to its folder.
+    void ShowSaved(const QString& path);
 
     QLabel* lbText = nullptr;
     QToolButton* btnOpen = nullptr;

@@ -4,10 +4,10 @@
 #include "containers/Un_ScriptEncoder.h"
 #include "look/MessageList.h"
 #include "look/ui/WindowMessage.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/TickCount.h"
 #include "platform/Trace.h"
 #include "science/channel/CommandChannel.h"
@@ -15,13 +15,15 @@
 #include "science/channel/ProfileFetcher.h"
 #include "science/script/Un_CodeHost.h"
 #include "science/script/Un_ScriptControl.h"
-#include "shell/core/DialogFolders.h"
 #include "science/ui/EditorResult.h"
 #include "science/ui/frmDraw.h"
 #include "science/ui/frmMath.h"
 #include "science/viewer/PaperScheme.h"
+#include "shell/core/DialogFolders.h"
 #include "shell/core/NavigationRules.h"
 #include "shell/windows/frmMain.h"
+#include "shell/wiring/DownloadNotice.h"
+#include "shell/wiring/DownloadWiring.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -140,6 +142,9 @@ void TScienceWiring::Ensure(TfrmMain& window) {
             return;
         }
         PostWindowMessage(w, message);
+    };
+    host.PaperSaved = [w](const std::string& fileName) {
+        if (w->Downloads) w->Downloads->Notice()->ShowSaved(QString::fromStdString(fileName));
     };
     host.ShowError = [w](const std::string& text, const std::string& caption) {
         QMessageBox::critical(w, QString::fromStdString(caption), QString::fromStdString(text));
