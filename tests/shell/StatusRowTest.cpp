@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 #include "shell/wiring/DownloadNotice.h"
 #include "shell/wiring/DownloadWiring.h"
+#include "shell/wiring/LoginStatus.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -86,6 +87,20 @@ TEST_F(MainWindowTest, ASavedPaperIsConfirmedWithALinkToItsFolder) {
         << notice->lbText->text().toStdString();
     EXPECT_TRUE(notice->btnOpen->isVisible());
     EXPECT_EQ(notice->btnOpen->text().toStdString(), "打开所在文件夹");
+}
+
+TEST_F(MainWindowTest, TheStatusRowShowsWhoIsLoggedIn) {
+    Make({"about:blank"});
+    EXPECT_EQ(Win->findChild<QLabel*>("lbLoggedIn"), nullptr);
+    QLabel* user = ShowLoggedInUser(*Win, 10086);
+    ASSERT_NE(user, nullptr);
+    EXPECT_TRUE(user->isVisible());
+    EXPECT_EQ(user->text().toStdString(), "已登录：Vorix号 10086");
+    EXPECT_LT(std::abs(user->geometry().center().y() - Win->StatusPanel->geometry().center().y()),
+              4);
+    // One label for the session; nobody logged in, nothing shown.
+    EXPECT_EQ(ShowLoggedInUser(*Win, 0), user);
+    EXPECT_FALSE(user->isVisible());
 }
 
 } // namespace

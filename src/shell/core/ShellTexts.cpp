@@ -70,6 +70,8 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sDownloadFinished", "“%s”已下载完成"},
         {"sDownloadFolder", "打开所在文件夹"},
         {"sPaperSaved", "试卷“%s”已保存"},
+        {"sLoggedInAs", "已登录：Vorix号 %s"},
+        {"sFolderType", "文件夹"},
     };
     return texts;
 }

@@ -16,6 +16,7 @@
 #include "shell/toolbar/PictureButton.h"
 #include "shell/toolbar/ToolbarPictures.h"
 #include "shell/windows/EdgeSizer.h"
+#include "shell/windows/FileDialogLook.h"
 #include "shell/windows/WholeTitles.h"
 #include "shell/windows/frmCloseConfirm.h"
 #include "shell/wiring/AddressSuggestionWiring.h"
@@ -42,6 +43,7 @@ TfrmMain::TfrmMain(TShellContext context, QWidget* parent)
     FConfigIni = std::make_unique<TConfigIni>(FContext.Folders.ConfigIni(), FDeployment);
     FEngineMemory = std::make_unique<TEngineMemory>(FConfigIni->Ini());
     KeepDialogTitlesWhole();
+    FollowFileDialogs();
     BuildWidgets();
     FollowLanguage(this, [this](bool changed) { LanguageApplied(changed); });
     try {
