@@ -245,15 +245,18 @@ TEST_F(FavoritesMenuTest, PageTitlesShowAsPlainText) {
     Open(ktIE, Server.Url("/t.html"));
     ASSERT_TRUE(WaitFor([&] { return Win->MyBrowser1->LocationName() == title.toStdString(); }));
 
-    // The label that shows the title, and how it reads it.
-    const auto titleLabel = [&](QWidget* window) -> QLabel* {
+    // How the control that shows the title reads it: a label by its format, a line of text
+    // always as it is.
+    const auto titleFormat = [&](QWidget* window) {
         for (QLabel* label : window->findChildren<QLabel*>())
-            if (label->text() == title) return label;
-        return nullptr;
+            if (label->text() == title) return int(label->textFormat());
+        for (QLineEdit* line : window->findChildren<QLineEdit*>())
+            if (line->text() == title) return int(Qt::PlainText);
+        return -1;
     };
     int format = -1;
     OnExec = [&](QDialog* dialog) {
-        if (QLabel* label = titleLabel(dialog)) format = label->textFormat();
+        format = titleFormat(dialog);
         return int(QDialog::Accepted);
     };
     Item("miProperty")->trigger();

@@ -234,9 +234,11 @@ TEST_F(MainWindowTest, APinnedTabShowsTheSiteIconInsteadOfACutCaption) {
     ASSERT_TRUE(WaitFor([&] { return strip->CaptionAt(index) == "Links and downloads"; }));
     ASSERT_TRUE(WaitFor([&] { return Active()->WebPage()->icon().availableSizes().size() > 0; }));
     const int tag = strip->TagAt(index);
+    const int height = bar->tabRect(index).height();
     strip->SetPinned(index, true);
     const int pinned = strip->IndexOfTag(tag);
     EXPECT_EQ(bar->tabText(pinned), "") << "no cut caption";
+    EXPECT_EQ(bar->tabRect(pinned).height(), height) << "the strip keeps its height";
     EXPECT_EQ(bar->tabToolTip(pinned), "Links and downloads");
     EXPECT_EQ(strip->CaptionAt(pinned), "Links and downloads");
     const QImage icon = bar->tabIcon(pinned).pixmap(16, 16).toImage();

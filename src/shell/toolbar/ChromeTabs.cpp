@@ -46,7 +46,12 @@ public:
 protected:
     QSize tabSizeHint(int index) const override {
         const QSize size = QTabBar::tabSizeHint(index);
-        return IsPinned && IsPinned(index) ? QSize(kPinnedTabWidth, size.height()) : size;
+        if (!IsPinned || !IsPinned(index)) return size;
+        // As high as a tab with a caption: a pinned tab shows none, and the strip keeps its
+        // height.
+        const int captionHeight = fontMetrics().height() +
+                                  style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, this);
+        return QSize(kPinnedTabWidth, std::max(size.height(), captionHeight));
     }
     QSize minimumTabSizeHint(int index) const override {
         return IsPinned && IsPinned(index) ? tabSizeHint(index)

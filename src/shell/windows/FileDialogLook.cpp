@@ -31,10 +31,16 @@ public:
         if (role != Qt::DisplayRole || !files || !index.isValid())
             return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
+        const QLocale locale(Message("sLocale"));
         if (index.column() == kType && files->isDir(source)) return Message("sFolderType");
+        if (index.column() == kSize && !files->isDir(source)) {
+            const qint64 bytes = files->size(source);
+            return bytes < 1024
+                       ? Message("sBytes").replace(QStringLiteral("%s"), locale.toString(bytes))
+                       : locale.formattedDataSize(bytes);
+        }
         if (index.column() == kDate)
-            return QLocale(Message("sLocale"))
-                .toString(files->lastModified(source), QLocale::ShortFormat);
+            return locale.toString(files->lastModified(source), QLocale::ShortFormat);
         return QIdentityProxyModel::data(index, role);
     }
 };
