@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -309,6 +310,23 @@ TEST_F(PageDownloadTest, LinkDownloadsIntoTheFolderInOrderAndIntact) {
     EXPECT_EQ(Last()->FullPath(), Folder + "big(2).bin");
     EXPECT_TRUE(SameAsPattern(Folder + "big(2).bin", 4096));
     EXPECT_TRUE(SameAsPattern(Folder + "big.bin", kBig)) << "nothing overwritten";
+}
+
+TEST_F(PageDownloadTest, TheEnginesOwnDownloadFolderGetsThePlainName) {
+    // As installed: the download folder is also the engine's default one, so the engine's
+    // first guess at the path is the very name the download should get.
+    QWebEngineProfile* profile = test::GProfiles->Chromium();
+    const QString before = profile->downloadPath();
+    ASSERT_TRUE(EnsureDownloadFolder(Folder));
+    profile->setDownloadPath(QString::fromStdString(Folder));
+    Size = 1000;
+    OpenLinks();
+    Browser->DownloadFile(Server.Url("/big.bin"));
+    const bool ended = WaitEnded();
+    profile->setDownloadPath(before);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(Last()->FullPath(), Folder + "big.bin");
+    EXPECT_TRUE(SameAsPattern(Folder + "big.bin", 1000));
 }
 
 TEST_F(PageDownloadTest, SuggestedFolderPartsStayInsideTheFolder) {

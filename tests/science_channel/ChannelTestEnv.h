@@ -34,6 +34,7 @@ protected:
         host.ShowError = [this](const std::string& text, const std::string& caption) {
             Errors.push_back(caption + "|" + text);
         };
+        host.PaperSaved = [this](const std::string& fileName) { Saved.push_back(fileName); };
         host.AskSaveFile = [this](const std::string& filter, const std::string& caption) {
             Asked.push_back(filter);
             Captions.push_back(caption);
@@ -115,6 +116,7 @@ protected:
     uint32_t Account = 0;
     std::vector<int> Posted;
     std::vector<std::string> Errors, Asked, Captions, Commands;
+    std::vector<std::string> Saved; // papers the channel said it saved
     std::string SaveAnswer;
     std::string PendingEditorData;
     std::optional<std::string> PendingAnswerFile;

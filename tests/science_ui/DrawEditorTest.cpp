@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QPushButton>
+#include <QTest>
+#include <QWebEngineView>
 #include <nlohmann/json.hpp>
 
 namespace ovx::test {
@@ -125,6 +127,7 @@ TEST_F(DrawEditorTest, ClosingWithoutAQuestion) {
          "document.getElementById('btnCancel').click()"},
         {"close status in other letter case", kConstruction, "window.status='close'"},
         {"an empty canvas", "", ""},
+        {"Esc in the page on an empty canvas", "", "<Esc>"},
     };
     Make();
     for (const Case& c : cases) {
@@ -134,6 +137,8 @@ TEST_F(DrawEditorTest, ClosingWithoutAQuestion) {
         ASSERT_EQ(ObjectCount(draw), c.Data.empty() ? "0" : "6") << c.What;
         if (c.Action.empty())
             draw->close();
+        else if (c.Action == "<Esc>")
+            QTest::keyClick(draw->WB1->View()->focusProxy(), Qt::Key_Escape);
         else
             Eval(draw->WB1, c.Action);
         EXPECT_TRUE(ClosesWithoutQuestion()) << c.What;

@@ -260,6 +260,8 @@ TEST_F(PaperFixture, AnAnswerFileShowsFromTheCommandLineAndFromTheAddressBar) {
         << Eval("document.body.innerText");
     EXPECT_EQ(Eval("document.getElementById('a').textContent"), "答案");
     EXPECT_NE(Eval("location.href").find("/Template/answer.htm"), std::string::npos);
+    // The address bar names the answer file, not the page that shows it.
+    EXPECT_EQ(Win->cbURL->Text(), answer);
     SaveArtefact(QStringLiteral("answer-page.png"));
 
     // Typed into the address bar: the same page and answer.
@@ -269,6 +271,7 @@ TEST_F(PaperFixture, AnAnswerFileShowsFromTheCommandLineAndFromTheAddressBar) {
     Win->cbURLEnter();
     ASSERT_TRUE(WaitTrue("document.querySelector('#c .katex')")) << Eval("document.body.innerText");
     EXPECT_FALSE(Win->PendingAnswerFile.has_value());
+    EXPECT_EQ(Win->cbURL->Text(), second);
 }
 
 TEST_F(PaperFixture, AMissingAnswerFileSaysSoInTheAnswerPage) {

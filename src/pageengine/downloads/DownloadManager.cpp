@@ -188,10 +188,12 @@ void TDcefBrowserDownloadManager::HandleBeforeDownload(
         return;
     }
     // A name taken by a download still running counts as taken, even before its file exists.
-    auto taken = [this](const std::string& path) {
+    // Not this one's own: it starts out with the engine's default path, which is the same
+    // name when the folder is the engine's own download folder.
+    auto taken = [this, item](const std::string& path) {
         if (FileExists(path)) return true;
         for (const auto& other : FDownloadItems)
-            if (other->Running() && other->FFullPath == path) return true;
+            if (other.get() != item && other->Running() && other->FFullPath == path) return true;
         return false;
     };
     const std::string path = DownloadTargetPath(folder, name, taken);

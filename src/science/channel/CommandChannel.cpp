@@ -567,7 +567,9 @@ void TCommandChannel::SaveAsked(TPage page, const std::string& filter, const std
     WindowClosed(page);
     if (fileName.empty()) return;
     try {
-        SavePaper(fileName, ext, text, FHost.AccountNumber(), attachments, attachmentDir);
+        const std::string saved =
+            SavePaper(fileName, ext, text, FHost.AccountNumber(), attachments, attachmentDir);
+        if (FHost.PaperSaved) FHost.PaperSaved(saved);
     } catch (const std::exception& e) {
         Abandon(e.what());
     }
@@ -613,8 +615,10 @@ void TCommandChannel::DownloadPaper(TPage page) {
                     }
                     const std::string target = folder + (folder.back() == '/' ? "" : "/") + name;
                     try {
-                        SavePaper(target, kPaperDownloadExt, paper, FHost.AccountNumber(), {},
-                                  FHost.AttachmentDir);
+                        const std::string saved =
+                            SavePaper(target, kPaperDownloadExt, paper, FHost.AccountNumber(), {},
+                                      FHost.AttachmentDir);
+                        if (FHost.PaperSaved) FHost.PaperSaved(saved);
                     } catch (const std::exception& e) {
                         return Abandon(e.what());
                     }

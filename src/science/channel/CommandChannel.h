@@ -31,6 +31,8 @@ struct TChannelHost {
     // Asks for a file to save ("sep|*.sep") under the caption given (it names the site that
     // asks); empty when the user cancels.
     std::function<std::string(const std::string& filter, const std::string& caption)> AskSaveFile;
+    // A paper was saved (the file written), for the user to see.
+    std::function<void(const std::string& fileName)> PaperSaved;
     // The host script engine, ready for LXLatexEngine.xmlRender (loaded on first use).
     std::function<TScriptControl*()> ScriptEngine;
     // Text of a resource pack entry (decoded); throws when the pack cannot be read.

@@ -249,7 +249,7 @@ void TAddressBar::RemoveCurrentSuggestion() {
     FSuggest->popup()->setCurrentIndex({});
     FFilling = false;
     lineEdit()->setText(FLastTyped); // the removed line's text goes with it
-    if (line.Kind == TSuggestion::Typed) ForgetTyped(line.URL);
+    if (line.Kind == TSuggestion::Typed || line.AlsoTyped) ForgetTyped(line.URL);
     if (OnRemoveSuggestion) OnRemoveSuggestion(line);
 }
 

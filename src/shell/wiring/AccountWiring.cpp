@@ -7,9 +7,10 @@
 #include "config/ConfigXml.h"
 #include "filetransfer/Un_SuperUDP.h"
 #include "look/ui/WindowMessage.h"
-#include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/compat/IECompatBrowser.h"
+#include "pageengine/engine/EngineRuntime.h"
 #include "shell/windows/frmMain.h"
+#include "shell/wiring/LoginStatus.h"
 
 #include <QAction>
 #include <QMenu>
@@ -100,8 +101,13 @@ void TAccountWiring::Ensure(TfrmMain& window) {
     options.MainWindow = &window;
     const TfrmMain* w = &window;
     options.SkinDir = [w] { return CurrentSkinDir(*w); };
-    // The sign-in address carries the password hash.
-    options.Navigate = [this](const std::string& url) { WBTest->NavigateUncached(url); };
+    // The sign-in address carries the password hash. It follows a successful login, which
+    // the status row then shows.
+    TfrmMain* shown = &window;
+    options.Navigate = [this, shown](const std::string& url) {
+        WBTest->NavigateUncached(url);
+        if (FService) ShowLoggedInUser(*shown, FService->AccountNumber());
+    };
     options.SiteURL = settings.SiteURL;
     FWindows = std::make_unique<TAccountWindows>(options);
     FService =

@@ -22,6 +22,8 @@
 #include "shell/core/DialogFolders.h"
 #include "shell/core/NavigationRules.h"
 #include "shell/windows/frmMain.h"
+#include "shell/wiring/DownloadNotice.h"
+#include "shell/wiring/DownloadWiring.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -145,6 +147,9 @@ void TScienceWiring::Ensure(TfrmMain& window) {
             return;
         }
         PostWindowMessage(w, message);
+    };
+    host.PaperSaved = [w](const std::string& fileName) {
+        if (w->Downloads) w->Downloads->Notice()->ShowSaved(QString::fromStdString(fileName));
     };
     host.ShowError = [w](const std::string& text, const std::string& caption) {
         QMessageBox::critical(w, QString::fromStdString(caption), QString::fromStdString(text));
