@@ -121,6 +121,9 @@ TChromeTabs::TChromeTabs(QWidget* parent) : QWidget(parent) {
 void TChromeTabs::RefreshTexts() {
     FAdd->setToolTip(Text("StrNewTabEx"));
     FAddEx->setToolTip(Text("StrNewTab"));
+    // Their captions are signs; a reader says the hint.
+    FAdd->setAccessibleName(FAdd->toolTip());
+    FAddEx->setAccessibleName(FAddEx->toolTip());
 }
 
 int TChromeTabs::AddTab(const QString& caption, int tag) {
@@ -253,6 +256,7 @@ bool TChromeTabs::SpinnerAt(int index) const {
 QMenu* TChromeTabs::BuildContextMenu(const QPoint& pos) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setWindowTitle(Text("StrTabMenu"));
     menu->addAction(Text("StrNewTab"), this, [this] {
         if (OnButtonAddExClick) OnButtonAddExClick();
     });

@@ -1,5 +1,6 @@
 #include "shell/toolbar/PictureButton.h"
 
+#include "look/ui/PictureAccessibility.h"
 #include "shell/toolbar/ToolbarPictures.h"
 
 #include <QPainter>
@@ -7,6 +8,7 @@
 namespace ovx {
 
 TPictureButton::TPictureButton(QWidget* parent) : QAbstractButton(parent) {
+    InstallPictureAccessibility();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
 }

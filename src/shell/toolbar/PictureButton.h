@@ -6,6 +6,7 @@
 namespace ovx {
 
 class TPictureButton : public QAbstractButton {
+    Q_OBJECT
 public:
     explicit TPictureButton(QWidget* parent = nullptr);
 

@@ -41,6 +41,7 @@ TfrmDownloads::TfrmDownloads(TDcefBrowserDownloadManager& manager, QWidget* pare
     resize(520, 360);
     auto* root = new QVBoxLayout(this);
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     auto* content = new QWidget(scroll);
     FList = new QVBoxLayout(content);

@@ -1,0 +1,194 @@
+// What a screen reader finds in the browser's windows: every control of the main window, its
+// menus and its dialogs has a name (in the interface language) and the role it acts as; each
+// tab is named by its page's title; the page's own content is reachable under the tab's page
+// on both engines.
+#include "MenuFixture.h"
+#include "common/AccessibleTree.h"
+#include "common/QtWait.h"
+#include "look/ui/LanguageFollower.h"
+#include "shell/history/History.h"
+#include "shell/toolbar/AddressBar.h"
+#include "shell/toolbar/ChromeTabs.h"
+#include "shell/windows/frmCloseConfirm.h"
+#include "shell/windows/frmDownloads.h"
+#include "shell/windows/frmHistory.h"
+#include "shell/wiring/DownloadWiring.h"
+
+#include "look/ui/PngButton.h"
+
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <map>
+
+namespace ovx {
+namespace {
+
+using test::WaitFor;
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines)
+        all += "\n  " + l;
+    return all;
+}
+
+class AccessibilityTest : public test::MenuFixture {
+protected:
+    void SetUp() override {
+        MenuFixture::SetUp();
+        namespace fs = std::filesystem;
+        const std::string shipped = std::getenv("OVX_PROGRAM_DIR");
+        fs::copy(shipped + "/Skins", Dir + "Skins", fs::copy_options::recursive);
+        fs::copy(shipped + "/Language", Dir + "Language", fs::copy_options::recursive);
+        Server.Add("/a.html", "<html><head><title>Lecture notes</title></head><body>"
+                              "<button id='go'>Check the answer</button></body></html>");
+        Server.Add("/b.html", "<html><head><title>Second page</title></head><body>b</body></html>");
+        Store = std::make_unique<THistory>(Dir + "History.db");
+        Store->AddVisit("https://notes.example/today", "Today's notes", THistory::Now(), 1);
+        History = Store.get();
+        // Each dialog is walked as the user sees it, then closed.
+        OnExec = [this](QDialog* dialog) {
+            dialog->show();
+            QApplication::processEvents();
+            Problems[dialog->objectName().toStdString()] = test::AccessibleProblems(dialog);
+            dialog->hide();
+            return int(QDialog::Rejected);
+        };
+    }
+    void UseLanguage(const char* language) {
+        WriteFile("Config.XML", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Config>"
+                                            "<SkinName Value=\"Default\"/><DefaultLanguage "
+                                            "Value=\"") +
+                                    language + "\"/></Config>");
+    }
+    // A menu and its submenus, each shown while it is walked (a hidden menu's items say they
+    // are invisible).
+    void WalkMenu(const std::string& key, QMenu* menu, bool submenu = false) {
+        menu->popup(QPoint(10, 10));
+        QApplication::processEvents();
+        auto found = test::AccessibleProblems(menu, submenu);
+        auto& into = Problems[key];
+        into.insert(into.end(), found.begin(), found.end());
+        std::vector<QMenu*> subs;
+        for (QAction* a : menu->actions())
+            if (a->menu() && a->isVisible()) subs.push_back(a->menu());
+        menu->hide();
+        for (QMenu* sub : subs)
+            WalkMenu(key, sub, true);
+    }
+    // Walks the next modal window that opens while run() runs, then closes it.
+    void WalkModal(const std::string& key, const std::function<void()>& run) {
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || seen) return;
+            seen = true;
+            Problems[key] = test::AccessibleProblems(modal);
+            modal->close();
+        });
+        poll.start(50);
+        run();
+        EXPECT_TRUE(WaitFor([&] { return seen; }, 10000)) << key << " did not open";
+        poll.stop();
+    }
+    void WalkEveryWindow() {
+        Problems.clear();
+        Open(ktWebKit, Server.Url("/a.html"));
+        Open(ktIE, Server.Url("/b.html"));
+        ASSERT_TRUE(WaitFor([&] { return Win->ChromeTabs1->CaptionAt(2) == "Second page"; }));
+        Problems["frmMain"] = test::AccessibleProblems(Win.get());
+
+        // Each tab is named by its page's title.
+        std::vector<QString> tabNames;
+        for (const auto& n : test::AccessibleNodes(Win->ChromeTabs1->Bar()))
+            if (n.Role == QAccessible::PageTab) tabNames.push_back(n.Name);
+        ASSERT_EQ(tabNames.size(), 3u);
+        EXPECT_EQ(tabNames[1], QStringLiteral("Lecture notes"));
+        EXPECT_EQ(tabNames[2], QStringLiteral("Second page"));
+
+        WalkMenu("pop_MainMenu", Win->pop_MainMenu);
+        WalkMenu("Pop_ZoomMenu", Win->Pop_ZoomMenu);
+        Win->btnFavorites->click();
+        QApplication::processEvents();
+        Favorites.Menu()->hide();
+        WalkMenu("pop_Favorites", Favorites.Menu());
+        WalkMenu("tabMenu",
+                 Win->ChromeTabs1->BuildContextMenu(Win->ChromeTabs1->Bar()->tabRect(1).center()));
+
+        Trigger("miOption");
+        Trigger("miProperty");
+        Trigger("miAbout");
+        QAction* add = Favorites.Menu()->findChild<QAction*>(QStringLiteral("miFavorites"));
+        ASSERT_NE(add, nullptr);
+        add->trigger();
+        Trigger("miViewHis");
+        auto* history = Win->findChild<TfrmHistory*>(QStringLiteral("frmHistory"));
+        ASSERT_NE(history, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return history->isVisible(); }));
+        Problems["frmHistory"] = test::AccessibleProblems(history);
+        history->hide();
+        Win->btnDownload->click();
+        TfrmDownloads* downloads = Win->Downloads->List();
+        ASSERT_NE(downloads, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return downloads->isVisible(); }));
+        Problems["frmDownloads"] = test::AccessibleProblems(downloads);
+        downloads->hide();
+        TProfileFile(Dir + "Config.ini").WriteString("Setting", "DirCloseForm", "1");
+        Win->ChangeSettings().DirCloseForm = true;
+        WalkModal("frmCloseConfirm", [&] { Win->close(); });
+    }
+
+    void TearDown() override {
+        MenuFixture::TearDown();
+        Store.reset();
+    }
+    void ExpectEveryWindowNamed(const char* language) {
+        UseLanguage(language);
+        Make({"about:blank"});
+        WalkEveryWindow();
+        // The names follow the interface language.
+        const bool english = std::string(language) == "English";
+        struct TExpected {
+            QObject* Object;
+            const char* Name;
+        };
+        const TExpected expected[] = {
+            {Win->btnBack, english ? "Back" : "后退"},
+            {Win->cbURL->lineEdit(), english ? "Address bar" : "地址栏"},
+            {Win->BtnClose(), english ? "Close" : "关闭"},
+            {Win->ChromeTabs1->AddExButton(), english ? "New fast tab" : "新建极速标签页"}};
+        for (const TExpected& e : expected)
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(e.Object)
+                          ->text(QAccessible::Name)
+                          .toStdString(),
+                      e.Name)
+                << e.Object->objectName().toStdString();
+        for (const char* window :
+             {"frmMain", "pop_MainMenu", "Pop_ZoomMenu", "pop_Favorites", "tabMenu", "frmOptions",
+              "frmPageProperties", "frmAbout", "frmAddFavorite", "frmHistory", "frmDownloads",
+              "frmCloseConfirm"}) {
+            EXPECT_TRUE(Problems.count(window)) << window << " was not walked";
+            std::printf("%s %s: %zu unnamed or mis-roled\n", language, window,
+                        Problems[window].size());
+            EXPECT_EQ(Lines(Problems[window]), "") << window;
+        }
+    }
+
+    std::map<std::string, std::vector<std::string>> Problems;
+    std::unique_ptr<THistory> Store;
+};
+
+TEST_F(AccessibilityTest, EveryControlOfEveryWindowIsNamedInChinese) {
+    ExpectEveryWindowNamed("中文");
+}
+
+TEST_F(AccessibilityTest, EveryControlOfEveryWindowIsNamedInEnglish) {
+    ExpectEveryWindowNamed("English");
+}
+
+} // namespace
+} // namespace ovx
