@@ -6,6 +6,7 @@
 #include "common/AccessibleTree.h"
 #include "common/QtWait.h"
 #include "look/ui/LanguageFollower.h"
+#include "pageengine/events/SearchTextBar.h"
 #include "shell/history/History.h"
 #include "shell/toolbar/AddressBar.h"
 #include "shell/toolbar/ChromeTabs.h"
@@ -16,8 +17,10 @@
 
 #include "look/ui/PngButton.h"
 
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -188,6 +191,146 @@ TEST_F(AccessibilityTest, EveryControlOfEveryWindowIsNamedInChinese) {
 
 TEST_F(AccessibilityTest, EveryControlOfEveryWindowIsNamedInEnglish) {
     ExpectEveryWindowNamed("English");
+}
+
+// The keys go where a keyboard sends them: the open menu, else the focused control (a page
+// that has just loaded may hold the focus in its own input widget).
+QWidget* KeyTarget(QWidget* window, QWidget* page) {
+    if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    return page ? page : window;
+}
+
+bool Within(QWidget* part) {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == part || part->isAncestorOf(focus));
+}
+
+TEST_F(AccessibilityTest, AWholeTaskWithoutTheMouse) {
+    UseLanguage("English");
+    // A dialog is answered from the keyboard too: Enter takes its default button.
+    OnExec = [](QDialog* dialog) {
+        QTimer::singleShot(200, dialog, [dialog] {
+            QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            QTest::keyClick(focus, Qt::Key_Return);
+        });
+        return dialog->exec();
+    };
+    Make({"about:blank"});
+    Win->activateWindow();
+    QApplication::setActiveWindow(Win.get());
+    ASSERT_TRUE(WaitFor([&] { return Win->isActiveWindow(); }));
+    auto target = [&] {
+        TBrowserPage* page = Active();
+        return KeyTarget(Win.get(), page ? page->View()->focusProxy() : nullptr);
+    };
+    auto Press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(target(), key, mods);
+        QApplication::processEvents();
+    };
+    auto Type = [&](const QString& text) { QTest::keyClicks(target(), text); };
+
+    // Open a page from the address bar.
+    Press(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(Within(Win->cbURL));
+    Type(QString::fromStdString(Server.Url("/a.html")));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Win->ChromeTabs1->CaptionAt(Win->ChromeTabs1->ActiveIndex()) == "Lecture notes";
+        },
+        15000));
+    // A second page in a new tab, then back to the first with Ctrl+1 and on with Ctrl+Tab.
+    Press(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return Within(Win->cbURL); }));
+    Type(QString::fromStdString(Server.Url("/b.html")));
+    Press(Qt::Key_Return);
+    const int second = Win->ChromeTabs1->Count() - 1;
+    ASSERT_TRUE(
+        WaitFor([&] { return Win->ChromeTabs1->CaptionAt(second) == "Second page"; }, 15000));
+    Press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(Win->ChromeTabs1->ActiveIndex(), 0);
+    Press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(Win->ChromeTabs1->ActiveIndex(), 1);
+    // Back to the first page.
+    while (Win->ChromeTabs1->CaptionAt(Win->ChromeTabs1->ActiveIndex()) != "Lecture notes" &&
+           Win->ChromeTabs1->ActiveIndex() > 0)
+        Press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(Win->ChromeTabs1->CaptionAt(Win->ChromeTabs1->ActiveIndex()), "Lecture notes");
+
+    // F6 goes round the window's parts, Shift+F6 back; the focused part shows it.
+    Active()->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return !Within(Win->pnl_Bar) && !Within(Win->ChromeTabs1); }));
+    Press(Qt::Key_F6);
+    EXPECT_TRUE(Within(Win->cbURL));
+    Press(Qt::Key_F6);
+    EXPECT_TRUE(Win->btnBack->hasFocus());
+    Press(Qt::Key_F6);
+    EXPECT_TRUE(Win->ChromeTabs1->Bar()->hasFocus());
+    Press(Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(Win->btnBack->hasFocus());
+    // Along the toolbar with the arrows: the focused button draws a ring.
+    const QImage before = Win->btnForward->grab().toImage();
+    Press(Qt::Key_Right);
+    EXPECT_TRUE(Win->btnForward->hasFocus());
+    EXPECT_NE(Win->btnForward->grab().toImage(), before) << "no visible focus on the button";
+    const QString shots =
+        qEnvironmentVariable("OVX_BUILD_DIR", QDir::tempPath()) + "/test-artifacts";
+    QDir().mkpath(shots);
+    Win->grab().save(shots + "/keyboard-focus-toolbar.png");
+
+    // F10 opens the main menu with its first item chosen; Esc closes it.
+    Press(Qt::Key_F10);
+    ASSERT_TRUE(WaitFor([&] { return Win->pop_MainMenu->isVisible(); }));
+    EXPECT_NE(Win->pop_MainMenu->activeAction(), nullptr);
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !Win->pop_MainMenu->isVisible(); }));
+    // Alt alone does the same; Alt with another key does not.
+    Active()->SetFocus();
+    QApplication::processEvents();
+    QTest::keyPress(target(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(target(), Qt::Key_Alt, Qt::NoModifier);
+    ASSERT_TRUE(WaitFor([&] { return Win->pop_MainMenu->isVisible(); }));
+    Press(Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !Win->pop_MainMenu->isVisible(); }));
+
+    // Add a favorite: to the favorites button along the toolbar, Enter, down to the item.
+    Press(Qt::Key_F6); // the address bar
+    Press(Qt::Key_F6); // the toolbar
+    for (int i = 0; i < 12 && !Win->btnFavorites->hasFocus(); ++i)
+        Press(Qt::Key_Right);
+    ASSERT_TRUE(Win->btnFavorites->hasFocus());
+    Press(Qt::Key_Return);
+    QMenu* favorites = Favorites.Menu();
+    ASSERT_TRUE(WaitFor([&] { return favorites && favorites->isVisible(); }));
+    QAction* add = favorites->findChild<QAction*>(QStringLiteral("miFavorites"));
+    for (int i = 0; i < 12 && favorites->activeAction() != add; ++i)
+        Press(Qt::Key_Down);
+    ASSERT_EQ(favorites->activeAction(), add);
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([&] {
+        QDirIterator files(QString::fromStdString(Favorites.Folder), {"*.url"}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        return files.hasNext() && files.next().contains("Lecture notes");
+    })) << "no favorite was added";
+
+    // Find on the page, then close the find bar with Esc.
+    Active()->SetFocus();
+    QApplication::processEvents();
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(
+        WaitFor([&] { return Active()->SearchBar() && Active()->SearchBar()->isVisible(); }));
+    EXPECT_TRUE(Active()->SearchBar()->FEditSearch->hasFocus());
+    EXPECT_EQ(Lines(test::AccessibleProblems(Win.get())), "") << "with the find bar open";
+    Type("answer");
+    EXPECT_TRUE(WaitFor([&] { return Active()->SearchBar()->MatchCount() == 1; }));
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !Active()->SearchBar()->isVisible(); }));
+
+    // Close the tab.
+    const int tabs = Win->ChromeTabs1->Count();
+    Press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return Win->ChromeTabs1->Count() == tabs - 1; }));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "look/ui/PictureAccessibility.h"
 #include "shell/toolbar/ToolbarPictures.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace ovx {
@@ -10,7 +11,9 @@ namespace ovx {
 TPictureButton::TPictureButton(QWidget* parent) : QAbstractButton(parent) {
     InstallPictureAccessibility();
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab and the arrows (F6 brings the focus to the toolbar); a click leaves
+    // the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TPictureButton::SetPictures(const QString& normal, const QString& hover,
@@ -39,6 +42,19 @@ void TPictureButton::paintEvent(QPaintEvent*) {
     if (!text().isEmpty())
         p.drawText(rect().adjusted(pm.width() + 2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    text());
+    if (hasFocus()) {
+        // The pictures have no focused state of their own: a ring the keyboard user can see.
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
+}
+
+void TPictureButton::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
 }
 
 void TPictureButton::enterEvent(QEnterEvent*) {
