@@ -91,13 +91,9 @@ void OpenMainMenu(TfrmMain& window) {
     QMenu* menu = window.pop_MainMenu;
     if (menu->isEmpty() || menu->isVisible()) return;
     QWidget* anchor = window.btnSetting;
+    // No item is chosen yet: choosing one that has a submenu would open it at once. The
+    // first arrow key chooses the first item.
     menu->popup(anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height())));
-    // Opened from the keyboard: the first item is chosen, so the arrows start from it.
-    for (QAction* item : menu->actions())
-        if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
-            menu->setActiveAction(item);
-            break;
-        }
 }
 
 } // namespace
@@ -218,7 +214,7 @@ bool TShortcutDispatcher::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (type == QEvent::KeyPress && !key->isAutoRepeat())
-        FAltAlone = key->key() == Qt::Key_Alt && key->modifiers() == Qt::AltModifier;
+        FAltAlone = key->key() == Qt::Key_Alt && !(key->modifiers() & ~Qt::AltModifier);
     const TShortcut* shortcut = FindShortcut(key->keyCombination());
     if (!shortcut) return false;
     // The address bar keeps Esc while it shows a text of the user's; the find bar always.
