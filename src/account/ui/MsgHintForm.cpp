@@ -29,7 +29,8 @@ TfrmMsgHint::TfrmMsgHint(QPixmap background, QWidget* owner)
     lbTitle = new QLabel(this);
     lbTitle->setObjectName(QStringLiteral("lbTitle"));
     lbTitle->move(32, 8);
-    lbTitle->setStyleSheet(QStringLiteral("color: navy"));
+    // The title sits on the skin's caption band, which the skins keep dark.
+    lbTitle->setStyleSheet(QStringLiteral("color: white"));
     auto* imgFace = new QLabel(this);
     imgFace->setObjectName(QStringLiteral("imgFace"));
     imgFace->setGeometry(14, 42, 40, 40);
@@ -51,6 +52,7 @@ TfrmMsgHint::TfrmMsgHint(QPixmap background, QWidget* owner)
     btnClose->setAutoRaise(true);
     btnClose->setFocusPolicy(Qt::NoFocus);
     btnClose->setText(QStringLiteral("×"));
+    btnClose->setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
     connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
 
     Timer1.setInterval(900000);

@@ -1,5 +1,6 @@
 #include "look/ui/BaseForm.h"
 
+#include "look/Contrast.h"
 #include "look/ui/HitAreaQt.h"
 #include "look/ui/PngButton.h"
 #include "look/ui/QtBitmap.h"
@@ -126,9 +127,12 @@ void TBaseForm::TakeSkinColor() {
     if (FSkin->ColorX < 0 || FSkin->ColorY < 0 || FSkin->ColorX >= frame.Width ||
         FSkin->ColorY >= frame.Height)
         return;
-    FSkinColor = ToQColor(frame.At(FSkin->ColorX, FSkin->ColorY));
+    const TRgb ground = frame.At(FSkin->ColorX, FSkin->ColorY);
+    FSkinColor = ToQColor(ground);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, FSkinColor);
+    // Text on the window's ground stays readable on a dark skin too.
+    pal.setColor(QPalette::WindowText, ToQColor(ReadableTextOn(ground)));
     setPalette(pal);
 }
 
