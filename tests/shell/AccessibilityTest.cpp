@@ -343,5 +343,42 @@ TEST_F(AccessibilityTest, AWholeTaskWithoutTheMouse) {
     EXPECT_TRUE(WaitFor([&] { return Win->ChromeTabs1->Count() == tabs - 1; }));
 }
 
+// The first node under root (depth first) with the role and name, or null.
+QAccessibleInterface* FindAccessible(QAccessibleInterface* root, QAccessible::Role role,
+                                     const QString& name, int depth = 0) {
+    if (!root || !root->isValid() || depth > 40) return nullptr;
+    if (root->role() == role && root->text(QAccessible::Name) == name) return root;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (QAccessibleInterface* found = FindAccessible(root->child(i), role, name, depth + 1))
+            return found;
+    return nullptr;
+}
+
+// A reader reaches the page's own controls under the tab's page, on both engines. Runs in a
+// process of its own, started as the desktop starts programs for a screen reader.
+TEST_F(AccessibilityTest, ThePagesOwnTreeIsReachedOnBothEngines) {
+    ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    Make({"about:blank"});
+    for (TKernelType engine : {ktWebKit, ktIE}) {
+        SCOPED_TRACE(engine == ktWebKit ? "Chromium" : "compatibility");
+        TBrowserPage* page = Open(engine, Server.Url("/a.html"));
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(page->View());
+        ASSERT_NE(view, nullptr);
+        // The view is inside the main window's tree, and the button inside the view's.
+        bool inWindow = false;
+        for (QAccessibleInterface* up = view; up; up = up->parent())
+            inWindow = inWindow || up->object() == Win.get();
+        EXPECT_TRUE(inWindow);
+        QAccessibleInterface* button = nullptr;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                button =
+                    FindAccessible(view, QAccessible::Button, QStringLiteral("Check the answer"));
+                return button != nullptr;
+            },
+            10000));
+    }
+}
+
 } // namespace
 } // namespace ovx
