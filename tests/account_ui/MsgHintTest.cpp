@@ -1,7 +1,10 @@
 #include "account/ui/MsgHintForm.h"
 
 #include "Fixture.h"
+#include "common/AccessibleTree.h"
 #include "look/Contrast.h"
+#include "look/MessageList.h"
+#include "look/ui/LanguageApply.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,6 +66,17 @@ TEST(MsgHint, TextsReadOnEveryShippedSkin) {
             EXPECT_GE(worst, kReadableContrast)
                 << name.toStdString() << " " << w->objectName().toStdString();
         }
+        // A reader hears every control, the link as a link.
+        for (QWidget* w : texts)
+            w->show();
+        for (const char* language : {"中文", "English"}) {
+            ApplyLanguage(hint.data(), std::getenv("OVX_PROGRAM_DIR"), language);
+            std::string all;
+            for (const std::string& p : test::AccessibleProblems(hint.data()))
+                all += "\n  " + p;
+            EXPECT_EQ(all, "") << name.toStdString() << " " << language;
+        }
+        Messages().Assign({}); // later tests read the design texts
         hint->close();
     }
 }

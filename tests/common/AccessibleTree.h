@@ -6,7 +6,6 @@
 // is not judged here.
 #include <QAccessible>
 #include <QAccessibleInterface>
-#include <QWebEngineView>
 #include <QWidget>
 
 #include <string>
@@ -51,7 +50,7 @@ inline void CollectAccessible(QAccessibleInterface* iface, const std::string& pa
             }
     out.push_back({iface->role(), name, iface->text(QAccessible::Description), iface->object(),
                    byLabel, here});
-    if (qobject_cast<QWebEngineView*>(iface->object())) return;
+    if (iface->object() && iface->object()->inherits("QWebEngineView")) return;
     for (int i = 0; i < iface->childCount(); ++i)
         CollectAccessible(iface->child(i), here, false, out, depth + 1);
 }
@@ -113,6 +112,10 @@ inline std::vector<std::string> AccessibleProblems(QObject* window,
         else if (o && (o->inherits("ovx::TNoShape") || o->inherits("ovx::TPngButton") ||
                        o->inherits("ovx::TPictureButton")))
             wanted = QAccessible::PushButton;
+        // Text that changes the pointer to a hand is clicked: it is a link.
+        if (o && o->isWidgetType() && n.Role == QAccessible::StaticText &&
+            static_cast<const QWidget*>(o)->cursor().shape() == Qt::PointingHandCursor)
+            wanted = QAccessible::Link;
         const bool generic = n.Role == QAccessible::Client || n.Role == QAccessible::NoRole ||
                              n.Role == QAccessible::Pane;
         const QAccessibleInterface* iface =
@@ -123,7 +126,7 @@ inline std::vector<std::string> AccessibleProblems(QObject* window,
         if (n.Role != wanted)
             problems.push_back(n.Path + ": role " + std::to_string(int(n.Role)) + ", not " +
                                std::to_string(int(wanted)));
-        else if (generic && focusable && !qobject_cast<const QWebEngineView*>(o) &&
+        else if (generic && focusable && !o->inherits("QWebEngineView") &&
                  !cls.startsWith(QLatin1String("QtWebEngineCore::")))
             problems.push_back(n.Path + ": takes the focus but says only 'client'");
         if (detail::NeedsName(wanted) && !detail::Readable(n.Name))

@@ -1,6 +1,7 @@
 #include "account/ui/MsgHintForm.h"
 
 #include "look/ui/LanguageFollower.h"
+#include "look/ui/LinkedLabel.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -40,7 +41,10 @@ TfrmMsgHint::TfrmMsgHint(QPixmap background, QWidget* owner)
     lbHint1->setObjectName(QStringLiteral("lbHint1"));
     lbHint1->move(60, 49);
     lbHint1->setStyleSheet(QStringLiteral("color: black"));
-    lbName = new QLabel(this);
+    // A link to a reader: its press action runs the link as a click does.
+    auto* link = new TLinkedLabel(this);
+    connect(link, &TLinkedLabel::LinkClicked, this, [this] { lbNameClick(); });
+    lbName = link;
     lbName->setObjectName(QStringLiteral("lbName"));
     lbName->move(60, 67);
     lbName->setStyleSheet(QStringLiteral("color: navy"));
