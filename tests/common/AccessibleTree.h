@@ -33,7 +33,8 @@ inline std::string AccessibleLabel(const QAccessibleInterface* iface) {
 }
 
 inline void CollectAccessible(QAccessibleInterface* iface, const std::string& path, bool root,
-                              std::vector<TAccessibleNode>& out, int depth) {
+                              std::vector<TAccessibleNode>& out, int depth,
+                              bool intoPages = false) {
     if (!iface || !iface->isValid() || depth > 40) return;
     if (!root && iface->state().invisible) return;
     const std::string here =
@@ -50,9 +51,9 @@ inline void CollectAccessible(QAccessibleInterface* iface, const std::string& pa
             }
     out.push_back({iface->role(), name, iface->text(QAccessible::Description), iface->object(),
                    byLabel, here});
-    if (iface->object() && iface->object()->inherits("QWebEngineView")) return;
+    if (!intoPages && iface->object() && iface->object()->inherits("QWebEngineView")) return;
     for (int i = 0; i < iface->childCount(); ++i)
-        CollectAccessible(iface->child(i), here, false, out, depth + 1);
+        CollectAccessible(iface->child(i), here, false, out, depth + 1, intoPages);
 }
 
 inline bool NeedsName(QAccessible::Role role) {
@@ -94,6 +95,14 @@ inline bool Readable(const QString& text) {
 inline std::vector<TAccessibleNode> AccessibleNodes(QObject* window) {
     std::vector<TAccessibleNode> nodes;
     detail::CollectAccessible(QAccessible::queryAccessibleInterface(window), {}, true, nodes, 0);
+    return nodes;
+}
+
+// The nodes of a page of our own (an editor), under its web view.
+inline std::vector<TAccessibleNode> PageAccessibleNodes(QObject* view) {
+    std::vector<TAccessibleNode> nodes;
+    detail::CollectAccessible(QAccessible::queryAccessibleInterface(view), {}, true, nodes, 0,
+                              true);
     return nodes;
 }
 
