@@ -113,6 +113,12 @@ inline std::vector<std::string> AccessibleProblems(QObject* window,
     std::vector<std::string> problems;
     for (const TAccessibleNode& n : AccessibleNodes(window)) {
         if (rootNamedElsewhere && n.Object == window) continue;
+        // A window is announced as a window (or a dialog, or a menu).
+        if (n.Object == window && window->isWidgetType() &&
+            static_cast<const QWidget*>(window)->isWindow() && n.Role != QAccessible::Window &&
+            n.Role != QAccessible::Dialog && n.Role != QAccessible::PopupMenu &&
+            n.Role != QAccessible::AlertMessage)
+            problems.push_back(n.Path + ": a window with role " + std::to_string(int(n.Role)));
         const QObject* o = n.Object;
         const QString cls = o ? QString::fromLatin1(o->metaObject()->className()) : QString();
         QAccessible::Role wanted = n.Role;

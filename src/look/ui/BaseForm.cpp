@@ -2,6 +2,7 @@
 
 #include "look/Contrast.h"
 #include "look/ui/HitAreaQt.h"
+#include "look/ui/PictureAccessibility.h"
 #include "look/ui/PngButton.h"
 #include "look/ui/QtBitmap.h"
 #include "look/ui/WindowMessage.h"
@@ -16,6 +17,7 @@
 namespace ovx {
 
 TBaseForm::TBaseForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+    InstallPictureAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     btnMin = new TPngButton(this);

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QDialog>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 
@@ -93,6 +95,11 @@ QAccessibleInterface* PictureFactory(const QString& className, QObject* object) 
         return new TPictureAccessible(widget, QAccessible::Link);
     if (className == QLatin1String("ovx::TNoShape"))
         return new TPictureAccessible(widget, QAccessible::Button);
+    // The program's own windows are plain widgets, which Qt presents as panes; a reader
+    // announces a window only as one. Dialogs keep Qt's dialog interface.
+    if (className.startsWith(QLatin1String("ovx::")) && widget->isWindow() &&
+        !qobject_cast<QDialog*>(object) && !qobject_cast<QMenu*>(object))
+        return new QAccessibleWidget(widget, QAccessible::Window);
     // The program's own button classes draw pictures; Qt's buttons keep Qt's interface.
     if (className.startsWith(QLatin1String("ovx::")) && qobject_cast<QAbstractButton*>(object))
         return new TPictureAccessible(widget, QAccessible::Button);

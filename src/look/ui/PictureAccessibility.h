@@ -5,7 +5,8 @@
 // interfaces.
 namespace ovx {
 
-// Installs the accessibility factory once per process; the controls' constructors call it.
+// Installs the accessibility factory once per process; the controls' and the skinned
+// window's constructors call it.
 void InstallPictureAccessibility();
 
 } // namespace ovx

@@ -20,6 +20,7 @@ class TDcefDownloadItem;
 QString ByteSizeText(qint64 bytes);
 
 class TfrmDownloads : public QWidget {
+    Q_OBJECT
 public:
     TfrmDownloads(TDcefBrowserDownloadManager& manager, QWidget* parent = nullptr);
 
