@@ -52,6 +52,15 @@ protected:
         return IsPinned && IsPinned(index) ? tabSizeHint(index)
                                            : QTabBar::minimumTabSizeHint(index);
     }
+    void paintEvent(QPaintEvent* e) override {
+        QTabBar::paintEvent(e);
+        if (!hasFocus() || currentIndex() < 0) return;
+        // The style's own focus mark on a tab is a faint dotted line: a ring the keyboard
+        // user sees on any skin.
+        QPainter p(this);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRoundedRect(QRectF(tabRect(currentIndex())).adjusted(1, 1, -1, -1), 3, 3);
+    }
     void mouseReleaseEvent(QMouseEvent* e) override {
         QTabBar::mouseReleaseEvent(e);
         // After the bar has put the dragged tab down.

@@ -137,6 +137,7 @@ void TfrmDownloads::Fill(TRow& row, const TDcefDownloadItem& item) {
     const QString name =
         QString::fromStdString(item.FileName().empty() ? item.Url() : item.FileName());
     row.Name->setText(name);
+    row.Progress->setAccessibleName(name); // a reader says which file the bar is for
     row.Name->setToolTip(QString::fromStdString(item.FullPath()));
     const qint64 total = item.TotalBytes();
     const qint64 received = item.ReceivedBytes();

@@ -85,6 +85,7 @@ TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> argument
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
     Gauge1->setTextVisible(false);
+    Gauge1->setAccessibleName(QStringLiteral("下载进度")); // read by screen readers
     Gauge1->setStyleSheet(QStringLiteral("QProgressBar{border:1px solid gray;background:white}"
                                          "QProgressBar::chunk{background:#00ff00}"));
     Bevel1 = new QFrame(this);
