@@ -273,8 +273,18 @@ TEST_F(AccessibilityTest, AWholeTaskWithoutTheMouse) {
     EXPECT_TRUE(Within(Win->cbURL));
     Press(Qt::Key_F6);
     EXPECT_TRUE(Win->btnBack->hasFocus());
+    const QImage tabsBefore = Win->ChromeTabs1->Bar()->grab().toImage();
     Press(Qt::Key_F6);
     EXPECT_TRUE(Win->ChromeTabs1->Bar()->hasFocus());
+    const QImage tabsFocused = Win->ChromeTabs1->Bar()->grab().toImage();
+    tabsFocused.save(qEnvironmentVariable("OVX_BUILD_DIR") + "/test-artifacts/tabs-focused.png");
+    // The focused tab's ring: pixels of the selection colour that were not there before.
+    const QRgb ring = Win->ChromeTabs1->Bar()->palette().color(QPalette::Highlight).rgb();
+    int ringPixels = 0;
+    for (int y = 0; y < tabsFocused.height(); ++y)
+        for (int x = 0; x < tabsFocused.width(); ++x)
+            ringPixels += tabsFocused.pixel(x, y) == ring && tabsBefore.pixel(x, y) != ring;
+    EXPECT_GT(ringPixels, 50) << "no visible focus on the tab strip";
     Press(Qt::Key_F6, Qt::ShiftModifier);
     EXPECT_TRUE(Win->btnBack->hasFocus());
     // Along the toolbar with the arrows: the focused button draws a ring.
