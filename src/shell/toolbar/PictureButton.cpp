@@ -28,7 +28,8 @@ void TPictureButton::SetPictures(const QString& normal, const QString& hover,
 }
 
 QSize TPictureButton::sizeHint() const {
-    const QSize picture = FPictures[0].isNull() ? QSize(24, 24) : FPictures[0].size();
+    const QSize picture =
+        FPictures[0].isNull() ? QSize(24, 24) : FPictures[0].deviceIndependentSize().toSize();
     if (text().isEmpty()) return picture + QSize(4, 4);
     return QSize(picture.width() + fontMetrics().horizontalAdvance(text()) + 8,
                  picture.height() + 4);
@@ -37,10 +38,11 @@ QSize TPictureButton::sizeHint() const {
 void TPictureButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QPixmap& pm = isDown() ? FPictures[2] : (FHover ? FPictures[1] : FPictures[0]);
-    const int y = (height() - pm.height()) / 2;
+    const QSize size = pm.deviceIndependentSize().toSize();
+    const int y = (height() - size.height()) / 2;
     p.drawPixmap(2, y, pm);
     if (!text().isEmpty())
-        p.drawText(rect().adjusted(pm.width() + 2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+        p.drawText(rect().adjusted(size.width() + 2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    text());
     if (hasFocus()) {
         // The pictures have no focused state of their own: a ring the keyboard user can see.
