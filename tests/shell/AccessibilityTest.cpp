@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <filesystem>
 #include <map>
 
@@ -388,6 +389,65 @@ TEST_F(AccessibilityTest, ThePagesOwnTreeIsReachedOnBothEngines) {
             },
             10000));
     }
+}
+
+// Every dialog answers the keyboard: Tab moves inside it, Esc cancels, Enter takes its
+// default button; the history and download windows close with Esc.
+TEST_F(AccessibilityTest, EveryDialogWorksWithTabEnterAndEsc) {
+    UseLanguage("English");
+    Qt::Key answer = Qt::Key_Escape;
+    std::map<std::string, std::vector<int>> results;
+    std::map<std::string, bool> tabMoved;
+    OnExec = [&](QDialog* dialog) {
+        QTimer::singleShot(150, dialog, [&, dialog] {
+            QApplication::setActiveWindow(dialog);
+            QWidget* first = dialog->focusWidget();
+            QTest::keyClick(first ? first : dialog, Qt::Key_Tab);
+            QWidget* second = dialog->focusWidget();
+            int stops = 0;
+            for (QWidget* w : dialog->findChildren<QWidget*>())
+                stops += w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+                         !w->focusProxy();
+            // With one control only, the focus stays on it.
+            tabMoved[dialog->objectName().toStdString()] =
+                first && second && dialog->isAncestorOf(second) && (stops < 2 || second != first);
+            // Enter goes to a button, as a user reaches one before pressing it.
+            QTest::keyClick(second ? second : dialog, answer);
+        });
+        const int result = dialog->exec();
+        results[dialog->objectName().toStdString()].push_back(result);
+        return result;
+    };
+    Make({"about:blank"});
+    Open(ktIE, Server.Url("/a.html"));
+    auto openAll = [&] {
+        Trigger("miOption");
+        Trigger("miProperty");
+        Trigger("miAbout");
+        Favorites.Rebuild(*Win);
+        Favorites.Menu()->findChild<QAction*>(QStringLiteral("miFavorites"))->trigger();
+    };
+    openAll();
+    answer = Qt::Key_Return;
+    openAll();
+    for (const char* name : {"frmOptions", "frmPageProperties", "frmAbout", "frmAddFavorite"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(tabMoved[name]) << "Tab did not move the focus to the next control";
+        EXPECT_EQ(results[name], (std::vector<int>{QDialog::Rejected, QDialog::Accepted}))
+            << "Esc cancels, Enter accepts";
+    }
+
+    Trigger("miViewHis");
+    auto* history = Win->findChild<TfrmHistory*>(QStringLiteral("frmHistory"));
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return history->isVisible(); }));
+    QTest::keyClick(history->tvHistory, Qt::Key_Escape);
+    EXPECT_FALSE(history->isVisible());
+    Win->btnDownload->click();
+    TfrmDownloads* downloads = Win->Downloads->List();
+    ASSERT_TRUE(WaitFor([&] { return downloads->isVisible(); }));
+    QTest::keyClick(downloads, Qt::Key_Escape);
+    EXPECT_FALSE(downloads->isVisible());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -131,6 +132,14 @@ void TfrmDownloads::Rebuild() {
         Fill(FRows.back(), *FManager.GetDownloadItem(i));
     }
     FEmpty->setVisible(FRows.empty());
+}
+
+void TfrmDownloads::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) { // as a dialog closes
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TfrmDownloads::Fill(TRow& row, const TDcefDownloadItem& item) {

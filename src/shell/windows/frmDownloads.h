@@ -41,6 +41,9 @@ public:
     const std::vector<TRow>& Rows() const { return FRows; }
     QPushButton* btnClear = nullptr;
 
+protected:
+    void keyPressEvent(class QKeyEvent* e) override;
+
 private:
     void Fill(TRow& row, const TDcefDownloadItem& item);
     // A file or folder to the desktop; a message box when no program takes it.

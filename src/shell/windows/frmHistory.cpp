@@ -141,6 +141,10 @@ void TfrmHistory::keyPressEvent(QKeyEvent* e) {
         DeleteSelected();
         return;
     }
+    if (e->key() == Qt::Key_Escape) { // as a dialog closes
+        close();
+        return;
+    }
     QWidget::keyPressEvent(e);
 }
 
