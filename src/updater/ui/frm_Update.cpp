@@ -1,5 +1,6 @@
 #include "updater/ui/frm_Update.h"
 
+#include "look/ui/PictureAccessibility.h"
 #include "platform/CodePage.h"
 #include "platform/InstalledProgram.h"
 #include "platform/MainLoop.h"
@@ -43,6 +44,7 @@ TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> argument
       FTaskManger(TaskManager) {
     // Named like every window and control, so language files can address them.
     setObjectName(QStringLiteral("frmUpdate"));
+    InstallPictureAccessibility(); // a reader announces the window as a window
     setWindowTitle(QStringLiteral("自动升级"));
     setFixedSize(373, 206);
     QFont font(QStringLiteral("宋体"));
