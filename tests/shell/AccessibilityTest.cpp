@@ -152,8 +152,18 @@ protected:
     }
     void ExpectEveryWindowNamed(const char* language) {
         UseLanguage(language);
+        // Favorites on the favorites bar.
+        WriteFile("Favorites/Algebra.url",
+                  "[InternetShortcut]\nURL=" + Server.Url("/b.html") + "\n");
+        WriteFile("Favorites/Course/one.url",
+                  "[InternetShortcut]\nURL=" + Server.Url("/b.html") + "\n");
         Make({"about:blank"});
+        ASSERT_TRUE(WaitFor([&] { return Favorites.Bar() && Favorites.Bar()->isVisible(); }, 8000));
         WalkEveryWindow();
+        bool barWalked = false;
+        for (const auto& n : test::AccessibleNodes(Win.get()))
+            barWalked = barWalked || n.Name.trimmed() == QStringLiteral("Algebra");
+        EXPECT_TRUE(barWalked) << "the favorites bar was not walked";
         // The names follow the interface language.
         const bool english = std::string(language) == "English";
         struct TExpected {
@@ -211,6 +221,10 @@ bool Within(QWidget* part) {
 
 TEST_F(AccessibilityTest, AWholeTaskWithoutTheMouse) {
     UseLanguage("English");
+    // The home page is served here too.
+    Server.Add("/navigation.htm", "<html><head><title>Home</title></head><body>h</body></html>");
+    TProfileFile(Dir + "Config.ini")
+        .WriteString("Deployment", "SiteURL", "http://127.0.0.1:" + std::to_string(Server.Port()));
     // A dialog is answered from the keyboard too: Enter takes its default button.
     OnExec = [](QDialog* dialog) {
         QTimer::singleShot(200, dialog, [dialog] {
@@ -352,6 +366,15 @@ TEST_F(AccessibilityTest, AWholeTaskWithoutTheMouse) {
     const int tabs = Win->ChromeTabs1->Count();
     Press(Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(WaitFor([&] { return Win->ChromeTabs1->Count() == tabs - 1; }));
+
+    // Alt+Home opens the home page.
+    Press(Qt::Key_Home, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Win->ChromeTabs1->Count() == tabs &&
+                   Win->ChromeTabs1->CaptionAt(Win->ChromeTabs1->ActiveIndex()) == "Home";
+        },
+        15000));
 }
 
 // The first node under root (depth first) with the role and name, or null.
