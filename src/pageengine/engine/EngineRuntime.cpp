@@ -16,7 +16,15 @@ namespace ovx {
 void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     flags += " --disable-gpu --disable-logging --log-level=3 --lang=zh-CN";
+    // The pages' accessibility trees cost time on every change, so the engine builds them
+    // when the desktop says a screen reader listens (the variable Qt's own bridge obeys).
+    if (settings.ScreenReader || qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        flags += " --force-renderer-accessibility";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    // Without this the engine keeps the pages' accessibility trees from screen readers on
+    // Linux.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     if (settings.RemoteDebugging) {
         // Loopback only: the port is a way in for local tools, never for the network.
         qputenv("QTWEBENGINE_REMOTE_DEBUGGING",

@@ -24,6 +24,8 @@ struct TChromiumRuntimeSettings {
     // Off by default: an open debugging port lets any local program drive the browser.
     bool RemoteDebugging = false;
     int RemoteDebuggingPort = 9000;
+    // Pages expose their accessibility trees (also on with QT_LINUX_ACCESSIBILITY_ALWAYS_ON).
+    bool ScreenReader = false;
 };
 
 // Must run before the QApplication exists: sets the engine switches (no GPU, no logging,

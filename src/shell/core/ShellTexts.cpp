@@ -27,6 +27,7 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"StrPinThisTab", "固定标签页"},
         {"StrUnpinThisTab", "取消固定"},
         {"StrNoCaption", "空白页"},
+        {"StrTabMenu", "标签页菜单"},
         {"sRemember", "下次不再提醒"},
         {"sDone", "完成"},
         {"sLoading", "正在加载"},

@@ -137,6 +137,8 @@ void TFavoritesWiring::BuildFixedItems(TfrmMain& window) {
 void TFavoritesWiring::Rebuild(TfrmMain& window) {
     if (!pop_Favorites) BuildFixedItems(window);
     ApplyFixedTexts();
+    // What a reader calls the menu, in the current language.
+    pop_Favorites->setWindowTitle(QString::fromStdString(ShellMessage("sFavoritesFolder")));
     if (Folder.empty()) Folder = FavoritesDir();
     const QList<QAction*> items = pop_Favorites->actions();
     for (qsizetype i = kFixedItems; i < items.size(); ++i) {

@@ -57,6 +57,15 @@ protected:
         return IsPinned && IsPinned(index) ? tabSizeHint(index)
                                            : QTabBar::minimumTabSizeHint(index);
     }
+    void paintEvent(QPaintEvent* e) override {
+        QTabBar::paintEvent(e);
+        if (!hasFocus() || currentIndex() < 0) return;
+        // The style's own focus mark on a tab is a faint dotted line: a ring the keyboard
+        // user sees on any skin.
+        QPainter p(this);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRoundedRect(QRectF(tabRect(currentIndex())).adjusted(1, 1, -1, -1), 3, 3);
+    }
     void mouseReleaseEvent(QMouseEvent* e) override {
         QTabBar::mouseReleaseEvent(e);
         // After the bar has put the dragged tab down.
@@ -126,6 +135,9 @@ TChromeTabs::TChromeTabs(QWidget* parent) : QWidget(parent) {
 void TChromeTabs::RefreshTexts() {
     FAdd->setToolTip(Text("StrNewTabEx"));
     FAddEx->setToolTip(Text("StrNewTab"));
+    // Their captions are signs; a reader says the hint.
+    FAdd->setAccessibleName(FAdd->toolTip());
+    FAddEx->setAccessibleName(FAddEx->toolTip());
 }
 
 int TChromeTabs::AddTab(const QString& caption, int tag) {
@@ -288,6 +300,7 @@ void TChromeTabs::ShowTab(int index) {
 QMenu* TChromeTabs::BuildContextMenu(const QPoint& pos) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setWindowTitle(Text("StrTabMenu"));
     menu->addAction(Text("StrNewTab"), this, [this] {
         if (OnButtonAddExClick) OnButtonAddExClick();
     });

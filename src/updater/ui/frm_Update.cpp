@@ -1,6 +1,7 @@
 #include "updater/ui/frm_Update.h"
 
 #include "config/ConfigXml.h"
+#include "look/ui/PictureAccessibility.h"
 #include "platform/CodePage.h"
 #include "platform/InstalledProgram.h"
 #include "platform/MainLoop.h"
@@ -57,6 +58,7 @@ TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> argument
       FLanguage(TLanguageFile::ForLanguage(FAppDir, UserLanguage(FAppDir))) {
     // Named like every window and control, so language files can address them.
     setObjectName(QStringLiteral("frmUpdate"));
+    InstallPictureAccessibility(); // a reader announces the window as a window
     setWindowTitle(QStringLiteral("自动升级"));
     setFixedSize(373, 206);
     QFont font(QStringLiteral("宋体"));
@@ -99,6 +101,7 @@ TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> argument
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
     Gauge1->setTextVisible(false);
+    Gauge1->setAccessibleName(QStringLiteral("下载进度")); // read by screen readers
     Gauge1->setStyleSheet(QStringLiteral("QProgressBar{border:1px solid gray;background:white}"
                                          "QProgressBar::chunk{background:#00ff00}"));
     Bevel1 = new QFrame(this);
