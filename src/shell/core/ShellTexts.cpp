@@ -64,6 +64,7 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sHisToday", "今天"},
         {"sHisYesterday", "昨天"},
         {"sSearchFor", "搜索“%s”"},
+        {"sBrowserNoAnswer", "浏览器已经在运行，但没有响应。请关闭它后再试。"},
     };
     return texts;
 }
