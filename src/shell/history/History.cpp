@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Trace.h"
+#include "shell/core/DamagedFiles.h"
 
 #include <chrono>
 #include <cstdio>
@@ -11,8 +12,28 @@
 
 namespace ovx {
 
-THistory::THistory(std::string path)
-    : FPath(std::move(path)), FReader(std::make_unique<THistoryDb>(FPath)),
+namespace {
+
+// A file that is no database, or a damaged one, is renamed out of the way so that a new one
+// can be made; a history that could never be written again would lose every visit.
+std::string SetAsideIfDamaged(const std::string& path) {
+    if (!std::filesystem::exists(path) || !THistoryDb(path).Damaged()) return {};
+    const std::string aside = SetAsideDamagedFile(path);
+    if (aside.empty()) return {};
+    // The journal files belong to the damaged database.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::error_code ec;
+        std::filesystem::rename(path + suffix, aside + suffix, ec);
+    }
+    WriteLog("History", path + " is damaged; set aside as " + aside);
+    return aside;
+}
+
+} // namespace
+
+THistory::THistory(std::string path, TNotStored onNotStored)
+    : FOnNotStored(std::move(onNotStored)), FSetAside(SetAsideIfDamaged(path)),
+      FPath(std::move(path)), FReader(std::make_unique<THistoryDb>(FPath)),
       FWriter([this] { Run(); }) {
     if (!FReader->Valid())
         WriteLog("History", "cannot open " + FPath + ": " + FReader->LastError());

@@ -20,14 +20,20 @@ namespace ovx {
 
 class THistory {
 public:
+    // Called on the writer thread when the database refuses visits for another reason than
+    // being busy (a full disk, a failing file): the reason, once until a write succeeds.
+    using TNotStored = std::function<void(const std::string& reason, bool diskFull)>;
     // path: the database file (created when missing).
-    explicit THistory(std::string path);
+    explicit THistory(std::string path, TNotStored onNotStored = {});
     // Finishes the queued writes; visits the database still refuses go to UnwrittenPath().
     ~THistory();
     THistory(const THistory&) = delete;
     THistory& operator=(const THistory&) = delete;
 
     bool Valid() const { return FReader && FReader->Valid(); }
+    // The new name of a damaged file found at the start (set aside; a new one was made).
+    const std::string& SetAside() const { return FSetAside; }
+
     const std::string& Path() const { return FPath; }
 
     // Queued; they run in order on the writer thread.
@@ -65,6 +71,8 @@ private:
     // Drops waiting visits that a deletion covers.
     void ForgetWaiting(const std::function<bool(const THistoryVisit&)>& gone);
 
+    TNotStored FOnNotStored;
+    std::string FSetAside; // first: it is decided before any connection opens
     std::string FPath;
     std::unique_ptr<THistoryDb> FReader;
     mutable std::mutex FLock;

@@ -131,6 +131,20 @@ THistoryDb::THistoryDb(const std::string& path) : FDb(path) {
              CreateSchema();
 }
 
+bool THistoryDb::Damaged() const {
+    const int code = LastCode();
+    return !FValid && (code == SQLITE_NOTADB || code == SQLITE_CORRUPT);
+}
+
+bool THistoryDb::Busy() const {
+    const int code = LastCode();
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+bool THistoryDb::DiskFull() const {
+    return LastCode() == SQLITE_FULL;
+}
+
 bool THistoryDb::CreateSchema() {
     return FDb.Exec(kSchema);
 }

@@ -34,6 +34,13 @@ public:
     explicit THistoryDb(const std::string& path);
     bool Valid() const { return FValid; }
     std::string LastError() const { return FDb.LastError(); }
+    int LastCode() const { return FDb.LastCode(); }
+    // The file is no database or a damaged one (not merely busy or missing).
+    bool Damaged() const;
+    // The last failure was another connection holding the file.
+    bool Busy() const;
+    // The last failure was a full disk.
+    bool DiskFull() const;
 
     bool AddVisit(std::string_view url, std::string_view title, int64_t time, int engine);
     // Many visits in one transaction (an import, or a queue that has piled up).

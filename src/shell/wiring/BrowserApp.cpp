@@ -16,11 +16,13 @@
 #include "shell/history/History.h"
 #include "shell/menus/FavoritesMenu.h"
 #include "shell/menus/MainMenu.h"
+#include "shell/windows/NoticeBar.h"
 #include "shell/windows/frmMain.h"
 #include "shell/wiring/AccountWiring.h"
 #include "shell/wiring/BrowserInbox.h"
 #include "shell/wiring/EditorWiring.h"
 #include "shell/wiring/LookWiring.h"
+#include "shell/wiring/OwnFiles.h"
 #include "shell/wiring/ScienceWiring.h"
 #include "shell/wiring/SessionWiring.h"
 #include "shell/wiring/SignalClose.h"
@@ -61,6 +63,9 @@ void RestrictToFirstProcessor() {
     CPU_SET(0, &set);
     sched_setaffinity(0, sizeof set, &set);
 }
+
+// The window that tells of failures from other threads; set while it exists.
+TfrmMain* GNoticeWindow = nullptr;
 
 // How long a second start waits for the running browser to take its arguments: longer than
 // a start of the browser on a busy machine takes to reach its event loop.
@@ -126,7 +131,19 @@ int RunOrbivex(int argc, char** argv) {
         TEngineProfiles profiles(QString::fromStdString(UserConfigDir()) +
                                  QStringLiteral("WebEngine"));
         TRegistry hkcu(THive::HKCU);
-        THistory history(THistory::DefaultPath());
+        // The writer thread's refusals reach the window through its event loop.
+        THistory history(THistory::DefaultPath(), [](const std::string& reason, bool diskFull) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [reason, diskFull] {
+                    if (GNoticeWindow)
+                        TNoticeBar::Of(*GNoticeWindow)
+                            .Say(NoticeText("sNotSaved",
+                                            {ShellMessage("sWhatHistory"),
+                                             diskFull ? ShellMessage("sDiskFull") : reason}));
+                },
+                Qt::QueuedConnection);
+        });
         TShellContext context;
         context.History = &history;
         context.Folders = TAppFolders::For(programDir);
@@ -156,7 +173,9 @@ int RunOrbivex(int argc, char** argv) {
         const QStringList args = app.arguments();
         for (int i = 1; i < args.size(); ++i)
             documents.push_back(args[i].toStdString());
+        const std::string lookNotice = SetAsideDamagedLookFile(programDir, UserConfigDir());
         TfrmMain window(std::move(context));
+        GNoticeWindow = &window;
         TEditorWiring editors(window, profiles, [&look, &window] {
             return look.Controller() ? look.Controller()->State().Language
                                      : window.Look().DefaultLanguage;
@@ -166,12 +185,14 @@ int RunOrbivex(int argc, char** argv) {
         auto* session = new TSessionWiring(window, UserConfigDir() + "Session");
         const bool reopenAlways = setting.NumberFlag("ReopenPages", false);
         window.FormShow(documents);
+        SayOwnFileNotices(window, {lookNotice}, &history);
         if (inbox)
             inbox->SetHandler([&window](const std::vector<std::string>& arguments) {
                 return OpenHandedOver(window, arguments);
             });
         QTimer::singleShot(0, session, [session, reopenAlways] { session->Start(reopenAlways); });
         rc = endAsked ? 0 : app.exec();
+        GNoticeWindow = nullptr;
         if (inbox) inbox->SetHandler(nullptr);
         session->Closed();
     }
