@@ -72,6 +72,8 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sWhatHistory", "浏览的历史记录"},
         {"sWhatSettings", "设置"},
         {"sDiskFull", "磁盘已满"},
+        {"sDownloadDiskFull", "磁盘已满"},
+        {"sDownloadFailed", "下载失败：%s"},
     };
     return texts;
 }
