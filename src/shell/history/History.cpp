@@ -107,9 +107,12 @@ bool THistory::WriteWaiting(THistoryDb& db) {
         FWaitingCount = 0;
         return true;
     }
-    if (!FRefusing)
-        WriteLog("History",
-                 "visit not stored yet: " + db.LastError() + "; it waits for the next try");
+    if (!FRefusing) {
+        WriteLog("History", "visit not stored yet: " + db.LastError() +
+                                (db.Busy() ? " (busy)" : "") + "; it waits for the next try");
+        // Busy passes by itself; a full disk or a failing file is the user's to know.
+        if (!db.Busy() && FOnNotStored) FOnNotStored(db.LastError(), db.DiskFull());
+    }
     FRefusing = true;
     return false;
 }

@@ -137,12 +137,11 @@ bool THistoryDb::Damaged() const {
 }
 
 bool THistoryDb::Busy() const {
-    const int code = LastCode();
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    return FFailure == SQLITE_BUSY || FFailure == SQLITE_LOCKED;
 }
 
 bool THistoryDb::DiskFull() const {
-    return LastCode() == SQLITE_FULL;
+    return FFailure == SQLITE_FULL;
 }
 
 bool THistoryDb::CreateSchema() {
@@ -178,11 +177,20 @@ bool THistoryDb::AddVisit(std::string_view url, std::string_view title, int64_t 
 }
 
 bool THistoryDb::AddVisits(const std::vector<THistoryVisit>& visits) {
-    if (!FValid || !FDb.Exec("BEGIN IMMEDIATE")) return false;
+    FFailure = FValid ? SQLITE_OK : SQLITE_CANTOPEN;
+    if (!FValid) return false;
+    if (!FDb.Exec("BEGIN IMMEDIATE")) {
+        FFailure = FDb.LastCode();
+        return false;
+    }
     bool ok = true;
     for (const THistoryVisit& v : visits)
         ok = ok && InsertVisit(v.URL, v.Title, v.Time, v.Engine);
-    return FDb.Exec(ok ? "COMMIT" : "ROLLBACK") && ok;
+    // The reason is taken before the rollback answers for itself.
+    if (!ok) FFailure = FDb.LastCode();
+    const bool ended = FDb.Exec(ok ? "COMMIT" : "ROLLBACK");
+    if (ok && !ended) FFailure = FDb.LastCode();
+    return ended && ok;
 }
 
 bool THistoryDb::SetTitle(std::string_view url, std::string_view title) {

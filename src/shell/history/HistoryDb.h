@@ -37,9 +37,9 @@ public:
     int LastCode() const { return FDb.LastCode(); }
     // The file is no database or a damaged one (not merely busy or missing).
     bool Damaged() const;
-    // The last failure was another connection holding the file.
+    // AddVisits failed because another connection holds the file.
     bool Busy() const;
-    // The last failure was a full disk.
+    // AddVisits failed because the disk is full.
     bool DiskFull() const;
 
     bool AddVisit(std::string_view url, std::string_view title, int64_t time, int engine);
@@ -74,6 +74,7 @@ private:
     void RefreshTopPages();
     TSqliteDb FDb;
     bool FValid = false;
+    int FFailure = 0; // SQLite's code for the last AddVisits
     // The most visited pages, best first, read again only after the database changed.
     struct TTopPage {
         THistoryPage Page;

@@ -44,8 +44,8 @@ TNoticeBar::TNoticeBar(TfrmMain& window) : QFrame(&window) {
 
 void TNoticeBar::Say(const std::string& text) {
     const QString line = QString::fromStdString(text);
-    WriteLog("Notice", text);
     if (line.isEmpty() || FSaid.contains(line)) return;
+    WriteLog("Notice", text);
     FSaid.push_back(line);
     QStringList shown =
         FLabel->text().isEmpty() || isHidden() ? QStringList() : FLabel->text().split('\n');
