@@ -74,6 +74,7 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sDiskFull", "磁盘已满"},
         {"sDownloadDiskFull", "磁盘已满"},
         {"sDownloadFailed", "下载失败：%s"},
+        {"sWhatFavorite", "收藏“%s”"},
     };
     return texts;
 }

@@ -225,7 +225,10 @@ bool TFavoritesWiring::SaveShortcut(TfrmMain& window, const std::string& file,
                 .replace(QStringLiteral("%s"), QFileInfo(QString::fromStdString(file)).fileName()),
             true))
         return false;
-    return WriteShortcut(file, url);
+    return SayIfNotSaved(
+        window, WriteShortcut(file, url),
+        NoticeText("sWhatFavorite",
+                   {QFileInfo(QString::fromStdString(file)).completeBaseName().toStdString()}));
 }
 
 void TFavoritesWiring::AddCurrentPage(TfrmMain& window, const std::string& folder) {

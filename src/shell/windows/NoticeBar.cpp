@@ -2,12 +2,14 @@
 
 #include "pageengine/pages/DcefBrowser.h"
 #include "platform/Trace.h"
+#include "shell/core/DamagedFiles.h"
 #include "shell/core/ShellTexts.h"
 #include "shell/windows/frmMain.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <cerrno>
 
 namespace ovx {
 
@@ -56,6 +58,13 @@ void TNoticeBar::Say(const std::string& text) {
 
 QString TNoticeBar::Text() const {
     return FLabel->text();
+}
+
+bool SayIfNotSaved(TfrmMain& window, bool saved, const std::string& what) {
+    if (saved) return true;
+    const int error = errno;
+    TNoticeBar::Of(window).Say(NoticeText("sNotSaved", {what, WriteFailureReason(error)}));
+    return false;
 }
 
 std::string NoticeText(const char* key, std::initializer_list<std::string> arguments) {

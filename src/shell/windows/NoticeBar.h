@@ -26,6 +26,10 @@ private:
     QStringList FSaid;
 };
 
+// After a write: when it failed, says once that what (already in the interface language) was
+// not saved, with the reason errno holds. Returns saved.
+bool SayIfNotSaved(TfrmMain& window, bool saved, const std::string& what);
+
 // The language's text for key with each "%s" replaced by the next argument.
 std::string NoticeText(const char* key, std::initializer_list<std::string> arguments);
 

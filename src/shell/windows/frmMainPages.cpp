@@ -9,6 +9,7 @@
 #include "shell/toolbar/AddressBar.h"
 #include "shell/toolbar/ChromeTabs.h"
 #include "shell/toolbar/PictureButton.h"
+#include "shell/windows/NoticeBar.h"
 #include "shell/windows/frmMain.h"
 #include "shell/wiring/HistoryRecording.h"
 
@@ -134,7 +135,7 @@ void TfrmMain::WireTabEvents() {
     ChromeTabs1->OnShowFavClick = [this](bool on) {
         pnl_Far->setVisible(on);
         FConfig.ShowFav = on;
-        FConfigIni->WriteFlag("ShowFav", on);
+        SayIfNotSaved(*this, FConfigIni->WriteFlag("ShowFav", on), ShellMessage("sWhatSettings"));
     };
 }
 
@@ -249,7 +250,8 @@ void TfrmMain::btnHomeClick() {
 
 void TfrmMain::btnPopStyleClick() {
     FConfig.GoToNewPage = !FConfig.GoToNewPage;
-    FConfigIni->WriteFlag("GoToNewPage", FConfig.GoToNewPage);
+    SayIfNotSaved(*this, FConfigIni->WriteFlag("GoToNewPage", FConfig.GoToNewPage),
+                  ShellMessage("sWhatSettings"));
     LoadButtonPictures();
 }
 
@@ -258,7 +260,8 @@ void TfrmMain::btnAdClick() {
     if (FContext.Hooks.AdvertisementSwitch)
         return FContext.Hooks.AdvertisementSwitch(*this, !FConfig.KillPopupAD);
     FConfig.KillPopupAD = !FConfig.KillPopupAD;
-    FConfigIni->WriteFlag("KillPopupAD", FConfig.KillPopupAD);
+    SayIfNotSaved(*this, FConfigIni->WriteFlag("KillPopupAD", FConfig.KillPopupAD),
+                  ShellMessage("sWhatSettings"));
     LoadButtonPictures();
 }
 
@@ -266,7 +269,8 @@ void TfrmMain::btnSoundClick() {
     if (FContext.Hooks.BackgroundSoundSwitch)
         return FContext.Hooks.BackgroundSoundSwitch(*this, !FConfig.NoBgsound);
     FConfig.NoBgsound = !FConfig.NoBgsound;
-    FConfigIni->WriteFlag("NoBgsound", FConfig.NoBgsound);
+    SayIfNotSaved(*this, FConfigIni->WriteFlag("NoBgsound", FConfig.NoBgsound),
+                  ShellMessage("sWhatSettings"));
     MyBrowser1->ContentFilters.NoBgsound = FConfig.NoBgsound;
     LoadButtonPictures();
 }
