@@ -34,6 +34,9 @@ protected:
         host.ShowError = [this](const std::string& text, const std::string& caption) {
             Errors.push_back(caption + "|" + text);
         };
+        host.NotSaved = [this](const std::string& file, int error) {
+            NotSaved.emplace_back(file, error);
+        };
         host.AskSaveFile = [this](const std::string& filter) {
             Asked.push_back(filter);
             return SaveAnswer;
@@ -115,6 +118,7 @@ protected:
     std::vector<int> Posted;
     std::vector<std::string> Errors, Asked, Commands;
     std::string SaveAnswer;
+    std::vector<std::pair<std::string, int>> NotSaved; // file, errno
     std::string PendingEditorData;
     std::optional<std::string> PendingAnswerFile;
 };

@@ -1,8 +1,9 @@
 #include "science/channel/CommandChannel.h"
-#include "science/channel/CommandFolder.h"
 #include "science/channel/AnswerScripts.h"
+#include "science/channel/CommandFolder.h"
 #include "science/channel/ProfileFetcher.h"
 
+#include "containers/ContainerError.h"
 #include "containers/Un_PackedForm.h"
 #include "containers/Un_PaperSave.h"
 #include "containers/Un_ScriptLiteral.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QUrl>
+#include <cerrno>
 
 #include <deque>
 #include <filesystem>
@@ -369,6 +371,10 @@ void TCommandChannel::SaveAsked(TPage page, const std::string& filter, const std
     if (fileName.empty()) return;
     try {
         SavePaper(fileName, ext, text, FHost.AccountNumber(), attachments, attachmentDir);
+    } catch (const EContainerError& e) {
+        const int error = errno;
+        if (FHost.NotSaved) FHost.NotSaved(fileName, error);
+        Abandon(e.what());
     } catch (const std::exception& e) {
         Abandon(e.what());
     }
@@ -412,6 +418,10 @@ void TCommandChannel::DownloadPaper(TPage page) {
                     try {
                         SavePaper(target, kPaperDownloadExt, paper, FHost.AccountNumber(), {},
                                   FHost.AttachmentDir);
+                    } catch (const EContainerError& e) {
+                        const int error = errno;
+                        if (FHost.NotSaved) FHost.NotSaved(target, error);
+                        return Abandon(e.what());
                     } catch (const std::exception& e) {
                         return Abandon(e.what());
                     }
@@ -456,6 +466,8 @@ void TCommandChannel::FetchAttachments(std::vector<TAttachment> list,
                           local](TProfileFetcher::TResult result) mutable {
                              // A failed attachment is left out; a cancel ends the command.
                              if (result == TProfileFetcher::TResult::Cancelled) return;
+                             if (result == TProfileFetcher::TResult::DiskFull && FHost.NotSaved)
+                                 FHost.NotSaved(local, ENOSPC);
                              if (result == TProfileFetcher::TResult::Fetched)
                                  WriteLog("试卷附加文件下载成功", "fileName=" + local);
                              FetchAttachments(std::move(list), folder, announce, std::move(then));

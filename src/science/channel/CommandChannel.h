@@ -27,6 +27,8 @@ struct TChannelHost {
     std::function<void(const std::string& text, const std::string& caption)> ShowError;
     // Asks for a file to save ("sep|*.sep"); empty when the user cancels.
     std::function<std::string(const std::string& filter)> AskSaveFile;
+    // A paper or attachment the user asked for could not be written: the file and errno.
+    std::function<void(const std::string& fileName, int error)> NotSaved;
     // The host script engine, ready for LXLatexEngine.xmlRender (loaded on first use).
     std::function<TScriptControl*()> ScriptEngine;
     // Text of a resource pack entry (decoded); throws when the pack cannot be read.
@@ -108,7 +110,7 @@ private:
     bool FWindowOpen = false;                // a box or dialog of the channel is showing
     // Answers of the engine thread come back only while the channel exists.
     std::shared_ptr<TCommandChannel*> FAlive;
-    std::string FSanitizer;                  // the sanitiser's script, read on first answer
+    std::string FSanitizer; // the sanitiser's script, read on first answer
 };
 
 } // namespace ovx

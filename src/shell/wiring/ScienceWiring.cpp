@@ -4,10 +4,10 @@
 #include "containers/Un_ScriptEncoder.h"
 #include "look/MessageList.h"
 #include "look/ui/WindowMessage.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/TickCount.h"
 #include "platform/Trace.h"
 #include "science/channel/CommandChannel.h"
@@ -15,12 +15,14 @@
 #include "science/channel/ProfileFetcher.h"
 #include "science/script/Un_CodeHost.h"
 #include "science/script/Un_ScriptControl.h"
-#include "shell/core/DialogFolders.h"
 #include "science/ui/EditorResult.h"
 #include "science/ui/frmDraw.h"
 #include "science/ui/frmMath.h"
 #include "science/viewer/PaperScheme.h"
+#include "shell/core/DamagedFiles.h"
+#include "shell/core/DialogFolders.h"
 #include "shell/core/NavigationRules.h"
+#include "shell/windows/NoticeBar.h"
 #include "shell/windows/frmMain.h"
 
 #include <QApplication>
@@ -143,6 +145,9 @@ void TScienceWiring::Ensure(TfrmMain& window) {
     };
     host.ShowError = [w](const std::string& text, const std::string& caption) {
         QMessageBox::critical(w, QString::fromStdString(caption), QString::fromStdString(text));
+    };
+    host.NotSaved = [w](const std::string& fileName, int error) {
+        TNoticeBar::Of(*w).Say(NoticeText("sNotSaved", {fileName, WriteFailureReason(error)}));
     };
     host.AskSaveFile = [w](const std::string& filter) {
         TDialogFolders& folders = ProgramDialogFolders();
