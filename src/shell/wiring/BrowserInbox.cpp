@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <algorithm>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,7 +93,7 @@ void TBrowserInbox::ServeWaiting() {
     auto waiting = std::move(FWaiting);
     FWaiting.clear();
     for (auto& [socket, arguments] : waiting) {
-        if (socket->state() != QLocalSocket::ConnectedState) continue;
+        if (!socket || socket->state() != QLocalSocket::ConnectedState) continue;
         if (FHandler(arguments)) {
             socket->write(TSingleBrowser::kAnswer);
             socket->write("\n");

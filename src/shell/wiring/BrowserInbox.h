@@ -1,13 +1,14 @@
 #pragma once
 // The running browser's side of the single-browser socket: later starts of the browser hand
 // their addresses and files over here. Only processes of this user are heard.
+#include <QLocalSocket>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <string>
 #include <vector>
 
 class QLocalServer;
-class QLocalSocket;
 
 namespace ovx {
 
@@ -31,7 +32,8 @@ private:
 
     QLocalServer* FServer = nullptr;
     std::function<bool(const std::vector<std::string>&)> FHandler;
-    std::vector<std::pair<QLocalSocket*, std::vector<std::string>>> FWaiting;
+    // A start that gave up meanwhile has closed its socket, and Qt deletes it.
+    std::vector<std::pair<QPointer<QLocalSocket>, std::vector<std::string>>> FWaiting;
 };
 
 // Opens what another start handed over in new tabs, as the command line would have (papers in
