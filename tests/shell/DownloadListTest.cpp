@@ -143,6 +143,10 @@ TEST_F(DownloadListTest, ADownloadThatFillsTheDiskSaysDiskFull) {
                 notice.contains(QStringLiteral("磁盘已满")))
         << notice.toStdString();
     EXPECT_TRUE(TNoticeBar::Of(*Win).isVisible());
+    const QString dir = qEnvironmentVariable("OVX_BUILD_DIR", QDir::tempPath()) + "/test-artifacts";
+    QDir().mkpath(dir);
+    Win->grab().save(dir + "/download-disk-full-window.png");
+    Win->Downloads->List()->grab().save(dir + "/download-disk-full-list.png");
 }
 
 // Rows made while a download's size was still unknown show it once it is known: each bar

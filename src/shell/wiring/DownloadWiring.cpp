@@ -25,7 +25,8 @@ TDownloadWiring::TDownloadWiring(TfrmMain& window) : QObject(&window), FWindow(w
         const TDcefDownloadItem* item =
             FWindow.MyBrowser1->DownloadManager().GetDownloadItem(index);
         if (kind == BrowserDownloadUpdated_Canceled && item && !item->Failure().empty()) {
-            const std::string name = item->FullPath().empty() ? item->Url() : item->FullPath();
+            const std::string name =
+                "“" + (item->FullPath().empty() ? item->Url() : item->FullPath()) + "”";
             TNoticeBar::Of(FWindow).Say(NoticeText(
                 "sNotSaved", {name, item->Failure() == kDownloadDiskFull ? ShellMessage("sDiskFull")
                                                                          : item->Failure()}));

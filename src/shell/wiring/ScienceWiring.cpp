@@ -147,7 +147,8 @@ void TScienceWiring::Ensure(TfrmMain& window) {
         QMessageBox::critical(w, QString::fromStdString(caption), QString::fromStdString(text));
     };
     host.NotSaved = [w](const std::string& fileName, int error) {
-        TNoticeBar::Of(*w).Say(NoticeText("sNotSaved", {fileName, WriteFailureReason(error)}));
+        TNoticeBar::Of(*w).Say(
+            NoticeText("sNotSaved", {"“" + fileName + "”", WriteFailureReason(error)}));
     };
     host.AskSaveFile = [w](const std::string& filter) {
         TDialogFolders& folders = ProgramDialogFolders();
