@@ -68,6 +68,10 @@ TEST_F(OneBrowserTest, ASecondStartOpensItsAddressAndPaperInTheRunningBrowser) {
 }
 
 TEST_F(OneBrowserTest, ABrowserThatDoesNotAnswerIsNamedAndAClosedOneIsReplaced) {
+    // In the language the user chose.
+    std::string look = Read(App + "/Config.XML");
+    look.replace(look.find("中文"), std::string("中文").size(), "English");
+    std::ofstream(App + "/Config.XML", std::ios::binary) << look;
     QProcess& first = Start({QString::fromStdString(Server.Url("/first.html"))});
     ASSERT_TRUE(ProcessUntil([&] { return SessionHas(Server.Url("/first.html")); }, 60000));
     const std::string before = Session();
@@ -78,8 +82,7 @@ TEST_F(OneBrowserTest, ABrowserThatDoesNotAnswerIsNamedAndAClosedOneIsReplaced) 
     EXPECT_TRUE(ProcessUntil(
         [&] {
             return Trace(waiting).find("The browser is already running but does not answer") !=
-                       std::string::npos ||
-                   Trace(waiting).find("浏览器已经在运行，但没有响应") != std::string::npos;
+                   std::string::npos;
         },
         40000))
         << Trace(waiting);

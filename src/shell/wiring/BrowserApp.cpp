@@ -4,8 +4,6 @@
 #include "config/ConfigXml.h"
 #include "config/ProfileSection.h"
 #include "look/LookController.h"
-#include "look/MessageList.h"
-#include "look/ui/LanguageFollower.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "platform/InstalledProgram.h"
 #include "platform/Paths.h"
@@ -73,18 +71,23 @@ constexpr std::chrono::seconds kHandOverWait{20};
 
 // The running browser took nothing: say so, in the language of its look file.
 int SayBrowserDoesNotAnswer(int argc, char** argv, const std::string& programDir) {
-    QApplication app(argc, argv);
     std::string language;
     try {
         language = TConfigXml(programDir, UserConfigDir()).Load().DefaultLanguage;
     } catch (const std::exception&) {
     }
-    if (!language.empty()) SetCurrentLanguage(programDir, language);
-    SetShellMessageLookup([](std::string_view key) { return Messages().Get(key); });
-    const std::string text = ShellMessage("sBrowserNoAnswer");
-    std::fprintf(stderr, "%s\n", text.c_str());
-    QMessageBox::warning(nullptr, QString::fromStdString(ShellMessage("sAppName")),
-                         QString::fromStdString(text));
+    const TProfileFile texts(programDir + "Language/" + language + ".ini");
+    auto text = [&](const char* key) {
+        const std::string own =
+            language.empty() ? std::string() : texts.ReadString("Messages", key, "");
+        return own.empty() ? ShellMessage(key) : own;
+    };
+    // Said on the terminal first: without a display there is no box.
+    const std::string message = text("sBrowserNoAnswer");
+    std::fprintf(stderr, "%s\n", message.c_str());
+    QApplication app(argc, argv);
+    QMessageBox::warning(nullptr, QString::fromStdString(text("sAppName")),
+                         QString::fromStdString(message));
     return 1;
 }
 
