@@ -107,17 +107,21 @@ TEST(History, VisitsWaitWhileAnotherProcessHoldsTheDatabase) {
     const std::string path = dir / "History.db";
     THistory history(path);
     ASSERT_TRUE(history.Valid());
+    history.AddVisit("https://old.org/", "", 500, 1);
+    history.Flush();
     TOtherWriter other(path, dir / "locked");
     ASSERT_TRUE(other.Holding());
 
-    // Longer than the busy timeout: every write of these visits is refused at first.
+    // Longer than the busy timeout: every write of these visits is refused at first, and the
+    // deletion asked for meanwhile waits too.
+    history.DeleteURL("https://old.org/");
     for (int i = 0; i < 3; ++i)
         history.AddVisit("https://busy.org/" + std::to_string(i), "", 1000 + i, 1);
     history.SetTitle("https://busy.org/1", "Titled while waiting");
     history.Flush();
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(history.Unwritten(), 3u);
-    EXPECT_TRUE(history.Visits(0, 5000, "", 10).empty());
+    EXPECT_EQ(history.Visits(0, 5000, "", 10).size(), 1u) << "only the old visit so far";
 
     other.Release();
     ASSERT_TRUE(Eventually([&] { return history.Visits(0, 5000, "", 10).size() == 3; }, 8000));

@@ -73,7 +73,7 @@ void THistory::Run() {
     std::unique_lock lock(FLock);
     for (;;) {
         auto ready = [this] { return FStop || !FJobs.empty(); };
-        if (FWaiting.empty())
+        if (FWaiting.empty() && FWaitingDeletes.empty())
             FWake.wait(lock, ready);
         else
             FWake.wait_for(lock, kRetry, ready);
@@ -82,8 +82,11 @@ void THistory::Run() {
             const bool written = WriteWaiting(usable());
             lock.lock();
             if (!FStop) continue;
-            // The last chance of this run; what is still refused waits for the next one.
-            if (!written) KeepUnwrittenVisits();
+            // The last chance of this run; visits still refused wait for the next one.
+            if (!written && !FWaitingDeletes.empty())
+                WriteLog("History", std::to_string(FWaitingDeletes.size()) +
+                                        " deletions not done: " + FPath + " stayed busy");
+            if (!written && !FWaiting.empty()) KeepUnwrittenVisits();
             return;
         }
         auto job = std::move(FJobs.front());
@@ -97,7 +100,22 @@ void THistory::Run() {
 }
 
 bool THistory::WriteWaiting(THistoryDb& db) {
-    if (FWaiting.empty()) return true;
+    // Deletions first: the visits still waiting came after them (those before went with
+    // ForgetWaiting).
+    while (!FWaitingDeletes.empty()) {
+        if (!FWaitingDeletes.front()(db)) {
+            if (!FRefusing)
+                WriteLog("History", "deletion not done yet: " + db.LastError() +
+                                        "; it waits for the next try");
+            FRefusing = true;
+            return false;
+        }
+        FWaitingDeletes.pop_front();
+    }
+    if (FWaiting.empty()) {
+        FRefusing = false;
+        return true;
+    }
     if (db.AddVisits(FWaiting)) {
         if (FRefusing)
             WriteLog("History", std::to_string(FWaiting.size()) + " waiting visits stored");
@@ -206,29 +224,34 @@ void THistory::SetTitle(std::string url, std::string title) {
     });
 }
 
+void THistory::Delete(std::function<bool(THistoryDb&)> step) {
+    Post([this, step = std::move(step)](THistoryDb& db) {
+        FWaitingDeletes.push_back(step);
+        if (!FRefusing) WriteWaiting(db);
+    });
+}
+
 void THistory::DeleteVisit(int64_t id) {
-    Post([id](THistoryDb& db) { db.DeleteVisit(id); });
+    Delete([id](THistoryDb& db) { return db.DeleteVisit(id); });
 }
 
 void THistory::DeleteVisitsBetween(int64_t from, int64_t to) {
-    Post([this, from, to](THistoryDb& db) {
+    Post([this, from, to](THistoryDb&) {
         ForgetWaiting([&](const THistoryVisit& v) { return v.Time >= from && v.Time < to; });
-        db.DeleteVisitsBetween(from, to);
     });
+    Delete([from, to](THistoryDb& db) { return db.DeleteVisitsBetween(from, to); });
 }
 
 void THistory::DeleteURL(std::string url) {
-    Post([this, url = std::move(url)](THistoryDb& db) {
+    Post([this, url](THistoryDb&) {
         ForgetWaiting([&](const THistoryVisit& v) { return v.URL == url; });
-        db.DeleteURL(url);
     });
+    Delete([url = std::move(url)](THistoryDb& db) { return db.DeleteURL(url); });
 }
 
 void THistory::Clear() {
-    Post([this](THistoryDb& db) {
-        ForgetWaiting([](const THistoryVisit&) { return true; });
-        if (!db.Clear()) WriteLog("History", "not cleared: " + db.LastError());
-    });
+    Post([this](THistoryDb&) { ForgetWaiting([](const THistoryVisit&) { return true; }); });
+    Delete([](THistoryDb& db) { return db.Clear(); });
 }
 
 std::vector<THistoryPage> THistory::Suggest(std::string_view text, size_t limit) {

@@ -70,6 +70,8 @@ private:
     void KeepUnwrittenVisits();
     // Drops waiting visits that a deletion covers.
     void ForgetWaiting(const std::function<bool(const THistoryVisit&)>& gone);
+    // Queues a deletion; one the database refuses waits, in order, like the visits.
+    void Delete(std::function<bool(THistoryDb&)> step);
 
     TNotStored FOnNotStored;
     std::string FSetAside; // first: it is decided before any connection opens
@@ -83,6 +85,7 @@ private:
     // The writer thread's: visits the database has not taken yet.
     std::vector<THistoryVisit> FWaiting;
     std::atomic<size_t> FWaitingCount = 0;
+    std::deque<std::function<bool(THistoryDb&)>> FWaitingDeletes;
     bool FRefusing = false; // the last try failed (said once in the trace)
     bool FKeptFile = false; // some of FWaiting came from UnwrittenPath()
     std::thread FWriter;    // last: it starts once everything above exists
