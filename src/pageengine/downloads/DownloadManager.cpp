@@ -81,6 +81,7 @@ std::vector<TBrowserDownloadUpdatedKind> TDcefDownloadItem::UpdateInfo(TEngineDo
     } else if (!inProgress) {
         FComplete = false;
         FCanceled = true;
+        FFailure = report.Failure();
         if (FEndTime <= 0) FEndTime = Now();
         kinds.push_back(BrowserDownloadUpdated_Canceled);
     } else if (!announceStart() && FSendStartDownloadMSG) {
