@@ -2,6 +2,7 @@
 #include "MenuFixture.h"
 #include "common/PrintToPdf.h"
 #include "look/ui/LinkedLabel.h"
+#include "pageengine/DialogWatcher.h"
 #include "pageengine/events/SearchTextBar.h"
 #include "shell/menus/PageCommands.h"
 #include "shell/menus/PageProperties.h"
@@ -17,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -199,7 +201,7 @@ TEST_F(MainMenuTest, SaveAsPictureDrawsTheWholeDocument) {
 }
 
 // Printing into a PDF file says where the file went, on both engines, or that it could not
-// be written.
+// be written; Ctrl+P on the page prints the same way as the menu.
 TEST_F(MainMenuTest, PrintingToAFileSaysWhereItWent) {
     Make();
     const std::string url = LongPage();
@@ -207,10 +209,13 @@ TEST_F(MainMenuTest, PrintingToAFileSaysWhereItWent) {
         TKernelType Engine;
         std::string File;
         const char* Said;
+        bool ByKey;
     } cases[] = {
-        {ktWebKit, Dir + "printed.pdf", "提示|页面已打印到“%1”。"},
-        {ktIE, Dir + "compat.pdf", "提示|页面已打印到“%1”。"},
-        {ktWebKit, Dir + "no such folder/printed.pdf", "提示|页面未能打印到“%1”。"},
+        {ktWebKit, Dir + "printed.pdf", "提示|页面已打印到“%1”。", false},
+        {ktIE, Dir + "compat.pdf", "提示|页面已打印到“%1”。", false},
+        {ktWebKit, Dir + "no such folder/printed.pdf", "提示|页面未能打印到“%1”。", false},
+        {ktIE, Dir + "compat-key.pdf", "提示|页面已打印到“%1”。", true},
+        {ktWebKit, Dir + "key.pdf", "提示|页面已打印到“%1”。", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
@@ -218,7 +223,12 @@ TEST_F(MainMenuTest, PrintingToAFileSaysWhereItWent) {
         const QString pdf = QString::fromStdString(c.File);
         OnExec = test::PrintIntoPdf(pdf);
         Informed.clear();
-        Trigger("miPrint");
+        if (c.ByKey) {
+            ASSERT_TRUE(WaitFor([&] { return Active()->View()->focusProxy() != nullptr; }));
+            QTest::keyClick(Active()->View()->focusProxy(), Qt::Key_P, Qt::ControlModifier);
+        } else {
+            Trigger("miPrint");
+        }
         ASSERT_TRUE(WaitFor([&] { return !Informed.empty(); }, 20000));
         EXPECT_EQ(Informed.back(), QString::fromUtf8(c.Said).arg(pdf));
         if (QFileInfo(pdf).dir().exists()) {
@@ -230,10 +240,14 @@ TEST_F(MainMenuTest, PrintingToAFileSaysWhereItWent) {
     }
 }
 
+// The save dialog is the only question, also with "download without asking" off.
 TEST_F(MainMenuTest, SaveAsWritesTheCompletePage) {
     const std::string url = LongPage();
     Make();
+    Win->MyBrowser1->Options().AutoDown = false;
     Open(ktIE, url);
+    test::TDialogWatcher watcher;
+    watcher.Then([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
     Chosen.push_back({QString::fromStdString(Dir + "saved"), 1});
     Trigger("miSaveAs");
     const QString file = QString::fromStdString(Dir + "saved.html");
@@ -243,6 +257,8 @@ TEST_F(MainMenuTest, SaveAsWritesTheCompletePage) {
     };
     EXPECT_TRUE(WaitFor([&] { return content().contains("Long: page"); }, 20000))
         << "the page lands in the chosen file, with the extension added";
+    EXPECT_EQ(Filters.size(), 1u);
+    EXPECT_TRUE(watcher.Seen.empty()) << "a second question: " << watcher.Seen[0].Caption;
 }
 
 TEST_F(MainMenuTest, SourceGoesToTheOwnTemporaryFolderAndOpens) {

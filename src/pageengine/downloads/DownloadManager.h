@@ -117,6 +117,9 @@ public:
     void HandleBeforeDownload(const std::shared_ptr<TEngineDownload>& engine,
                               const std::string& suggestedName, const std::string& folder,
                               bool autoDown);
+    // A page saved through the save command: the user has named its file already, so it goes
+    // there without a second question.
+    void HandleSavedPage(const std::shared_ptr<TEngineDownload>& engine);
 
     // Waits on a thread of its own, polling every 200 ms, until no item is running; then
     // exit runs (the caller hands it to the UI thread).

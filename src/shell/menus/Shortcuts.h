@@ -28,6 +28,7 @@ enum class TShortcutCommand {
     ReopenClosedPage,
     FullScreen,
     ShowHistory,
+    Print,
 };
 
 struct TShortcut {
