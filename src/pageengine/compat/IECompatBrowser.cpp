@@ -1,12 +1,12 @@
 #include "pageengine/compat/IECompatBrowser.h"
 
-#include "pageengine/engine/EngineRuntime.h"
-#include "pageengine/events/StopPageWindows.h"
-#include "pageengine/events/UserInputWatcher.h"
-#include "pageengine/engine/EngineSchemes.h"
 #include "pageengine/compat/IECompatScript.h"
 #include "pageengine/compat/IEShim.h"
 #include "pageengine/compat/IEShimHost.h"
+#include "pageengine/engine/EngineRuntime.h"
+#include "pageengine/engine/EngineSchemes.h"
+#include "pageengine/events/StopPageWindows.h"
+#include "pageengine/events/UserInputWatcher.h"
 #include "platform/TickCount.h"
 
 #include <QMessageBox>
@@ -212,6 +212,7 @@ TIECompatBrowser::TIECompatBrowser(QWebEngineProfile* profile, unsigned download
     layout->addWidget(FView);
     setFocusProxy(FView);
     new TUserInputWatcher(FView, FActivation);
+    FWindowFlood.FollowUser(FActivation);
     SetDownloadControl(downloadControl);
     FShimHost = new TIEShimHost(this);
 

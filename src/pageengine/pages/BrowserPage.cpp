@@ -1,13 +1,13 @@
 #include "pageengine/pages/BrowserPage.h"
 
+#include "pageengine/chromium/ChromiumPage.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/engine/ZoomTable.h"
 #include "pageengine/events/KeyEventFilter.h"
 #include "pageengine/events/SearchTextBar.h"
 #include "pageengine/pages/BasicBrowser.h"
-#include "pageengine/chromium/ChromiumPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatBrowser.h"
 
 #include <QPointer>
 #include <QSplitter>
@@ -108,6 +108,7 @@ void TBrowserPage::CreateWebKit(const std::string& url) {
     FBasicBrowser =
         new TBasicBrowser(FDcefBrowser->Profiles().Chromium(), FPageID, url, FBrowserPanel);
     FBrowserPanel->layout()->addWidget(FBasicBrowser);
+    FDialogFlood.FollowUser(FBasicBrowser->Activation());
     if (!FDefaultEncoding.empty())
         FBasicBrowser->page()->settings()->setDefaultTextEncoding(
             QString::fromStdString(FDefaultEncoding));
