@@ -118,6 +118,20 @@ TEST_F(MainMenuTest, EveryItemInItsPlaceWithTheOtherPartsItems) {
     menu->hide();
 }
 
+// The menu's login item opens the login window, before and after the account services run.
+TEST_F(MainMenuTest, TheLoginItemOpensTheLoginWindow) {
+    Make();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        test::TDialogWatcher watcher;
+        watcher.Then([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+        Trigger("miLogin");
+        test::Pump(300);
+        ASSERT_EQ(watcher.Seen.size(), 1u);
+        EXPECT_EQ(watcher.Seen[0].Name, "frmLogin");
+    }
+}
+
 TEST_F(MainMenuTest, CompatibilityCommandsRefuseChromiumPagesWithTheirMessage) {
     Server.Add("/a.html", "<html><head><title>A</title></head><body>text</body></html>");
     Make();

@@ -7,8 +7,8 @@
 #include "config/ConfigXml.h"
 #include "filetransfer/Un_SuperUDP.h"
 #include "look/ui/WindowMessage.h"
-#include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/compat/IECompatBrowser.h"
+#include "pageengine/engine/EngineRuntime.h"
 #include "shell/windows/frmMain.h"
 
 #include <QAction>
@@ -72,11 +72,14 @@ void TAccountWiring::Install(TShellHooks& hooks) {
     hooks.BuildMainMenu = [this, menu](TfrmMain& window, QMenu* mainMenu) {
         if (menu) menu(window, mainMenu);
         TfrmMain* w = &window;
-        QAction* miLogin = mainMenu->addAction(QStringLiteral("登录"), mainMenu, [this, w] {
+        // The window, not the menu, holds the connection: the main menu moves its items into
+        // place, and a menu drops every connection it holds for an item it gives up.
+        QAction* miLogin = mainMenu->addAction(QStringLiteral("登录"));
+        miLogin->setObjectName(QStringLiteral("miLogin"));
+        QObject::connect(miLogin, &QAction::triggered, w, [this, w] {
             Ensure(*w);
             FWindows->OpenLogin();
         });
-        miLogin->setObjectName(QStringLiteral("miLogin"));
     };
 }
 
