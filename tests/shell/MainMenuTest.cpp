@@ -296,12 +296,31 @@ TEST_F(MainMenuTest, SourceGoesToTheOwnTemporaryFolderAndOpens) {
     ASSERT_EQ(stat(saved.toStdString().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+    // Without a program for text files, the source shows as plain text in a tab of its own.
+    NoProgram = true;
+    int pages = Pages();
+    saved = QStringLiteral("-");
+    Open(ktIE, url);
+    Trigger("miSource");
+    ASSERT_TRUE(WaitFor([&] { return Pages() == pages + 2; }));
+    TBrowserPage* shown = Active();
+    EXPECT_EQ(shown->KernelType(), ktIE);
+    ASSERT_TRUE(WaitFor([&] {
+        return Eval(shown, "document.contentType + ' ' + document.body.innerText")
+                   .find("text/plain <html><head><title>Long: page</title>") == 0;
+    })) << Eval(shown, "document.contentType + ' ' + document.body.innerText.slice(0, 80)");
+
     // A Chromium page shows its source in a new page.
     Open(ktWebKit, url);
-    const int pages = Pages();
+    pages = Pages();
     Trigger("miSource");
     EXPECT_EQ(Pages(), pages + 1);
     EXPECT_EQ(Active()->KernelType(), ktWebKit);
+    TBrowserPage* source = Active();
+    EXPECT_TRUE(WaitFor([&] {
+        return Eval(source, "document.body ? document.body.innerText : ''")
+                   .find("<title>Long: page</title>") != std::string::npos;
+    }));
 }
 
 TEST_F(MainMenuTest, OpenFileByExtension) {
