@@ -8,6 +8,7 @@
 #include "pageengine/events/SearchTextBar.h"
 #include "pageengine/pages/BasicBrowser.h"
 #include "pageengine/pages/DcefBrowser.h"
+#include "pageengine/pages/PageHangWatch.h"
 
 #include <QPointer>
 #include <QSplitter>
@@ -50,6 +51,7 @@ TBrowserPage::TBrowserPage(TCustomDcefBrowser* owner, TKernelType kernelType, in
         CreateWebKit(url);
     AttachTextEncoding();
     AttachCrashNotice();
+    AttachHangWatch();
 }
 
 TBrowserPage::~TBrowserPage() {
@@ -240,12 +242,19 @@ void TBrowserPage::ReportState(TBrowserDataChangeKind kind, const std::string& v
 }
 
 void TBrowserPage::Load(const std::string& url) {
-    if (FBasicBrowser)
-        FBasicBrowser->LoadForUser(QUrl::fromUserInput(QString::fromStdString(url)));
-    else if (FIEBrowser) {
-        FURL = url;
-        FIEBrowser->Navigate(url);
-    }
+    auto load = [this, url] {
+        if (FBasicBrowser)
+            FBasicBrowser->LoadForUser(QUrl::fromUserInput(QString::fromStdString(url)));
+        else if (FIEBrowser) {
+            FURL = url;
+            FIEBrowser->Navigate(url);
+        }
+    };
+    // A page stuck in its own script would hold the new address back.
+    if (FHangWatch)
+        FHangWatch->Load(load);
+    else
+        load();
 }
 
 void TBrowserPage::FocusAfter() {

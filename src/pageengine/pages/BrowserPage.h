@@ -83,6 +83,10 @@ public:
         return FCrashNotice;
     }
     bool Crashed() const;
+    // Watches whether the page's renderer still answers (offer to wait or end it).
+    class TPageHangWatch* HangWatch() const {
+        return FHangWatch;
+    }
 
     // Detaches the page from its engine's reports before it is destroyed.
     void Detach();
@@ -114,6 +118,7 @@ private:
     void OpenExternal(const std::string& url);
     void AttachTextEncoding();
     void AttachCrashNotice();
+    void AttachHangWatch();
     void ShowCrashNotice(int status, int exitCode);
     void HideCrashNotice();
 
@@ -141,6 +146,7 @@ private:
     std::string FTextEncoding;
     bool FEncodingArmed = false;
     class TPageCrashNotice* FCrashNotice = nullptr;
+    class TPageHangWatch* FHangWatch = nullptr;
 };
 
 } // namespace ovx
