@@ -29,9 +29,13 @@ void TBrowserPage::AttachCrashNotice() {
 void TBrowserPage::AttachHangWatch() {
     QWebEnginePage* page = WebPage();
     if (!page) return;
+    // A page held at a breakpoint of the developer tools waits for the developer, not hangs.
     FHangWatch = new TPageHangWatch(
         page, FDcefBrowser,
-        [this] { return !FDetached && IsActive() && View() && View()->isVisible(); }, this);
+        [this] {
+            return !FDetached && IsActive() && View() && View()->isVisible() && !DebugToolOpen();
+        },
+        this);
 }
 
 bool TBrowserPage::Crashed() const {
