@@ -57,7 +57,9 @@ TPageHangWatch::~TPageHangWatch() {
 }
 
 bool TPageHangWatch::Unresponsive(int ms) const {
-    return FWaiting && FSentToPid == FPage->renderProcessPid() && Now() - FSentAt >= ms;
+    // Without a renderer (a fresh tab, a download) there is nobody to answer, and nobody stuck.
+    return FWaiting && FSentToPid > 0 && FSentToPid == FPage->renderProcessPid() &&
+           Now() - FSentAt >= ms;
 }
 
 void TPageHangWatch::Forget() {
