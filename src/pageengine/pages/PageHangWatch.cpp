@@ -16,7 +16,7 @@ namespace {
 
 // A script the page answers after the load has been waiting this long means the renderer
 // works; one that has not come back by then means the load is stuck behind the page's script.
-constexpr int kLoadStuckMs = 3000;
+constexpr int kLoadStuckMs = 4000;
 // An address typed into a page that has not answered for this long ends its renderer at once.
 constexpr int kLoadIntoHungMs = 1500;
 
@@ -45,6 +45,8 @@ TPageHangWatch::TPageHangWatch(QWebEnginePage* page, QWidget* dialogParent,
     });
     // A script sent to a renderer that has since been replaced never comes back.
     connect(page, &QWebEnginePage::renderProcessPidChanged, this, [this] { Forget(); });
+    // A load that has shown its new address has reached a renderer that works.
+    connect(page, &QWebEnginePage::urlChanged, this, [this] { FLoadToCheck = nullptr; });
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (!ok) return;
         Forget();
