@@ -146,7 +146,7 @@ void TAccountService::ProcessAnswer(const TIpKey& from, const std::vector<uint8_
     case TAccountAnswer::VersionReply:
         if (a.UpdateAvailable) {
             WriteLog("更新提示", "有新版本啦 Version=" + std::to_string(a.Version));
-            FHost.ShowNotice("新版本通知", "OVX有新版本啦！", "立即更新");
+            FHost.ShowNotice("新版本通知", "OVX有新版本啦！", "立即更新", a.Text);
         } else {
             WriteLog("更新提示", "暂时没有新版本 Version=" + std::to_string(a.Version));
         }

@@ -207,6 +207,16 @@ void TDcefBrowserDownloadManager::HandleBeforeDownload(
     item->UpdataFileName(engine->FullPath());
 }
 
+void TDcefBrowserDownloadManager::HandleSavedPage(const std::shared_ptr<TEngineDownload>& engine) {
+    TDcefDownloadItem* item = GetItemByID(engine->Id());
+    const std::string path = engine->FullPath();
+    if (!item || path.empty() || !engine->Continue(path, false)) {
+        engine->Cancel();
+        return;
+    }
+    item->UpdataFileName(path);
+}
+
 void TDcefBrowserDownloadManager::AppExitWhenAllItemStopDownload(std::function<void()> exit) {
     if (FExitWaiter.joinable()) return; // already waiting
     FExitWaiter = std::thread([this, exit = std::move(exit)] {

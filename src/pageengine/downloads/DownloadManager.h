@@ -125,6 +125,9 @@ public:
     void HandleBeforeDownload(const std::shared_ptr<TEngineDownload>& engine,
                               const std::string& suggestedName, const std::string& folder,
                               bool autoDown);
+    // A page saved through the save command: the user has named its file already, so it goes
+    // there without a second question.
+    void HandleSavedPage(const std::shared_ptr<TEngineDownload>& engine);
 
     // A download that cannot be saved because its folder cannot be made: the name it would
     // have had and the folder, for the user.
