@@ -322,6 +322,8 @@ TEST_F(THostileWebTest, OnlyTheActivePageAsksToSaveAndTheOfferCountsPerSite) {
     Pump(300);
     EXPECT_EQ(Asked.size(), 1u);
     EXPECT_EQ(Offers, 1);
+}
+
 // An editor the user asks for with a click on the page right after closing the last one is
 // the user's doing, not a flood; the same request without the click is offered to be stopped.
 TEST_F(THostileWebTest, WindowsThatFollowTheUsersOwnClicksAreNoFlood) {

@@ -196,6 +196,8 @@ TEST_F(PaperFixture, PapersThatInflateBeyondAViewAreRefused) {
         Win.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
 // Pictures the text names by an attachment's own name come from the paper, also when it is
 // read-only; other names stay unresolved.
 TEST_F(PaperFixture, PicturesTheTextNamesShowFromThePapersAttachments) {
