@@ -29,7 +29,7 @@ if [[ -z "${OVX_NETNS_WORK:-}" ]]; then
 fi
 
 # Inside the first namespace (PID 1): this is host A; host B is a second network namespace
-# held open by a sleeping child.
+# kept by a bind mount in this private mount namespace.
 cat_bin="$1"
 mb="$2"
 work="$OVX_NETNS_WORK"
@@ -39,12 +39,9 @@ runs=${RUNS:-1}
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
 
+netns_make_peer "$work/host-b"
 ip link set lo up
-unshare --net sleep infinity &
-holder=$!
-pids+=("$holder")
-sleep 0.2
-inb() { nsenter --net="/proc/$holder/ns/net" "$@"; }
+inb() { nsenter --net="$work/host-b" "$@"; }
 inb ip link set lo up
 
 # The switches run as daemons (they end at the first end of their input otherwise); they are
