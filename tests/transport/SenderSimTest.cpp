@@ -270,7 +270,7 @@ TEST_F(SenderSim, RoundTripProbesTheTailAndResendsWhatItsAnswerShowsMissing) {
         net.Inject(a, XKey, Back(CMD_BACK, s, p, {1, 1, 1, 1}));
     size_t before = net.Captured.size();
     const uint32_t acked = net.Clock;
-    net.RunFor(100);
+    net.RunFor(30); // the time-out (at least 50 ms) has not come
     std::vector<TSent> probe = SentSince(before);
     ASSERT_FALSE(probe.empty());
     EXPECT_EQ(probe[0].Position, 16u); // the newest goes first
