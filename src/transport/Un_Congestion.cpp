@@ -25,6 +25,11 @@ TCongestionControl::TCongestionControl(uint32_t MaxWindow)
 }
 
 double TCongestionControl::Bandwidth() const {
+    const double best = MaxBandwidth();
+    return FBandwidthLow > 0 ? std::min(best, FBandwidthLow) : best;
+}
+
+double TCongestionControl::MaxBandwidth() const {
     double best = 0;
     for (int i = 0; i < BandwidthRounds; ++i)
         if (FRound - FRoundOf[size_t(i)] < uint64_t(BandwidthRounds))
@@ -52,9 +57,10 @@ double TCongestionControl::PacingGain() const {
 
 double TCongestionControl::WindowGain() const {
     switch (FMode) {
+    // Twice the product while starting too: the pace finds the rate, and a larger window
+    // would only stand in a queue that a shallow switch drops from.
     case TMode::Startup:
     case TMode::Drain:
-        return HighGain;
     case TMode::ProbeBandwidth:
         return SteadyWindowGain;
     case TMode::ProbeRtt:
@@ -112,7 +118,7 @@ void TCongestionControl::OnDelivered(const TDeliveryStamp& Stamp, uint64_t Now, 
     FRoundStart = false;
     ++FRoundDelivered;
     if (Stamp.Delivered >= FNextRoundDelivered) {
-        EndRound(InFlight);
+        EndRound(Now);
         FNextRoundDelivered = FDelivered;
         ++FRound;
         FRoundStart = true;
@@ -130,7 +136,7 @@ void TCongestionControl::OnDelivered(const TDeliveryStamp& Stamp, uint64_t Now, 
     const uint64_t span = std::max(sendSpan, ackSpan);
     if (span > 0 && (FMinRtt == 0 || span >= FMinRtt) && FDelivered > Stamp.Delivered) {
         const double rate = double(FDelivered - Stamp.Delivered) * 1e6 / double(span);
-        if (!appLimited || rate >= Bandwidth()) UpdateBandwidth(rate);
+        if (!appLimited || rate >= MaxBandwidth()) UpdateBandwidth(rate);
     }
     if (!appLimited) CheckFullPipe();
     UpdateMode(Now, InFlight);
@@ -138,21 +144,24 @@ void TCongestionControl::OnDelivered(const TDeliveryStamp& Stamp, uint64_t Now, 
     UpdateWindow(InFlight);
 }
 
-void TCongestionControl::EndRound(uint32_t InFlight) {
+void TCongestionControl::EndRound(uint64_t Now) {
     const uint64_t rise = FRoundMinRtt > FMinRtt && FMinRtt != 0 ? FRoundMinRtt - FMinRtt : 0;
     const bool overflowed = FRoundLost >= 3 && FRoundLost * 50 > FRoundDelivered &&
                             rise >= std::max<uint64_t>(FMinRtt / 8, 500);
-    if (overflowed) {
-        const uint32_t bound =
-            std::max<uint32_t>(MinWindow, uint32_t(double(InFlight + FRoundLost) * 0.85));
-        FInflightHigh = FInflightHigh ? std::min(FInflightHigh, bound) : bound;
+    const uint64_t span = Now - FRoundStartAt;
+    FRoundStartAt = Now;
+    if (overflowed && span > 0) {
+        // The queue overflowed at this pace: what got through this round is the rate to
+        // keep to (but no collapse: at least 70 % of the estimate), until clean rounds raise
+        // it again.
+        const double got = double(FRoundDelivered) * 1e6 / double(span);
+        FBandwidthLow = std::max({got, 0.7 * MaxBandwidth(), 1.0});
         FFullPipe = true;
         return;
     }
-    if (FInflightHigh == 0) return;
-    FInflightHigh += std::max<uint32_t>(1, FInflightHigh / 32);
-    // Far above what the model asks for: no longer a bound.
-    if (double(FInflightHigh) > 2 * (SteadyWindowGain * Bdp() + 64)) FInflightHigh = 0;
+    if (FBandwidthLow == 0) return;
+    FBandwidthLow *= 1.05;
+    if (FBandwidthLow >= MaxBandwidth()) FBandwidthLow = 0;
 }
 
 bool TCongestionControl::QueueBuilt() const {
@@ -161,13 +170,13 @@ bool TCongestionControl::QueueBuilt() const {
     const uint64_t rise = FRoundMinRtt > FMinRtt ? FRoundMinRtt - FMinRtt : 0;
     if (rise >= std::max<uint64_t>(FMinRtt / 4, 2000)) return true;
     // Losses with some queue: it overflowed. Random loss alone comes without the queue.
-    return FRoundLost * 50 > FRoundDelivered && FRoundLost >= 3 &&
+    return FRoundLost * 100 > FRoundDelivered && FRoundLost >= 8 &&
            rise >= std::max<uint64_t>(FMinRtt / 16, 500);
 }
 
 void TCongestionControl::CheckFullPipe() {
     if (FFullPipe || !FRoundStart) return;
-    const double bw = Bandwidth();
+    const double bw = MaxBandwidth();
     if (bw >= FFullBandwidth * 1.25) {
         FFullBandwidth = bw;
         FFullRounds = 0;
@@ -252,7 +261,6 @@ void TCongestionControl::UpdateWindow(uint32_t InFlight) {
         FPriorWindow = 0;
     }
     if (FMode == TMode::ProbeRtt) FWindow = std::min(FWindow, MinWindow);
-    if (FInflightHigh) FWindow = std::min(FWindow, FInflightHigh);
     FWindow = std::clamp(FWindow, MinWindow, FMaxWindow);
 }
 

@@ -46,7 +46,8 @@ public:
     uint32_t Window() const { return FWindow; }
     // Packages per second; the pacer spreads transmissions at this rate.
     double PacingRate() const { return FPacingRate; }
-    double Bandwidth() const; // packages per second, the bottleneck estimate (0 = none yet)
+    // Packages per second, the bottleneck estimate (0 = none yet).
+    double Bandwidth() const;
     uint64_t MinRtt() const { return FMinRtt; } // us, 0 before the first sample
     TMode Mode() const { return FMode; }
     uint32_t MaxWindow() const { return FMaxWindow; }
@@ -103,10 +104,12 @@ private:
     // The least round trip is measured again with a small window when it is old.
     uint64_t FProbeRttDone = 0;
     bool FProbeRttRoundDone = false;
-    // A bound on what is in flight, set when a round lost packages with a queue standing (a
-    // full queue overflows; random loss comes without one), raised a little each clean round.
-    uint32_t FInflightHigh = 0;
-    void EndRound(uint32_t InFlight);
+    // A bound on the rate, set when a round lost packages with a queue standing (a full
+    // queue overflows; random loss comes without one), raised a little each clean round.
+    double FBandwidthLow = 0;
+    uint64_t FRoundStartAt = 0;
+    void EndRound(uint64_t Now);
+    double MaxBandwidth() const; // the largest sample of the last rounds
     // The window before a probe of the round trip or a time-out, given back after it.
     uint32_t FPriorWindow = 0;
     uint64_t FRestoreRound = 0;

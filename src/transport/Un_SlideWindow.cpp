@@ -397,9 +397,6 @@ void TSlideWindow::writeBackPack(const TBackPackage& back, TSendNotices& Notices
                 SetRecv(P);
                 const bool roundTrip = RoundTripTiming();
                 const uint32_t now = roundTrip ? SuperP2P->Now() : 0;
-                // A package sent again after this one left is not shown lost by it.
-                const uint32_t answered =
-                    sendPackStatus[P].Pack ? sendPackStatus[P].Pack->xmitSeq : FXmitCount;
                 if (roundTrip && sendPackStatus[P].Pack)
                     Delivered(sendPackStatus[P].Pack, true, now);
                 if (P >= 5) {
@@ -411,16 +408,15 @@ void TSlideWindow::writeBackPack(const TBackPackage& back, TSendNotices& Notices
                                 Delivered(sendPackStatus[P - k].Pack, false, now);
                         }
                     }
-                    for (uint32_t k = 1; k <= 4; ++k) {
+                    // The round-trip timing leaves the packages reported missing to its loss
+                    // detection, which waits out the reordering allowance first: two sending
+                    // threads, or a switch, may reorder a few packages, and resending them at
+                    // once would only give the receiver copies it has.
+                    for (uint32_t k = 1; k <= 4 && !roundTrip; ++k) {
                         TSendPackageIndex& e = sendPackStatus[P - k];
                         if (back.NearPacks[k - 1] == 0 && !e.Recv && !e.AutoRecv && e.Pack) {
-                            if (!roundTrip) {
-                                e.AutoRecv = true;
-                                doSendPack(e.Pack);
-                            } else if (int32_t(e.Pack->xmitSeq - answered) < 0) {
-                                e.AutoRecv = true;
-                                QueueResend(e.Pack);
-                            }
+                            e.AutoRecv = true;
+                            doSendPack(e.Pack);
                         }
                     }
                 }
