@@ -93,11 +93,15 @@ if [[ $OVX_CASE == lo ]]; then
   ip link set lo mtu 1500
   command -v ethtool >/dev/null && ethtool -K lo tso off gso off gro off >/dev/null 2>&1 || true
   inb() { "$@"; }
+  inb_exec() { exec "$@"; }
   a_addr=127.0.0.1
   b_addr=127.0.0.1
 else
   netns_make_peer "$work/host-b"
   inb() { nsenter --net="$work/host-b" "$@"; }
+  # For servers started with ( inb_exec ... ) &: $! is then the server itself, whose CPU
+  # time can be read.
+  inb_exec() { exec nsenter --net="$work/host-b" "$@"; }
   inb ip link set lo up
   a_addr=10.231.0.1
   b_addr=10.231.0.2
@@ -214,20 +218,21 @@ transfer_quic() {
   [[ -f "$work/key.pem" ]] || openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" \
     -out "$work/cert.pem" -days 1 -subj /CN=b >/dev/null 2>&1
   rm -f "$work/dl/data.bin"
-  inb gtlsserver -q -d "$work/htdocs" "$b_addr" 34443 "$work/key.pem" "$work/cert.pem" \
-    >"$work/quic.log" 2>&1 &
-  local server=$! t0 t1
+  (inb_exec gtlsserver -q -d "$work/htdocs" "$b_addr" 34443 "$work/key.pem" "$work/cert.pem" \
+    >"$work/quic.log" 2>&1) &
+  local server=$! t0 t1 s0
   pids+=("$server")
   sleep 0.3
+  s0=$(ticks_of "$server")
   t0=$(now)
   if run_timed gtlsclient -q --exit-on-all-streams-close --download="$work/dl" "$b_addr" 34443 \
     "https://$b_addr:34443/data.bin"; then
     t1=$(now)
     intact "$work/dl/data.bin" && secs=$(echo "$t1 - $t0" | bc)
   fi
+  cpu=$(echo "$ran_cpu + ($(ticks_of "$server") - $s0) / $clk" | bc -l)
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
-  cpu=$ran_cpu
 }
 
 transfer_kcp() { # transfer_kcp [WINDOW]
@@ -235,29 +240,31 @@ transfer_kcp() { # transfer_kcp [WINDOW]
   [[ -n "${1:-}" ]] && wnd=(--sndwnd "$1" --rcvwnd "$1")
   rm -f "$work/got"
   tcp_sink 127.0.0.1 32200 "$work/got" || return 1
-  inb kcptun-server -t 127.0.0.1:32200 -l "$b_addr:32300" --crypt none --nocomp --quiet \
-    "${wnd[@]}" >"$work/kcps.log" 2>&1 &
+  (inb_exec kcptun-server -t 127.0.0.1:32200 -l "$b_addr:32300" --crypt none --nocomp --quiet \
+    "${wnd[@]}" >"$work/kcps.log" 2>&1) &
   server=$!
-  kcptun-client -r "$b_addr:32300" -l 127.0.0.1:32400 --crypt none --nocomp --quiet --conn 1 \
-    "${wnd[@]}" >"$work/kcpc.log" 2>&1 &
+  (exec kcptun-client -r "$b_addr:32300" -l 127.0.0.1:32400 --crypt none --nocomp --quiet \
+    --conn 1 "${wnd[@]}" >"$work/kcpc.log" 2>&1) &
   client=$!
   pids+=("$server" "$client")
   sleep 0.5
+  local k0=$(($(ticks_of "$server") + $(ticks_of "$client")))
   t0=$(now)
   if run_timed python3 "$work/tcp_send.py" "$work/data.bin" 127.0.0.1 32400; then
     t1=$(now)
     wait "$sink" 2>/dev/null || true
     intact "$work/got" && secs=$(echo "$t1 - $t0" | bc)
   fi
+  cpu=$(echo "$ran_cpu + $(sink_cpu || echo 0) + ($(ticks_of "$server") + $(ticks_of "$client") - $k0) / $clk" | bc -l)
   kill "$sink" "$server" "$client" 2>/dev/null || true
   wait "$server" "$client" 2>/dev/null || true
-  cpu=$ran_cpu
 }
 
 transfer_udt() {
   local t0 t1 server
   rm -f "$work/got"
-  inb "$OVX_TOOLS/udt_copy" recv 34000 "$work/got" >"$work/udt.log" 2>&1 &
+  inb /usr/bin/time -f "cpu %U %S" -o "$work/udt.cpu" "$OVX_TOOLS/udt_copy" recv 34000 "$work/got" \
+    >"$work/udt.log" 2>&1 &
   server=$!
   pids+=("$server")
   for _ in $(seq 50); do grep -q ready "$work/udt.log" 2>/dev/null && break; sleep 0.1; done
@@ -268,10 +275,11 @@ transfer_udt() {
     intact "$work/got" && secs=$(echo "$t1 - $t0" | bc)
   fi
   kill "$server" 2>/dev/null || true
-  cpu=$ran_cpu
+  cpu=$(echo "$ran_cpu + $(awk '/^cpu/ { print $2 + $3 }' "$work/udt.cpu" 2>/dev/null || echo 0)" | bc -l)
 }
 
-inb "$cat_bin" listen --port 31000 --bind "$b_addr" --out "$work/out" --json >"$work/listen.log" &
+(inb_exec "$cat_bin" listen --port 31000 --bind "$b_addr" --out "$work/out" --json \
+  >"$work/listen.log") &
 listener=$!
 pids+=("$listener")
 for _ in $(seq 50); do grep -q listening "$work/listen.log" 2>/dev/null && break; sleep 0.1; done
