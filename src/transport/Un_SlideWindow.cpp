@@ -366,7 +366,8 @@ void TSlideWindow::DropInFlight() {
     std::vector<TSendPackageIndex>().swap(sendPackStatus);
     FXmitFirst = FXmitLast = nullptr;
     FOutstanding = 0;
-    std::deque<uint32_t>().swap(FResendQueue);
+    std::vector<uint32_t>().swap(FResendQueue);
+    FResendNext = 0;
 }
 
 size_t TSlideWindow::InFlight() const {

@@ -12,7 +12,6 @@
 #include "transport/Un_Stream.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -180,7 +179,11 @@ private:
     uint32_t FOutstanding = 0;
     TSlideWindowPack* FXmitFirst = nullptr;
     TSlideWindowPack* FXmitLast = nullptr;
-    std::deque<uint32_t> FResendQueue; // positions
+    // Positions to send again, oldest from FResendNext on. A vector: a short message that
+    // loses nothing costs no allocation for it.
+    std::vector<uint32_t> FResendQueue;
+    size_t FResendNext = 0;
+    bool ResendWaiting() const { return FResendNext < FResendQueue.size(); }
     std::unique_ptr<TPackageSplitMachine> pWaitSendPacks;
     // The fixed timing's packages in flight, oldest first. A vector: a window of a short
     // message then costs no allocation for it.

@@ -91,7 +91,7 @@ void TSlideWindow::DetectLosses(uint32_t now) {
 }
 
 bool TSlideWindow::WaitsForPacer() const {
-    return !FResendQueue.empty() || (FOutstanding < pSize && pLastSendPackPosition < PackageCount);
+    return ResendWaiting() || (FOutstanding < pSize && pLastSendPackPosition < PackageCount);
 }
 
 int TSlideWindow::FillPaced() {
@@ -100,9 +100,8 @@ int TSlideWindow::FillPaced() {
     FPacer.SetRate(FCc.PacingRate());
     uint32_t allow = FPacer.Allowance(us);
     int sent = 0;
-    while (allow > 0 && !FResendQueue.empty()) {
-        const uint32_t pos = FResendQueue.front();
-        FResendQueue.pop_front();
+    while (allow > 0 && ResendWaiting()) {
+        const uint32_t pos = FResendQueue[FResendNext++];
         TSendPackageIndex& e = sendPackStatus[pos];
         if (e.Recv || !e.Pack || !e.Pack->Queued) continue;
         e.Pack->Queued = false;
@@ -122,8 +121,11 @@ int TSlideWindow::FillPaced() {
         --allow;
         ++sent;
     }
-    if (pLastSendPackPosition >= PackageCount && FResendQueue.empty())
-        FCc.OnAppLimited(FOutstanding);
+    if (!ResendWaiting()) {
+        FResendQueue.clear();
+        FResendNext = 0;
+    }
+    if (pLastSendPackPosition >= PackageCount && !ResendWaiting()) FCc.OnAppLimited(FOutstanding);
     if (WaitsForPacer()) {
         const uint64_t at = FPacer.NextSendTime(us);
         SuperP2P->ArmPacing(at);
