@@ -163,7 +163,7 @@ run_timed() {
 
 # A TCP sink on B: writes what it takes to OUT, says how many bytes, and logs its CPU time.
 cat >"$work/tcp_sink.py" <<'PY'
-import resource, socket, sys
+import resource, socket, sys, time
 s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind((sys.argv[1], int(sys.argv[2]))); s.listen(1); print("ready", flush=True)
 # Until the expected size: a tunnel may not pass a half-close.
@@ -173,6 +173,7 @@ with open(sys.argv[3], "wb") as f:
         b = c.recv(1 << 20)
         if not b: break
         f.write(b); n += len(b)
+        if len(sys.argv) > 5: print("at", time.monotonic(), n, file=open(sys.argv[5], "a"))
 c.sendall(str(n).encode()); c.close()
 u = resource.getrusage(resource.RUSAGE_SELF)
 print("cpu", u.ru_utime + u.ru_stime, flush=True)
@@ -188,8 +189,8 @@ got = int(c.recv(64) or b"0")
 raise SystemExit(0 if got == len(data) else 1)
 PY
 sink_cpu() { sed -n 's/^cpu //p' "$work/sink.log"; }
-tcp_sink() { # tcp_sink ADDR PORT OUT
-  inb python3 "$work/tcp_sink.py" "$@" $((mb * 1000000)) >"$work/sink.log" 2>&1 &
+tcp_sink() { # tcp_sink ADDR PORT OUT [PROGRESS-LOG]
+  inb python3 "$work/tcp_sink.py" "$1" "$2" "$3" $((mb * 1000000)) ${4:+"$4"} >"$work/sink.log" 2>&1 &
   sink=$!
   pids+=("$sink")
   for _ in $(seq 50); do grep -q ready "$work/sink.log" 2>/dev/null && return 0; sleep 0.1; done
@@ -317,37 +318,45 @@ run_one() { # run_one CONTENDER: sets secs, cpu and resent
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 if [[ $OVX_CASE == fair ]]; then
-  # Each flow's share while both run: the first to finish moved MB in t, so its share is
-  # MB / t over the link's rate (one TCP cubic flow alone); the other had the rest.
+  # Each flow's share while both run. Beside TCP: the bytes each moved until the first ended
+  # (the sink logs its progress). Two ovxcat: the first to end moved MB in t, its share is
+  # MB / t over the link's rate for ovxcat's datagrams (935 bytes of 1010 on the wire).
   echo "fair: 100 Mbit/s, 50 ms; $mb MB per flow; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-  printf '%-6s %-22s %9s %9s %9s %9s\n' round pair "1st-s" "link-MB/s" share-1st share-2nd
+  printf '%-6s %-22s %9s %9s %9s\n' round pair "1st-s" share-ovx share-other
+  link=$(echo "scale=4; 12.5 * 935 / 1010" | bc)
   for round in $(seq "$rounds"); do
-    run_one cubic
-    link=$(echo "scale=3; $mb / $secs" | bc)
     for pair in "round-trip+cubic" "round-trip+round-trip"; do
-      rm -f "$work/got"
-      tcp_sink "$b_addr" 32100 "$work/got"
+      rm -f "$work/got" "$work/progress"
+      tcp_sink "$b_addr" 32100 "$work/got" "$work/progress"
       t0=$(now)
       task=$((task + 1))
       ( "$cat_bin" send --to "$b_addr:31000" --bind "$a_addr" --file "$work/data.bin" --task-id "$task" \
-        --json >/dev/null 2>&1; echo "ovxcat $(now)" >>"$work/ends" ) &
+        --json >/dev/null 2>&1; echo "ovxcat $(now) $(python3 -c 'import time; print(time.monotonic())')" >>"$work/ends" ) &
       a=$!
       if [[ $pair == *cubic ]]; then
-        ( tcp_send "$b_addr" 32100 cubic; echo "cubic $(now)" >>"$work/ends" ) &
+        ( tcp_send "$b_addr" 32100 cubic; echo "cubic $(now) $(python3 -c 'import time; print(time.monotonic())')" >>"$work/ends" ) &
       else
         task=$((task + 1))
         ( "$cat_bin" send --to "$b_addr:31000" --bind "$a_addr" --file "$work/data.bin" --task-id "$task" \
-          --json >/dev/null 2>&1; echo "ovxcat2 $(now)" >>"$work/ends" ) &
+          --json >/dev/null 2>&1; echo "ovxcat2 $(now) 0" >>"$work/ends" ) &
       fi
       b=$!
       wait "$a" "$b" || true
       kill "$sink" 2>/dev/null || true
-      first=$(sort -k2 -g "$work/ends" | head -n 1)
-      t1=${first#* }
+      read -r who t1 mono1 < <(sort -k2 -g "$work/ends" | head -n 1)
       fs=$(echo "$t1 - $t0" | bc)
-      share=$(echo "scale=3; ($mb / $fs) / $link" | bc)
-      printf '%-6s %-22s %9.2f %9.2f %9s %9s   (first: %s)\n' "$round" "$pair" "$fs" "$link" "$share" \
-        "$(echo "scale=3; 1 - $share" | bc)" "${first% *}"
+      if [[ $pair == *cubic && $who == ovxcat ]]; then
+        # TCP's bytes by the time ovxcat ended.
+        tcp_bytes=$(awk -v t="$mono1" '$2 <= t { n = $3 } END { print n + 0 }' "$work/progress")
+        share=$(echo "scale=3; $mb * 1000000 / ($mb * 1000000 + $tcp_bytes)" | bc)
+      elif [[ $pair == *cubic ]]; then
+        # TCP ended first; ovxcat had what TCP left of the link (TCP: 1448 of 1514 bytes).
+        share=$(echo "scale=3; 1 - ($mb / $fs) / (12.5 * 1448 / 1514)" | bc)
+      else
+        share=$(echo "scale=3; ($mb / $fs) / $link" | bc)
+      fi
+      printf '%-6s %-22s %9.2f %9s %9s   (first: %s)\n' "$round" "$pair" "$fs" "$share" \
+        "$(echo "scale=3; 1 - ($share)" | bc)" "$who"
       rm -f "$work/ends" "$work"/out/task-*.bin
     done
   done
