@@ -5,8 +5,9 @@
 namespace ovx {
 
 namespace {
-// 2 / ln 2: the least gain that doubles the delivery rate every round while the link has room.
-constexpr double HighGain = 2.885;
+// Startup's pace: twice the rate delivered, so the rate doubles each round while the link has
+// room (the 2 / ln 2 of the textbook overshoots a virtual switch's buffers by more).
+constexpr double HighGain = 2.0;
 constexpr double SteadyWindowGain = 2.0;
 // Probing for more: a quarter more for one round trip, then a quarter less to drain what
 // that queued, then six at the estimate.
@@ -145,9 +146,7 @@ void TCongestionControl::OnDelivered(const TDeliveryStamp& Stamp, uint64_t Now, 
 }
 
 void TCongestionControl::EndRound(uint64_t Now) {
-    const uint64_t rise = FRoundMinRtt > FMinRtt && FMinRtt != 0 ? FRoundMinRtt - FMinRtt : 0;
-    const bool overflowed = FRoundLost >= 3 && FRoundLost * 50 > FRoundDelivered &&
-                            rise >= std::max<uint64_t>(FMinRtt / 8, 500);
+    const bool overflowed = Overflowed();
     const uint64_t span = Now - FRoundStartAt;
     FRoundStartAt = Now;
     if (overflowed && span > 0) {
@@ -164,14 +163,24 @@ void TCongestionControl::EndRound(uint64_t Now) {
     if (FBandwidthLow >= MaxBandwidth()) FBandwidthLow = 0;
 }
 
+uint64_t TCongestionControl::RoundRise() const {
+    return FMinRtt != 0 && FRoundMinRtt > FMinRtt ? FRoundMinRtt - FMinRtt : 0;
+}
+
+bool TCongestionControl::Overflowed() const {
+    if (FRoundLost < 8) return false;
+    // A tenth lost is no random loss of a usable link: something on the path is full (a
+    // delay line overflows without any queueing delay).
+    if (FRoundLost * 10 > FRoundDelivered) return true;
+    // Fewer losses with a queue standing: it overflowed. Random loss comes without one.
+    return FRoundLost * 100 > FRoundDelivered &&
+           RoundRise() >= std::max<uint64_t>(FMinRtt / 16, 500);
+}
+
 bool TCongestionControl::QueueBuilt() const {
     if (FMinRtt == 0 || FRoundMinRtt == 0 || FRound < 2) return false;
     // Whole milliseconds of scheduling noise on a busy machine are not a queue.
-    const uint64_t rise = FRoundMinRtt > FMinRtt ? FRoundMinRtt - FMinRtt : 0;
-    if (rise >= std::max<uint64_t>(FMinRtt / 4, 2000)) return true;
-    // Losses with some queue: it overflowed. Random loss alone comes without the queue.
-    return FRoundLost * 100 > FRoundDelivered && FRoundLost >= 8 &&
-           rise >= std::max<uint64_t>(FMinRtt / 16, 500);
+    return RoundRise() >= std::max<uint64_t>(FMinRtt / 4, 2000) || Overflowed();
 }
 
 void TCongestionControl::CheckFullPipe() {

@@ -59,6 +59,9 @@ private:
     // The round trips of this round so far sit well above the least: a queue is building
     // (the link is full), the more so with losses.
     bool QueueBuilt() const;
+    // This round lost packages at a full queue or link, not at random.
+    bool Overflowed() const;
+    uint64_t RoundRise() const; // how far this round's least round trip sits above the least
     void UpdateMode(uint64_t Now, uint32_t InFlight);
     void UpdatePacing();
     void UpdateWindow(uint32_t InFlight);

@@ -47,10 +47,15 @@ void TSlideWindow::QueueResend(TSlideWindowPack* p) {
 
 void TSlideWindow::Delivered(TSlideWindowPack* p, bool Sample, uint32_t now) {
     const uint32_t rtt = now - p->startTime;
-    // An acknowledgement of a resent package may answer the first transmission; one that
-    // comes sooner than any round trip seen does, and neither measures nor orders anything.
+    // An acknowledgement of a resent package may answer an earlier transmission; one that
+    // comes well sooner than the round trips seen does, and neither measures nor orders
+    // anything. Nor does a resent package another acknowledgement reports held: it may be
+    // the first copy that arrived. Taking such an answer for the last transmission would
+    // make every package sent before it look lost.
     const bool plain = p->sendCount == 1;
-    const bool answersLast = plain || !FRtt.Measured() || rtt >= FRtt.Least();
+    const bool answersLast =
+        plain ||
+        (Sample && (!FRtt.Measured() || rtt >= std::max(FRtt.Least(), FRtt.Smoothed() / 2)));
     if (Sample && plain) FRtt.Sample(rtt);
     if (answersLast && int32_t(p->xmitSeq - FRackXmit) > 0) {
         FRackXmit = p->xmitSeq;
