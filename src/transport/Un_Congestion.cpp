@@ -119,7 +119,7 @@ void TCongestionControl::OnDelivered(const TDeliveryStamp& Stamp, uint64_t Now, 
     FRoundStart = false;
     ++FRoundDelivered;
     if (Stamp.Delivered >= FNextRoundDelivered) {
-        EndRound(Now);
+        EndRound();
         FNextRoundDelivered = FDelivered;
         ++FRound;
         FRoundStart = true;
@@ -145,16 +145,12 @@ void TCongestionControl::OnDelivered(const TDeliveryStamp& Stamp, uint64_t Now, 
     UpdateWindow(InFlight);
 }
 
-void TCongestionControl::EndRound(uint64_t Now) {
-    const bool overflowed = Overflowed();
-    const uint64_t span = Now - FRoundStartAt;
-    FRoundStartAt = Now;
-    if (overflowed && span > 0) {
-        // The queue overflowed at this pace: what got through this round is the rate to
-        // keep to (but no collapse: at least 70 % of the estimate), until clean rounds raise
-        // it again.
-        const double got = double(FRoundDelivered) * 1e6 / double(span);
-        FBandwidthLow = std::max({got, 0.7 * MaxBandwidth(), 1.0});
+void TCongestionControl::EndRound() {
+    if (Overflowed()) {
+        // The path is full at this pace: slow down by as much as TCP does on a loss, so a
+        // TCP flow that filled the queue keeps its share, and come back by a twentieth each
+        // clean round. Random loss comes without a queue and changes nothing.
+        FBandwidthLow = std::max(0.7 * Bandwidth(), 1.0);
         FFullPipe = true;
         return;
     }

@@ -110,8 +110,7 @@ private:
     // A bound on the rate, set when a round lost packages with a queue standing (a full
     // queue overflows; random loss comes without one), raised a little each clean round.
     double FBandwidthLow = 0;
-    uint64_t FRoundStartAt = 0;
-    void EndRound(uint64_t Now);
+    void EndRound();
     double MaxBandwidth() const; // the largest sample of the last rounds
     // The window before a probe of the round trip or a time-out, given back after it.
     uint32_t FPriorWindow = 0;
