@@ -15,7 +15,7 @@
 # Usage: bench/transport/netns_delay.sh [build-dir] [CASE...]   (default cases:
 #        10/0 50/0 50/1 50/5 150/0 150/1). Env: MB=20, ROUNDS=3, CONTENDERS (a subset of
 #        "cubic bbr quic kcp kcp1024 udt fixed round-trip"), BEFORE=an older ovxcat, measured
-#        as "before" on the round-trip timing beside the others, CAP=60 (seconds a transfer
+#        as "before" on the round-trip timing beside the others, CAP=40 (seconds a transfer
 #        may take before it counts as failed).
 # Missing contenders are installed with apt-get (they are benchmark tools, not dependencies of
 # the programs); one that cannot be installed is left out and named. Needs root or user
@@ -83,7 +83,7 @@ cat_bin="$1"
 work="$OVX_NETNS_WORK"
 mb=${MB:-20}
 rounds=${ROUNDS:-3}
-cap=${CAP:-60}
+cap=${CAP:-40}
 contenders=$OVX_HAVE
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
@@ -188,9 +188,14 @@ c.sendall(data)
 got = int(c.recv(64) or b"0")
 raise SystemExit(0 if got == len(data) else 1)
 PY
-sink_cpu() { sed -n 's/^cpu //p' "$work/sink.log"; }
+sink_cpu() {
+  local v
+  v=$(sed -n 's/^cpu //p' "$work/sink.log" 2>/dev/null)
+  echo "${v:-0}"
+}
 tcp_sink() { # tcp_sink ADDR PORT OUT [PROGRESS-LOG]
-  inb python3 "$work/tcp_sink.py" "$1" "$2" "$3" $((mb * 1000000)) ${4:+"$4"} >"$work/sink.log" 2>&1 &
+  (inb_exec python3 "$work/tcp_sink.py" "$1" "$2" "$3" $((mb * 1000000)) ${4:+"$4"} \
+    >"$work/sink.log" 2>&1) &
   sink=$!
   pids+=("$sink")
   for _ in $(seq 50); do grep -q ready "$work/sink.log" 2>/dev/null && return 0; sleep 0.1; done
@@ -284,11 +289,22 @@ transfer_udt() {
 listener=$!
 pids+=("$listener")
 for _ in $(seq 50); do grep -q listening "$work/listen.log" 2>/dev/null && break; sleep 0.1; done
+# Data packages reaching the listener, to count the copies it already had (every package
+# arrives at least once, so what arrives beyond the package count is needless).
+packages=$(((mb * 1000000 + 934) / 935))
+if command -v nft >/dev/null && inb nft add table inet ovxcount 2>/dev/null; then
+  inb nft add chain inet ovxcount input '{ type filter hook input priority 0; policy accept; }'
+  inb nft add rule inet ovxcount input udp dport 31000 meta length gt 200 counter
+fi
+data_arrived() {
+  inb nft list chain inet ovxcount input 2>/dev/null | sed -n 's/.*counter packets \([0-9]*\).*/\1/p'
+}
 task=0
 transfer_ovxcat() { # transfer_ovxcat BINARY TIMING
   task=$((task + 1))
-  local t0 t1 r0
+  local t0 t1 r0 a0
   r0=$(ticks_of "$listener")
+  a0=$(data_arrived)
   t0=$(now)
   if run_timed "$1" send --to "$b_addr:31000" --bind "$a_addr" --file "$work/data.bin" \
     --task-id "$task" --json --timing "$2"; then
@@ -298,6 +314,9 @@ transfer_ovxcat() { # transfer_ovxcat BINARY TIMING
   fi
   cpu=$(echo "$ran_cpu + ($(ticks_of "$listener") - $r0) / $clk" | bc -l)
   resent=$(json_field resent "$(tail -n 1 "$work/run.log")")
+  local a1
+  a1=$(data_arrived)
+  [[ -n "$a0" && -n "$a1" ]] && resent="${resent:-?}/$((a1 - a0 - packages))"
   rm -f "$work/out/task-$task.bin"
 }
 
@@ -365,7 +384,8 @@ if [[ $OVX_CASE == fair ]]; then
 fi
 
 echo "case $OVX_CASE; $mb MB per transfer, $rounds rounds; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-6s %-11s %8s %8s %9s %7s %7s\n' round contender seconds MB/s "cpu-s/GB" intact resent
+echo "resent: data packages the sender sent again / copies the receiver already had"
+printf '%-6s %-11s %8s %8s %9s %7s %11s\n' round contender seconds MB/s "cpu-s/GB" intact resent
 read -r -a order <<<"$contenders"
 declare -A rates cpus medians
 for round in $(seq "$rounds"); do
@@ -379,10 +399,10 @@ for round in $(seq "$rounds"); do
       per_gb=$(echo "scale=2; $cpu * 1000 / $mb" | bc)
       rates[$c]+="$rate "
       cpus[$c]+="$per_gb "
-      printf '%-6s %-11s %8.2f %8s %9s %7s %7s\n' "$round" "$c" "$secs" "$rate" "$per_gb" yes "${resent:-?}"
+      printf '%-6s %-11s %8.2f %8s %9s %7s %11s\n' "$round" "$c" "$secs" "$rate" "$per_gb" yes "${resent:-?}"
     else
       rates[$c]+="0 "
-      printf '%-6s %-11s %8s %8s %9s %7s %7s\n' "$round" "$c" - 0 - "no/cap" "${resent:-?}"
+      printf '%-6s %-11s %8s %8s %9s %7s %11s\n' "$round" "$c" - 0 - "no/cap" "${resent:-?}"
     fi
   done
 done
