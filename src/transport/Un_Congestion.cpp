@@ -244,7 +244,11 @@ void TCongestionControl::UpdatePacing() {
                       : HighGain * double(FWindow) * 1e6 / double(FMinRtt ? FMinRtt : AssumedRtt);
     // Until the link is full the rate only rises: early samples undercount it.
     if (!FFullPipe) rate = std::max(rate, FPacingRate);
-    FPacingRate = std::max(rate, 1.0);
+    // Never slower than the least window per round trip: a rate sample spoilt by a silence
+    // must not leave the sender crawling.
+    const double floor =
+        double(MinWindow) * 1e6 / double(std::max<uint64_t>(FMinRtt ? FMinRtt : AssumedRtt, 1));
+    FPacingRate = std::max(rate, floor);
 }
 
 void TCongestionControl::UpdateWindow(uint32_t InFlight) {
@@ -269,7 +273,10 @@ void TCongestionControl::UpdateWindow(uint32_t InFlight) {
     FWindow = std::clamp(FWindow, MinWindow, FMaxWindow);
 }
 
-void TCongestionControl::OnTimeout() {
+void TCongestionControl::OnTimeout(uint64_t Now) {
+    // What is sent from now on measures the path from now: a rate over the silence before
+    // would pass for a path of a few packages a second.
+    FDeliveredAt = FFirstSentAt = Now;
     // Start over small, but the path's model is kept: once a round trip has gone through
     // again the window comes back (a time-out on a busy machine is often only late answers).
     if (FMode != TMode::ProbeRtt) FPriorWindow = std::max(FPriorWindow, FWindow);

@@ -38,7 +38,7 @@ public:
     // A package was found lost (on the link or at a full queue).
     void OnLost();
     // Nothing was heard for a whole retransmission time-out: the path may have changed.
-    void OnTimeout();
+    void OnTimeout(uint64_t Now);
     // The sender ran out of packages to send: rate samples until then say nothing of the
     // path's limit, only of the sender's.
     void OnAppLimited(uint32_t InFlight);

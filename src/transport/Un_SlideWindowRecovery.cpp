@@ -180,7 +180,7 @@ void TSlideWindow::RecoveryTimer(TSendNotices& Notices) {
         // Nothing heard for a whole time-out: wait twice as long next time (up to the longest
         // wait), and start the window over, as a path that went quiet may be congested.
         if (FRtt.Rto(FBackoff) < TRoundTrip::MaxRto) ++FBackoff;
-        FCc.OnTimeout();
+        FCc.OnTimeout(SuperP2P->NowMicros());
         pSize = FCc.Window();
         // No probe until something is heard again: the time-out has just resent the tail.
         FProbeOut = true;

@@ -4,6 +4,7 @@
 #include "sim/SimNet.h"
 #include "transport/Un_Congestion.h"
 #include "transport/Un_Pacer.h"
+#include "transport/Un_RoundTrip.h"
 
 #include "common/RandomBytes.h"
 
@@ -173,7 +174,7 @@ TEST(PathModel, ATimeOutStartsSmallButTheWindowComesBackWithinRoundTrips) {
     }
     const uint32_t before = cc.Window();
     ASSERT_GT(before, TCongestionControl::MinWindow);
-    cc.OnTimeout();
+    cc.OnTimeout(now);
     EXPECT_EQ(cc.Window(), TCongestionControl::MinWindow);
     EXPECT_GT(cc.Bandwidth(), 0); // the model of the path is kept
     for (int i = 0; i < 40 && cc.Window() < before; ++i) {
@@ -329,6 +330,35 @@ TEST(RoundTripTransfer, TheWindowCapBoundsWhatIsInFlight) {
     ASSERT_TRUE(t.Intact);
     EXPECT_EQ(t.PeakWindow, 300u);
     EXPECT_GT(t.Took, 6000 / 300 * 100u - 100); // 300 per 100 ms round trip at most
+}
+
+} // namespace
+
+namespace {
+
+TEST(RoundTripTransfer, AReceiverThatComesLateGetsTheMessageSoonAfter) {
+    // Nobody answers for 10 s (a refused or absent receiver); once one does, the message goes
+    // within a few of the sender's longest waits, not after its back-off has run out.
+    TSimNet net(3);
+    net.Link.Delay = 1;
+    TSimPeer a{net, AKey}, b{net, BKey};
+    a.Start();
+    b.Start();
+    net.Detach(&b);
+    bool done = false;
+    a.OnSendStreamFinished = [&](uint32_t, const std::string&, uint16_t, uint32_t, TStream*) {
+        done = true;
+    };
+    ASSERT_TRUE(a.SendStream(IpToStr(BKey.Ip), BKey.Port,
+                             std::make_unique<TMemoryStream>(test::RandomBytes(935 * 200, 4)), 0, 0,
+                             TRequestType::rtStream, true));
+    net.RunFor(10000);
+    ASSERT_FALSE(done);
+    net.Attach(&b);
+    const uint32_t back = net.Clock;
+    ASSERT_TRUE(net.RunUntil([&] { return done; }, 15000));
+    std::printf("done %u ms after the receiver came\n", net.Clock - back);
+    EXPECT_LT(net.Clock - back, 2 * TRoundTrip::MaxRto + 500);
 }
 
 } // namespace
