@@ -26,6 +26,7 @@ if [[ -z "${OVX_NETNS_WORK:-}" ]]; then
 fi
 
 # Inside the namespaces (PID 1).
+netns_guard
 cat_bin="$1"
 mb="$2"
 work="$OVX_NETNS_WORK"

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <exception>
+#include <time.h>
 
 namespace ovx {
 
@@ -19,6 +20,12 @@ TP2PCore::~TP2PCore() {
 
 uint32_t TP2PCore::Now() const {
     return GetTickCount();
+}
+
+uint64_t TP2PCore::NowMicros() const {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
 }
 
 void TP2PCore::StartCore() {
@@ -313,9 +320,26 @@ void TP2PCore::ArmRecovery(uint32_t At) {
     WakeRecovery();
 }
 
+bool TP2PCore::PacingDue(uint64_t& AtMicros) const {
+    const uint64_t due = FPacingDue.load();
+    if (due == NoRecovery) return false;
+    AtMicros = due;
+    return true;
+}
+
+void TP2PCore::ArmPacing(uint64_t AtMicros) {
+    uint64_t current = FPacingDue.load(std::memory_order_relaxed);
+    while (true) {
+        if (current != NoRecovery && current <= AtMicros) return;
+        if (FPacingDue.compare_exchange_weak(current, AtMicros)) break;
+    }
+    WakeRecovery();
+}
+
 void TP2PCore::RecoveryTick() {
     // Taken before the pass: what the windows arm during it stays armed.
     FRecoveryDue.store(NoRecovery);
+    FPacingDue.store(NoRecovery);
     if (!FSendManager) return;
     FSendManager->RecoveryTick();
 }

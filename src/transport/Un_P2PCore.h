@@ -190,8 +190,18 @@ public:
     bool RecoveryDue(uint32_t& At) const;
     // Asks for RecoveryTick at tick At at the latest (called by windows under their locks).
     void ArmRecovery(uint32_t At);
+    // The same to the microsecond, for packages the pacer holds back; a window asks for the
+    // tick after it too, for an owner whose clock counts whole milliseconds.
+    void ArmPacing(uint64_t AtMicros);
+    bool PacingDue(uint64_t& AtMicros) const;
     // Current tick count (ms).
     virtual uint32_t Now() const;
+    // The same clock in microseconds, for the rate model and the pacer.
+    virtual uint64_t NowMicros() const;
+    // Most packages a round-trip timing window keeps in flight (each holds a record of about
+    // a kilobyte); applies to messages started afterwards.
+    uint32_t MaxWindow() const { return FMaxWindow.load(); }
+    void SetMaxWindow(uint32_t Packages) { FMaxWindow.store(Packages); }
 
     TTransportCounters Counters;
     // Windows not yet released (in the window table or waiting beside it); for tests.
@@ -238,11 +248,13 @@ private:
     std::atomic<TSendTiming> FSendTiming{TSendTiming::stRoundTrip};
     static constexpr uint64_t NoRecovery = ~uint64_t(0);
     std::atomic<uint64_t> FRecoveryDue{NoRecovery};
+    std::atomic<uint64_t> FPacingDue{NoRecovery};
     TSuperP2PType pRunType = TSuperP2PType::sptServer;
     uint32_t pTimeOut = 20000;
     std::mutex FLimitsLock;
     TReceiveLimits FReceiveLimits;
     std::atomic<uint32_t> FMaxMemoryMessage{1u << 30};
+    std::atomic<uint32_t> FMaxWindow{16384};
     TPackRecordPool FPackRecords; // outlives every window (they go in StopCore)
 
 public:

@@ -4,6 +4,7 @@
 // acknowledgement; handing its records back here, rather than to the allocator, spares a
 // kilobyte allocation per package of every short message (the allocator serves such
 // cross-thread frees slowly).
+#include "transport/Un_Congestion.h"
 #include "transport/Un_PackProtocol.h"
 
 #include <cstddef>
@@ -20,6 +21,14 @@ struct TSlideWindowPack {
     uint32_t sendCount = 0;
     uint32_t xmitSeq = 0; // the window's transmission count at its last transmission
     uint32_t Position = 0;
+    // Round-trip timing: the rate model's note of the last transmission, and the place in
+    // the window's list of transmissions in the order they left (off it while queued to be
+    // sent again).
+    TDeliveryStamp Stamp;
+    TSlideWindowPack* XmitPrev = nullptr;
+    TSlideWindowPack* XmitNext = nullptr;
+    bool Linked = false;
+    bool Queued = false;
     uint16_t WireLen = 0;
     uint8_t Wire[MaxDataPackSize];
 };

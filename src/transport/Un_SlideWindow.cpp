@@ -92,7 +92,9 @@ size_t TPackageSplitMachine::readPackage(uint32_t Position, uint8_t* Wire) {
 TSlideWindow::TSlideWindow(TP2PCore* SuperP2P_, const TIpKey& destSockAddr_,
                            std::unique_ptr<TPackageSplitMachine> sendPacks)
     : GUID(sendPacks->GUID), TaskID(sendPacks->TaskID), destSockAddr(destSockAddr_),
-      SuperP2P(SuperP2P_), FTiming(SuperP2P_->SendTiming()), pWaitSendPacks(std::move(sendPacks)) {
+      SuperP2P(SuperP2P_), FTiming(SuperP2P_->SendTiming()), FCc(SuperP2P_->MaxWindow()),
+      pWaitSendPacks(std::move(sendPacks)) {
+    if (RoundTripTiming()) FReportedSize = pSize = FCc.Window();
     PackageCount = PackageCountOf(pWaitSendPacks->Header().CountDataSize);
     sendPackStatus.resize(size_t(PackageCount) + 1);
     uint32_t s = pWaitSendPacks->iStartPos / PackDataSize;
@@ -116,16 +118,20 @@ void TSlideWindow::SetHandle(uint32_t h) {
 }
 
 TSlideWindowPack* TSlideWindow::NewPack() {
+    TSlideWindowPack* p;
     if (!FSpare.empty()) {
-        TSlideWindowPack* p = FSpare.back();
+        p = FSpare.back();
         FSpare.pop_back();
-        return p;
+    } else {
+        // A shared record may come from another window, with its links.
+        FPacks.push_back(SuperP2P->PackRecords().Take());
+        p = FPacks.back().get();
+        p->sendCount = 0;
+        p->startTime = 0;
+        p->xmitSeq = 0;
     }
-    FPacks.push_back(SuperP2P->PackRecords().Take());
-    TSlideWindowPack* p = FPacks.back().get();
-    p->sendCount = 0;
-    p->startTime = 0;
-    p->xmitSeq = 0;
+    p->XmitPrev = p->XmitNext = nullptr;
+    p->Linked = p->Queued = false;
     return p;
 }
 
@@ -198,7 +204,7 @@ TSlideWindowStatus TSlideWindow::ProcessBack(uint32_t P, TSendNotices& Notices) 
         DetectLosses(now);
         // The estimate may just have shrunk: the timer is wanted no later than a probe from
         // now (the pass itself finds out what is really due).
-        if (!pSendList.empty())
+        if (FOutstanding != 0)
             SuperP2P->ArmRecovery(now + std::min(FRtt.Probe(), FRtt.Rto(FBackoff)));
     }
     FillWindow();
@@ -206,6 +212,7 @@ TSlideWindowStatus TSlideWindow::ProcessBack(uint32_t P, TSendNotices& Notices) 
 }
 
 int TSlideWindow::FillWindow() {
+    if (RoundTripTiming()) return FillPaced();
     int64_t room = int64_t(pSize) - int64_t(pSendList.size());
     if (room < 1) return 0;
     int sent = 0;
@@ -227,8 +234,14 @@ bool TSlideWindow::doSendPack(TSlideWindowPack* Pack) {
     const uint32_t now = SuperP2P->Now();
     Pack->startTime = FLastSendTime = now;
     Pack->xmitSeq = ++FXmitCount;
-    // The timer wakes at the earliest moment this transmission could need it.
-    if (RoundTripTiming()) SuperP2P->ArmRecovery(now + std::min(FRtt.Probe(), FRtt.Rto(FBackoff)));
+    if (RoundTripTiming()) {
+        Unlink(Pack);
+        FCc.OnSend(Pack->Stamp, SuperP2P->NowMicros(), FOutstanding - (Pack->sendCount > 0));
+        LinkLast(Pack);
+        FPacer.Sent(1);
+        // The timer wakes at the earliest moment this transmission could need it.
+        SuperP2P->ArmRecovery(now + std::min(FRtt.Probe(), FRtt.Rto(FBackoff)));
+    }
     ++Pack->Wire[24]; // SeqNo: transmissions of this package, wrapping after 255
     ++Pack->sendCount;
     Pack->Wire[3] = 1;
@@ -351,6 +364,14 @@ void TSlideWindow::DropInFlight() {
     SuperP2P->PackRecords().Give(FPacks);
     std::vector<std::unique_ptr<TSlideWindowPack>>().swap(FPacks);
     std::vector<TSendPackageIndex>().swap(sendPackStatus);
+    FXmitFirst = FXmitLast = nullptr;
+    FOutstanding = 0;
+    std::vector<uint32_t>().swap(FResendQueue);
+    FResendNext = 0;
+}
+
+size_t TSlideWindow::InFlight() const {
+    return RoundTripTiming() ? FOutstanding : pSendList.size();
 }
 
 void TSlideWindow::SetRecv(uint32_t p) {
@@ -388,11 +409,14 @@ void TSlideWindow::writeBackPack(const TBackPackage& back, TSendNotices& Notices
                                 Delivered(sendPackStatus[P - k].Pack, false, now);
                         }
                     }
-                    for (uint32_t k = 1; k <= 4; ++k) {
+                    // The round-trip timing leaves the packages reported missing to its loss
+                    // detection, which waits out the reordering allowance first: two sending
+                    // threads, or a switch, may reorder a few packages, and resending them at
+                    // once would only give the receiver copies it has.
+                    for (uint32_t k = 1; k <= 4 && !roundTrip; ++k) {
                         TSendPackageIndex& e = sendPackStatus[P - k];
                         if (back.NearPacks[k - 1] == 0 && !e.Recv && !e.AutoRecv && e.Pack) {
                             e.AutoRecv = true;
-                            if (roundTrip) Lost(e.Pack);
                             doSendPack(e.Pack);
                         }
                     }

@@ -3,6 +3,8 @@
 // sliding window that keeps packages in flight, retransmits them, adapts its size from cycle
 // to cycle and reports the end of the message (TSlideWindow). Both are driven by the owning
 // engine's clock and send function.
+#include "transport/Un_Congestion.h"
+#include "transport/Un_Pacer.h"
 #include "transport/Un_PackProtocol.h"
 #include "transport/Un_PackRecordPool.h"
 #include "transport/Un_RoundTrip.h"
@@ -106,7 +108,8 @@ public:
 
     uint32_t WindowKey() const { return TaskID != 0 ? TaskID : GUID; }
     TPackageSplitMachine* Machine() const { return pWaitSendPacks.get(); }
-    size_t InFlight() const { return pSendList.size(); }
+    size_t InFlight() const;
+    const TCongestionControl& Congestion() const { return FCc; }
 
     TSlideWindowStatus winStatus = TSlideWindowStatus::swsFirstCycle;
     bool IsFree = false;
@@ -147,12 +150,16 @@ private:
     // Resends what a package sent after it being acknowledged shows lost, and arms the timer
     // for those still within the reordering allowance.
     void DetectLosses(uint32_t now);
-    // A package is being resent because it was lost: shrinks the window when the loss looks
-    // like congestion.
-    void Lost(const TSlideWindowPack* p);
     void ArmNext(uint32_t now);
-    size_t Unacknowledged() const;
     void ReportSize(TSendNotices& Notices);
+    // Sends what the pacer lets leave now: packages found lost first, then new ones while
+    // the window has room; asks for the timer when the pacer holds back the rest.
+    int FillPaced();
+    // Takes a lost package off the list of transmissions, to leave again at the pacer's pace.
+    void QueueResend(TSlideWindowPack* p);
+    void LinkLast(TSlideWindowPack* p);
+    void Unlink(TSlideWindowPack* p);
+    bool WaitsForPacer() const;
 
     TP2PCore* SuperP2P;
     const TSendTiming FTiming;
@@ -162,13 +169,24 @@ private:
     uint32_t FRackRtt = 0;   // its round trip
     uint32_t FBackoff = 0;   // time-out doublings since the last acknowledgement of new data
     uint32_t FLastSendTime = 0;
-    bool FProbeOut = false;    // a tail probe is out and unanswered
-    uint32_t FRecoveryEnd = 0; // losses of transmissions up to this one share the last shrink
-    uint32_t FSsthresh = 128;  // the window grows by one per acknowledgement below this
-    uint32_t FAckCredit = 0;   // acknowledgements towards the next step above it
+    bool FProbeOut = false; // a tail probe is out and unanswered
     uint32_t FReportedSize = 16;
+    TCongestionControl FCc;
+    TPacer FPacer;
+    // Packages sent and not known to have arrived (those queued to be resent included), and
+    // their transmissions oldest first: the oldest is the next to time out, and losses are
+    // found from the front.
+    uint32_t FOutstanding = 0;
+    TSlideWindowPack* FXmitFirst = nullptr;
+    TSlideWindowPack* FXmitLast = nullptr;
+    // Positions to send again, oldest from FResendNext on. A vector: a short message that
+    // loses nothing costs no allocation for it.
+    std::vector<uint32_t> FResendQueue;
+    size_t FResendNext = 0;
+    bool ResendWaiting() const { return FResendNext < FResendQueue.size(); }
     std::unique_ptr<TPackageSplitMachine> pWaitSendPacks;
-    // Oldest first. A vector: a window of a short message then costs no allocation for it.
+    // The fixed timing's packages in flight, oldest first. A vector: a window of a short
+    // message then costs no allocation for it.
     std::vector<TSlideWindowPack*> pSendList;
     std::vector<std::unique_ptr<TSlideWindowPack>> FPacks; // every record this window holds
     std::vector<TSlideWindowPack*> FSpare;

@@ -4,8 +4,10 @@
 #include "platform/Trace.h"
 #include "transport/UDPSendBatch.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <climits>
 #include <pthread.h>
 
 namespace ovx {
@@ -94,13 +96,17 @@ void TSuperP2P::RecoveryLoop() {
     std::unique_lock g(FRecoveryLock);
     while (!FRecoveryStop) {
         uint32_t at = 0;
-        if (!RecoveryDue(at)) {
+        uint64_t paceAt = 0;
+        const bool timer = RecoveryDue(at), paced = PacingDue(paceAt);
+        if (!timer && !paced) {
             FRecoveryWake.wait(g);
             continue;
         }
-        const int32_t wait = int32_t(at - Now());
+        int64_t wait = INT64_MAX; // microseconds
+        if (timer) wait = int64_t(int32_t(at - Now())) * 1000;
+        if (paced) wait = std::min<int64_t>(wait, int64_t(paceAt) - int64_t(NowMicros()));
         if (wait > 0) {
-            FRecoveryWake.wait_for(g, std::chrono::milliseconds(wait));
+            FRecoveryWake.wait_for(g, std::chrono::microseconds(wait));
             continue;
         }
         g.unlock();

@@ -137,7 +137,10 @@ TEST_F(SenderSim, WindowShrinksOnlyWhenEnoughOfACycleIsMissing) {
     }
 }
 
-TEST_F(SenderSim, NearPacksRetransmitOnceAndMarkHeldPackages) {
+TEST_F(SenderSim, FixedTimingNearPacksRetransmitOnceAndMarkHeldPackages) {
+    // The round-trip timing takes the same report through its loss detection (see the tail
+    // probe below).
+    a.SetSendTiming(TSendTiming::stFixed);
     ASSERT_TRUE(a.SendStream(xIp, XKey.Port, Bytes(935 * 20), 0, 0, TRequestType::rtStream, true));
     TSent s = First();
     size_t before = net.Captured.size();
@@ -270,19 +273,21 @@ TEST_F(SenderSim, RoundTripProbesTheTailAndResendsWhatItsAnswerShowsMissing) {
         net.Inject(a, XKey, Back(CMD_BACK, s, p, {1, 1, 1, 1}));
     size_t before = net.Captured.size();
     const uint32_t acked = net.Clock;
-    net.RunFor(100);
+    net.RunFor(30); // the time-out (at least 50 ms) has not come
     std::vector<TSent> probe = SentSince(before);
     ASSERT_FALSE(probe.empty());
     EXPECT_EQ(probe[0].Position, 16u); // the newest goes first
     // A few round trips of 2 ms, far from the time-out.
     EXPECT_LE(net.Captured[before].Time - acked, 20u);
-    // Its answer says 15 arrived and 13, 14 did not: they go at once.
+    // Its answer says 15 arrived and 13, 14 did not: they go once the reordering allowance
+    // has passed, long before a time-out.
     before = net.Captured.size();
     net.Inject(a, XKey, Back(CMD_BACK, s, 16, {1, 0, 0, 1}));
+    net.RunFor(3);
     std::vector<TSent> after = SentSince(before);
     ASSERT_EQ(after.size(), 2u);
-    EXPECT_EQ(after[0].Position, 14u);
-    EXPECT_EQ(after[1].Position, 13u);
+    EXPECT_EQ(after[0].Position, 13u); // in the order they first left
+    EXPECT_EQ(after[1].Position, 14u);
     net.Inject(a, XKey, Back(CMD_BACK, s, 13));
     net.Inject(a, XKey, Back(CMD_BACK, s, 14));
     EXPECT_EQ(finished, 1);

@@ -87,7 +87,8 @@ TEST_F(SessionSim, TextAndStreamArriveWhole) {
     EXPECT_EQ(b.RequestCount(), 0);
 }
 
-TEST_F(SessionSim, WindowGrowsToAtMost128OnACleanLink) {
+TEST_F(SessionSim, FixedTimingWindowGrowsToAtMost128OnACleanLink) {
+    a.SetSendTiming(TSendTiming::stFixed);
     uint32_t top = 0;
     a.OnResizeSlideWindow = [&](uint32_t n) { top = std::max(top, n); };
     ASSERT_TRUE(a.SendStream(bIp, BKey.Port, StreamOf(test::RandomBytes(935 * 20000, 2)), 0, 0,

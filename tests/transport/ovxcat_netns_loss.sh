@@ -26,6 +26,7 @@ if [[ -z "${OVX_NETNS_WORK:-}" ]]; then
 fi
 
 # From here on: PID 1 of the private namespaces.
+netns_guard
 work="$OVX_NETNS_WORK"
 pids=()
 cleanup() {
