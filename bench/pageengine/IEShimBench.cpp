@@ -1,9 +1,10 @@
 // Page-load cost of the compatibility layer: the same page loaded in alternating rounds by a
 // compatibility browser without the layer (a program folder without IEShim.js) and one with it.
 //   bench_ieshim [rounds]      (needs a display: run under xvfb-run)
-#include "pageengine/engine/EngineRuntime.h"
+#include "common/BenchStats.h"
 #include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/compat/IEShim.h"
+#include "pageengine/engine/EngineRuntime.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+using ovx::bench::LoadAverage;
+using ovx::bench::Median;
 
 // A page of the old engine's time: a form, a table, a few scripts and frames.
 std::string TestPage() {
@@ -47,18 +51,6 @@ double LoadMs(ovx::TIECompatBrowser& b, const QUrl& url) {
     const double ms = double(t.nsecsElapsed()) / 1e6;
     QObject::disconnect(c);
     return ms;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::string LoadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // load's start to its end, and to the end of a script run after it (which waits for anything
 // the load-end check left in the page's queue).
 //   bench_mathml [rounds]      (needs a display: run under xvfb-run)
+#include "common/BenchStats.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
@@ -21,6 +22,9 @@
 #include <vector>
 
 namespace {
+
+using ovx::bench::LoadAverage;
+using ovx::bench::Median;
 
 std::string TestPage() {
     std::string rows;
@@ -51,18 +55,6 @@ TTimes Load(ovx::TBrowserPage* page, const QUrl& url) {
     while (!ran)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     return {loadEnd, double(t.nsecsElapsed()) / 1e6};
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::string LoadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // "about:documentComplete_N" command, converted by the host script engine, drawn back into
 // the page) against KaTeX drawing the same formulas in the same page, in alternating rounds.
 //   bench_hostroute [formulas] [rounds]      (needs a display: run under xvfb-run)
+#include "common/BenchStats.h"
 #include "containers/Un_CopyFiles.h"
 #include "containers/Un_ScriptEncoder.h"
 #include "pageengine/compat/IECompatBrowser.h"
@@ -23,6 +24,9 @@
 #include <vector>
 
 namespace {
+
+using ovx::bench::LoadAverage;
+using ovx::bench::Median;
 
 const char* const kFormulas[] = {"\\frac{-b\\pm\\sqrt{b^2-4ac}}{2a}",
                                  "\\sum_{k=1}^{n} k^2=\\frac{n(n+1)(2n+1)}{6}",
@@ -71,18 +75,6 @@ void WaitUntil(ovx::TIECompatBrowser& b, const std::string& condition) {
             std::exit(1);
         }
     }
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::string LoadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
 }
 
 } // namespace

@@ -4,14 +4,16 @@
 #include "common/QtWait.h"
 #include "containers/Un_CopyFiles.h"
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "science/ui/frmDraw.h"
 #include "shell/windows/frmMain.h"
 #include "shell/wiring/EditorWiring.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -90,6 +92,23 @@ protected:
         std::string last;
         ProcessUntil([&] { return (last = Eval(browser, code)) == expected; }, ms);
         return last;
+    }
+
+    // Draws a parabola in the open graph editor and closes it answering "save": the editor's
+    // result goes wherever the editor was opened for. False when a step did not come.
+    bool DrawAParabolaAndSave() {
+        if (!ProcessUntil([&] { return Editors->Draw() != nullptr; })) return false;
+        TfrmDraw* draw = Editors->Draw();
+        if (WaitEval(draw->WB1, "document.documentElement.lang", "zh-CN") != "zh-CN") return false;
+        Pump(500);
+        Eval(draw->WB1, R"(AddData("1.0", JSON.stringify({format:"glyphon-draw",version:1,
+            view:{xmin:-6,xmax:6,ymin:-4,ymax:4},axes:true,grid:true,objects:[
+            {type:"function",id:"f1",expr:"x^2/4-3",color:"#d62728",width:3}]})))");
+        draw->close();
+        QMessageBox* box = nullptr;
+        if (!ProcessUntil([&] { return (box = OpenMessageBox()) != nullptr; })) return false;
+        box->button(QMessageBox::Yes)->click();
+        return true;
     }
 
     static QMessageBox* OpenMessageBox() {

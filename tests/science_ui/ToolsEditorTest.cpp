@@ -113,17 +113,7 @@ TEST_F(ToolsEditorTest, FormulaWithAnErrorOffersOnlyItsText) {
 TEST_F(ToolsEditorTest, GraphToolCopiesAndSavesItsPicture) {
     Make();
     PostWindowMessage(Win.get(), kOpenGraphToolMessage);
-    ASSERT_TRUE(ProcessUntil([&] { return Editors->Draw() != nullptr; }));
-    TfrmDraw* draw = Editors->Draw();
-    ASSERT_EQ(WaitEval(draw->WB1, "document.documentElement.lang", "zh-CN"), "zh-CN");
-    Pump(500);
-    Eval(draw->WB1, R"(AddData("1.0", JSON.stringify({format:"glyphon-draw",version:1,
-        view:{xmin:-6,xmax:6,ymin:-4,ymax:4},axes:true,grid:true,objects:[
-        {type:"function",id:"f1",expr:"x^2/4-3",color:"#d62728",width:3}]})))");
-    draw->close();
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(ProcessUntil([&] { return (box = OpenMessageBox()) != nullptr; }));
-    box->button(QMessageBox::Yes)->click();
+    ASSERT_TRUE(DrawAParabolaAndSave());
     ASSERT_TRUE(ProcessUntil([&] { return Editors->Graph() != nullptr; }, 10000));
     TfrmGraphResult* result = Editors->Graph();
     ASSERT_FALSE(result->Picture().isNull());

@@ -261,17 +261,23 @@ void TCommandChannel::ConvertNextTaken(TPage page) {
     ShowLatex(page, formula, suffix);
 }
 
-// The whole batch in one call of the engine, within the time one formula may take; a batch
-// that does not make it goes one formula at a time, each with that time of its own.
-void TCommandChannel::ConvertTakenTogether(TPage page) {
+// The host script engine for formulas, loaded on first use; null (and traced) when it cannot be.
+TScriptControl* TCommandChannel::FormulaEngine() {
     TScriptControl* engine = nullptr;
     try {
         engine = FHost.ScriptEngine ? FHost.ScriptEngine() : nullptr;
     } catch (const std::exception& e) {
         Abandon(e.what());
     }
+    if (!engine) Abandon("the host script engine is not loaded");
+    return engine;
+}
+
+// The whole batch in one call of the engine, within the time one formula may take; a batch
+// that does not make it goes one formula at a time, each with that time of its own.
+void TCommandChannel::ConvertTakenTogether(TPage page) {
+    TScriptControl* engine = FormulaEngine();
     if (!engine) {
-        Abandon("the host script engine is not loaded");
         TFormulaQueue::Of(page).Taken.clear();
         return DrawTaken(page);
     }
@@ -311,14 +317,8 @@ void TCommandChannel::ConvertedTogether(TPage page, bool ok, const std::string& 
 }
 
 void TCommandChannel::ShowLatex(TPage page, const std::string& formula, const std::string& suffix) {
-    TScriptControl* engine = nullptr;
-    try {
-        engine = FHost.ScriptEngine ? FHost.ScriptEngine() : nullptr;
-    } catch (const std::exception& e) {
-        Abandon(e.what());
-    }
+    TScriptControl* engine = FormulaEngine();
     if (!engine) {
-        Abandon("the host script engine is not loaded");
         return ConvertNextTaken(page);
     }
     // The formula travels as a value: quotes, backslashes and line ends arrive intact. The

@@ -94,6 +94,7 @@ private:
     void RenderLatex(TPage page, const std::string& suffix);
     void NextFormula(TPage page);
     void ConvertNextTaken(TPage page);
+    TScriptControl* FormulaEngine();
     void ConvertTakenTogether(TPage page);
     void ConvertedTogether(TPage page, bool ok, const std::string& converted);
     void DrawTaken(TPage page);
