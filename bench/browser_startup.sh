@@ -6,6 +6,7 @@
 # Everything runs in a private network namespace that has only loopback.
 # Usage: bench/browser_startup.sh [build-dir]
 #   RUNS=5 CORES=0-2 SETTLE=5 ENGINE=Webkit|IE SINGLE_CPU=0|1 ONLY=orbivex,chromium,falkon
+#   BEFORE=other-build-dir (another Orbivex build, run in the same turns and shown as "before")
 # (not run by ctest; installs chromium, falkon, xdotool and xvfb when missing)
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -26,6 +27,7 @@ fi
 args=(--build "$build" --katex "$katex" --runs "${RUNS:-5}" --cores "${CORES:-0-2}"
       --settle "${SETTLE:-5}" --engine "${ENGINE:-Webkit}" --only "${ONLY:-orbivex,chromium,falkon}")
 [ -n "${SINGLE_CPU:-}" ] && args+=(--single-cpu "$SINGLE_CPU")
+[ -n "${BEFORE:-}" ] && args+=(--before "$(realpath "$BEFORE")")
 
 # Inside the namespace: loopback up, an X server of our own, then the contenders.
 inner=$(cat <<'SH'

@@ -237,12 +237,16 @@ class Contender:
 
 
 class Orbivex(Contender):
+    def __init__(self, name, bench, program):
+        super().__init__(name, bench)
+        self.program = program
+
     def command(self, urls, home):
-        return [os.path.join(self.bench.program, "Orbivex"), *urls]
+        return [os.path.join(self.program, "Orbivex"), *urls]
 
     def environment(self, home):
         env = super().environment(home)
-        env["ORBIVEX_PROGRAM_DIR"] = self.bench.program
+        env["ORBIVEX_PROGRAM_DIR"] = self.program
         if os.geteuid() == 0:
             env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         return env
@@ -285,11 +289,16 @@ class Bench:
         shutil.copytree(args.katex, os.path.join(site, "katex"))
         self.port = serve(site, self.reports)
         self.base = f"http://127.0.0.1:{self.port}"
-        # The browser's own folder, told to open the bench's host on the Chromium engine (the
-        # same engine as the others) and to ask its servers on loopback only.
-        self.program = os.path.join(self.work, "orbivex")
-        shutil.copytree(os.path.join(args.build, "Orbivex"), self.program)
-        ini = os.path.join(self.program, "Config.ini")
+        self.program = self.program_folder(args.build, "orbivex", args)
+        self.before = self.program_folder(args.before, "before", args) if args.before else None
+        self.run_no = 0
+
+    def program_folder(self, build, name, args):
+        """A copy of the browser's folder, told to open the bench's host on the Chromium engine
+        (the same engine as the others) and to ask its servers on loopback only."""
+        program = os.path.join(self.work, name)
+        shutil.copytree(os.path.join(build, "Orbivex"), program)
+        ini = os.path.join(program, "Config.ini")
         with open(ini, encoding="utf-8", errors="surrogateescape") as f:
             text = f.read()
         text = text.replace("[URL]\n", f"[URL]\n127.0.0.1:{self.port}={args.engine}\n")
@@ -299,7 +308,7 @@ class Bench:
             text = text.replace("[Setting]\n", f"[Setting]\nSingleProcessor={args.single_cpu}\n")
         with open(ini, "w", encoding="utf-8", errors="surrogateescape") as f:
             f.write(text)
-        self.run_no = 0
+        return program
 
     def urls(self, page, count):
         self.run_no += 1
@@ -374,10 +383,16 @@ def main():
     p.add_argument("--engine", default="Webkit", choices=["Webkit", "IE"])
     p.add_argument("--single-cpu", choices=["0", "1"], help="Orbivex's SingleProcessor setting")
     p.add_argument("--only", default="orbivex,chromium,falkon")
+    p.add_argument("--before", help="another build folder, shown as the contender 'before'")
     args = p.parse_args()
     bench = Bench(args)
-    everyone = {"orbivex": Orbivex, "chromium": Chromium, "falkon": Falkon}
-    contenders = [everyone[n](n, bench) for n in args.only.split(",")]
+    everyone = {"orbivex": lambda n: Orbivex(n, bench, bench.program),
+                "before": lambda n: Orbivex(n, bench, bench.before),
+                "chromium": lambda n: Chromium(n, bench), "falkon": lambda n: Falkon(n, bench)}
+    names = args.only.split(",")
+    if bench.before and "before" not in names:
+        names.insert(1, "before")
+    contenders = [everyone[n](n) for n in names]
     figures = {c.name: {k: [] for k in ("load", "frame", "mem1", "mem10", "maths10", "newtab")}
                for c in contenders}
     loads = []
@@ -416,7 +431,7 @@ def main():
             ("memory, 1 tab (PSS, all processes)", "mem1", "MiB", 1024),
             ("memory, 10 tabs", "mem10", "MiB", 1024),
             ("memory, 10 tabs of 300 formulas", "maths10", "MiB", 1024)]
-    names = [c.name for c in contenders]
+    # Ratios are Orbivex's against the browsers users pick instead (and its earlier build).
     others = [n for n in names if n != "orbivex"]
     print(f"\nmedians; load average during the run: min {min(loads):.2f}, "
           f"median {statistics.median(loads):.2f}, max {max(loads):.2f}; now {loadavg()}")
@@ -435,7 +450,7 @@ def main():
             for n in others:
                 m = med(n, key)
                 line += f"{(f'{o / m:.2f}x' if m else '-'):>11}"
-                if m and (best is None or m < best):
+                if m and n != "before" and (best is None or m < best):
                     best = m
             line += f"{(f'{o / best:.2f}x' if best else '-'):>9}"
         print(line)

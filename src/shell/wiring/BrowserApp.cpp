@@ -9,6 +9,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/Trace.h"
+#include "shell/core/ProcessorAffinity.h"
 #include "shell/history/History.h"
 #include "shell/menus/FavoritesMenu.h"
 #include "shell/menus/MainMenu.h"
@@ -23,7 +24,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
-#include <sched.h>
 #include <unistd.h>
 
 namespace ovx {
@@ -45,15 +45,6 @@ public:
     }
 };
 
-void RestrictToFirstProcessor() {
-    // Done before any thread exists, so every thread and the engine's helper processes
-    // inherit it.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(0, &set);
-    sched_setaffinity(0, sizeof set, &set);
-}
-
 } // namespace
 
 int RunOrbivex(int argc, char** argv) {
@@ -62,7 +53,6 @@ int RunOrbivex(int argc, char** argv) {
     TChromiumRuntimeSettings runtime;
     runtime.RemoteDebugging = setting.Integer("RemoteDebugging", 0) != 0;
     runtime.RemoteDebuggingPort = int(setting.Integer("RemoteDebuggingPort", 9000));
-    if (setting.Integer("SingleProcessor", 1) != 0) RestrictToFirstProcessor();
     // The engine's sandbox cannot start as root; only then is it switched off.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     PrepareChromiumRuntime(runtime);
@@ -111,6 +101,9 @@ int RunOrbivex(int argc, char** argv) {
         auto* session = new TSessionWiring(window, UserConfigDir() + "Session");
         const bool reopenAlways = setting.NumberFlag("ReopenPages", false);
         window.FormShow(documents);
+        // Only now: the first page has started the engine and its renderer launcher, whose
+        // processes must keep every processor.
+        if (setting.NumberFlag("SingleProcessor", false)) BindOwnThreadsToFirstProcessor();
         QTimer::singleShot(0, session, [session, reopenAlways] { session->Start(reopenAlways); });
         rc = app.exec();
         session->Closed();
