@@ -4,9 +4,12 @@
 #include "pageengine/engine/ResSchemeHandler.h"
 #include "pageengine/engine/TextEncodings.h"
 #include "platform/Paths.h"
+#include "platform/Trace.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocale>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
@@ -25,6 +28,12 @@ void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
         qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     }
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // The engine composes its frames without a GPU; showing them needs no OpenGL either. The
+    // software scene graph spares the browser process a software OpenGL (a shader compiler and
+    // a thread per processor), which took a quarter of the time to the first page.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") &&
+        !qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
     QWebEngineUrlScheme local(kLocalScheme);
     local.setSyntax(QWebEngineUrlScheme::Syntax::Path);
@@ -58,6 +67,8 @@ TEngineProfiles::~TEngineProfiles() {
 }
 
 QWebEngineProfile* TEngineProfiles::Make(const QString& name) {
+    QElapsedTimer took;
+    took.start();
     QWebEngineProfile* profile = nullptr;
     if (FStorageRoot.isEmpty()) {
         profile = new QWebEngineProfile();
@@ -72,6 +83,9 @@ QWebEngineProfile* TEngineProfiles::Make(const QString& name) {
     profile->settings()->setDefaultTextEncoding(QString::fromLatin1(kAutomaticTextEncoding));
     profile->installUrlSchemeHandler(kLocalScheme, new TLocalSchemeHandler(profile));
     profile->installUrlSchemeHandler(kResScheme, new TResSchemeHandler(ProgramDir(), profile));
+    // The first one also starts the engine.
+    WriteLog("Startup", "engine profile " + name.toStdString() + " made in " +
+                            std::to_string(took.elapsed()) + " ms");
     return profile;
 }
 

@@ -24,7 +24,8 @@ struct TChromiumRuntimeSettings {
 };
 
 // Must run before the QApplication exists: sets the engine switches (no GPU, no logging,
-// the remote-debugging port when allowed) and registers the custom schemes.
+// the remote-debugging port when allowed), shows the engine's frames without OpenGL, and
+// registers the custom schemes.
 void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings);
 
 // The Chromium profile of ktWebKit pages and the separate profile of the compatibility

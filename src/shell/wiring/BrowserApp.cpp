@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/Trace.h"
 #include "shell/core/ProcessorAffinity.h"
+#include "shell/core/StartupTrace.h"
 #include "shell/history/History.h"
 #include "shell/menus/FavoritesMenu.h"
 #include "shell/menus/MainMenu.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <type_traits>
 #include <unistd.h>
 
 namespace ovx {
@@ -45,9 +47,41 @@ public:
     }
 };
 
+// Puts the time a start-up step takes into the trace.
+template <class R, class... A> void TraceTime(std::function<R(A...)>& hook, const char* step) {
+    if (!hook) return;
+    hook = [inner = std::move(hook), step](A... args) -> R {
+        const double began = MsSinceProcessStart();
+        if constexpr (std::is_void_v<R>) {
+            inner(args...);
+            TraceStartupStep(step, began);
+        } else {
+            R result = inner(args...);
+            TraceStartupStep(step, began);
+            return result;
+        }
+    };
+}
+
+void TraceStartupHooks(TShellHooks& h) {
+    TraceTime(h.WriteIEFeatureSettings, "IE feature settings");
+    TraceTime(h.StartFileTransferService, "file transfer service");
+    TraceTime(h.BuildLanguageAndSkinMenus, "language and skin menus");
+    TraceTime(h.StartUpdateServerLookup, "update server lookup");
+    TraceTime(h.LoadHostScriptEngine, "host script engine");
+    TraceTime(h.ApplyLanguage, "language");
+    TraceTime(h.LoadWindowSkin, "window skin");
+    TraceTime(h.ApplyInterfaceColour, "interface colour");
+    TraceTime(h.FindFavoritesFolder, "favorites folder");
+    TraceTime(h.BuildFavoritesBar, "favorites bar");
+    TraceTime(h.BuildMainMenu, "main menu");
+    TraceTime(h.AfterFirstPage, "after the first page");
+}
+
 } // namespace
 
 int RunOrbivex(int argc, char** argv) {
+    TraceStartup("main");
     const std::string programDir = ProgramDir();
     const TProfileSection setting(TProfileFile(ConfigIniFor(programDir)), "Setting");
     TChromiumRuntimeSettings runtime;
@@ -62,6 +96,7 @@ int RunOrbivex(int argc, char** argv) {
     // window class; people see the display name.
     app.setApplicationName(QStringLiteral("Orbivex"));
     app.setApplicationDisplayName(QStringLiteral("岚溪科学浏览器"));
+    TraceStartup("application");
     int rc = 0;
     {
         TEngineProfiles profiles(QString::fromStdString(UserConfigDir()) +
@@ -87,11 +122,14 @@ int RunOrbivex(int argc, char** argv) {
         menu.Install(context.Hooks);
         TFavoritesWiring favorites;
         favorites.Install(context.Hooks);
+        TraceStartupHooks(context.Hooks);
         std::vector<std::string> documents;
         const QStringList args = app.arguments();
         for (int i = 1; i < args.size(); ++i)
             documents.push_back(args[i].toStdString());
+        TraceStartup("wiring");
         TfrmMain window(std::move(context));
+        TraceStartup("window created");
         TEditorWiring editors(window, profiles, [&look, &window] {
             return look.Controller() ? look.Controller()->State().Language
                                      : window.Look().DefaultLanguage;
@@ -101,6 +139,7 @@ int RunOrbivex(int argc, char** argv) {
         auto* session = new TSessionWiring(window, UserConfigDir() + "Session");
         const bool reopenAlways = setting.NumberFlag("ReopenPages", false);
         window.FormShow(documents);
+        TraceStartup("window shown, first pages opened");
         // Only now: the first page has started the engine and its renderer launcher, whose
         // processes must keep every processor.
         if (setting.NumberFlag("SingleProcessor", false)) BindOwnThreadsToFirstProcessor();
