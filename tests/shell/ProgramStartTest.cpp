@@ -46,8 +46,14 @@ public:
     std::string Home() const { return FDir / "home"; }
     std::string Config() const { return FDir / "config"; }
 
-    bool Start(const QStringList& args) {
+    // onDisplay: on the X display as a desktop starts it, without the test's own platform
+    // switches.
+    bool Start(const QStringList& args, bool onDisplay = false) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (onDisplay)
+            for (const char* name : {"QT_QPA_PLATFORM", "QT_XCB_GL_INTEGRATION", "QT_QUICK_BACKEND",
+                                     "QSG_RHI_BACKEND"})
+                env.remove(name);
         env.insert("ORBIVEX_PROGRAM_DIR", QString::fromStdString(App()));
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(Config()));
         env.insert("XDG_DATA_HOME", QString::fromStdString(FDir / "data"));
@@ -156,17 +162,39 @@ TEST(ProgramStart, FirstProcessorSettingBindsOnlyTheBrowsersOwnThreads) {
             },
             60000))
             << "a page's renderer runs, and the browser's main thread has its processors";
-        // A moment for threads started after the binding.
+        // A moment for threads started after the binding. Bound, every thread is; unbound,
+        // a library's thread may widen its own processors beyond what the browser was given.
         test::Pump(1000);
-        for (const auto& task :
-             fs::directory_iterator("/proc/" + std::to_string(browser) + "/task"))
-            EXPECT_EQ(AllowedCpus(task.path() / "status"), wanted)
-                << "thread " << task.path().filename();
+        if (c.BrowserBound)
+            for (const auto& task :
+                 fs::directory_iterator("/proc/" + std::to_string(browser) + "/task"))
+                EXPECT_EQ(AllowedCpus(task.path() / "status"), wanted)
+                    << "thread " << task.path().filename();
         for (int helper : Helpers(browser, renderer))
             EXPECT_EQ(AllowedCpus("/proc/" + std::to_string(helper) + "/status"), all)
                 << "the engine's process " << CommandLine(helper).substr(0, 80)
                 << " keeps every processor";
     }
+}
+
+TEST(ProgramStart, PagesAreShownWithoutOpenGL) {
+    // The engine composes without a GPU; a software OpenGL in the browser process only costs
+    // start-up time and memory.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    TProgramRun run;
+    ASSERT_TRUE(run.Start({"data:text/html,<p>drawn</p>"}, true));
+    const int browser = int(run.Browser.processId());
+    bool renderer = false;
+    ASSERT_TRUE(test::ProcessUntil(
+        [&] {
+            Helpers(browser, renderer);
+            return renderer;
+        },
+        60000));
+    test::Pump(1000); // the page has been drawn by now
+    const std::string maps = ReadFile("/proc/" + std::to_string(browser) + "/maps");
+    for (const char* library : {"libGLX_mesa", "swrast_dri", "libLLVM"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
 }
 
 } // namespace

@@ -15,6 +15,11 @@
 #include <QWebEngineUrlScheme>
 
 namespace ovx {
+namespace {
+
+bool gXcbGlSetHere = false;
+
+} // namespace
 
 void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -32,8 +37,16 @@ void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
     // software scene graph spares the browser process a software OpenGL (a shader compiler and
     // a thread per processor), which took a quarter of the time to the first page.
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") &&
-        !qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        !qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        // Nothing else draws with OpenGL, so the X11 platform need not load it (a software
+        // OpenGL takes a fifth of the time to the first page); set for this process's start
+        // only, see ApplicationStarted().
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+            gXcbGlSetHere = true;
+        }
+    }
 
     QWebEngineUrlScheme local(kLocalScheme);
     local.setSyntax(QWebEngineUrlScheme::Syntax::Path);
@@ -55,6 +68,12 @@ void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
     paper.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     paper.setFlags(QWebEngineUrlScheme::LocalScheme);
     QWebEngineUrlScheme::registerScheme(paper);
+}
+
+void ApplicationStarted() {
+    // Programs the browser starts (a file's viewer, the updater) choose their own drawing.
+    if (gXcbGlSetHere) qunsetenv("QT_XCB_GL_INTEGRATION");
+    gXcbGlSetHere = false;
 }
 
 TEngineProfiles::TEngineProfiles(const QString& storageRoot, QObject* parent)

@@ -92,6 +92,7 @@ int RunOrbivex(int argc, char** argv) {
     PrepareChromiumRuntime(runtime);
 
     TOrbivexApplication app(argc, argv);
+    ApplicationStarted();
     // The name of the program's folders (the engine keeps its data under it) and of its
     // window class; people see the display name.
     app.setApplicationName(QStringLiteral("Orbivex"));
