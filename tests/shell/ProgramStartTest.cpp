@@ -177,6 +177,17 @@ TEST(ProgramStart, FirstProcessorSettingBindsOnlyTheBrowsersOwnThreads) {
     }
 }
 
+TEST(ProgramStart, TheSecondEngineIsNotSetUpWhenNoPageUsesIt) {
+    TProgramRun run;
+    TProfileFile(run.App() + "/Config.ini").WriteString("Setting", "DefaultEngine", "Webkit");
+    ASSERT_TRUE(run.Start({"data:text/html,<p>fast engine</p>"}));
+    const std::string engines = run.Config() + "/Orbivex/WebEngine/";
+    ASSERT_TRUE(test::ProcessUntil([&] { return fs::exists(engines + "Chromium"); }, 30000));
+    // Past the work that waits for the first page (at most 3 s), the account chain among it.
+    test::Pump(4500);
+    EXPECT_FALSE(fs::exists(engines + "IE")) << "no compatibility-engine profile was made";
+}
+
 TEST(ProgramStart, PagesAreShownWithoutOpenGL) {
     // The engine composes without a GPU; a software OpenGL in the browser process only costs
     // start-up time and memory.

@@ -7,8 +7,8 @@
 #include "config/ConfigXml.h"
 #include "filetransfer/Un_SuperUDP.h"
 #include "look/ui/WindowMessage.h"
-#include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/compat/IECompatBrowser.h"
+#include "pageengine/engine/EngineRuntime.h"
 #include "shell/windows/frmMain.h"
 
 #include <QAction>
@@ -90,18 +90,22 @@ void TAccountWiring::Ensure(TfrmMain& window) {
     FUDP->SetActive(true);
     FLink = std::make_unique<TSuperUDPAccountLink>(*FUDP);
 
-    // The hidden page of the web sign-in: the compatibility engine's profile, so its
-    // cookies are the ones the compatibility pages use.
-    WBTest = new TIECompatBrowser(FProfiles.IE(), 0, &window);
-    WBTest->resize(40, 29);
-    WBTest->hide();
-
     TAccountWindows::TOptions options;
     options.MainWindow = &window;
-    const TfrmMain* w = &window;
+    TfrmMain* w = &window;
     options.SkinDir = [w] { return CurrentSkinDir(*w); };
     // The sign-in address carries the password hash.
-    options.Navigate = [this](const std::string& url) { WBTest->NavigateUncached(url); };
+    options.Navigate = [this, w](const std::string& url) {
+        // The hidden page of the web sign-in, on the compatibility engine's profile so its
+        // cookies are the ones the compatibility pages use; made when a sign-in needs it, so
+        // a start without one sets up no second engine profile.
+        if (!WBTest) {
+            WBTest = new TIECompatBrowser(FProfiles.IE(), 0, w);
+            WBTest->resize(40, 29);
+            WBTest->hide();
+        }
+        WBTest->NavigateUncached(url);
+    };
     options.SiteURL = settings.SiteURL;
     FWindows = std::make_unique<TAccountWindows>(options);
     FService =
