@@ -165,15 +165,18 @@ TEST(ProgramStart, FirstProcessorSettingBindsOnlyTheBrowsersOwnThreads) {
         // A moment for threads started after the binding. Bound, every thread is; unbound,
         // a library's thread may widen its own processors beyond what the browser was given.
         test::Pump(1000);
+        // A thread or process that ended meanwhile reads as no processors and is passed over.
         if (c.BrowserBound)
             for (const auto& task :
-                 fs::directory_iterator("/proc/" + std::to_string(browser) + "/task"))
-                EXPECT_EQ(AllowedCpus(task.path() / "status"), wanted)
-                    << "thread " << task.path().filename();
+                 fs::directory_iterator("/proc/" + std::to_string(browser) + "/task")) {
+                const std::set<int> cpus = AllowedCpus(task.path() / "status");
+                if (!cpus.empty()) EXPECT_EQ(cpus, wanted) << "thread " << task.path().filename();
+            }
         for (int helper : Helpers(browser, renderer))
-            EXPECT_EQ(AllowedCpus("/proc/" + std::to_string(helper) + "/status"), all)
-                << "the engine's process " << CommandLine(helper).substr(0, 80)
-                << " keeps every processor";
+            if (const auto cpus = AllowedCpus("/proc/" + std::to_string(helper) + "/status");
+                !cpus.empty())
+                EXPECT_EQ(cpus, all) << "the engine's process " << CommandLine(helper).substr(0, 80)
+                                     << " keeps every processor";
     }
 }
 
