@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libssl-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libfmt-dev
   qt6-declarative-dev libgtest-dev libgmock-dev libbenchmark-dev libenet-dev libsqlite3-dev
   xvfb xauth fonts-wqy-microhei iproute2 nftables procps bc xdg-utils vde2 vde-wirefilter
-  help2man librsvg2-bin lintian appstream poppler-utils
+  help2man librsvg2-bin lintian appstream poppler-utils strace dbus-bin at-spi2-core python3-pyatspi
 )
 # The build fetches pinned web libraries with npm; a machine may already have its own Node.js.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -593,9 +593,18 @@
   } catch (e) {}
 
   // Text to and from the clipboard. Writing goes through the engine's copy command, so it
-  // needs what a copy needs (the user acting on the page); reading needs the user's yes,
-  // asked once by the browser, which then keeps this copy of the clipboard up to date.
+  // needs what a copy needs (the user acting on the page); reading needs the user's yes for
+  // the document's origin. Each read takes the copy the browser last handed over and asks for
+  // the next one, which the browser gives only while the page is the one the user sees.
+  // Frames of another origin than the top document's cannot ask: the token the browser
+  // checks is left out of their requests.
   var clipboardText = null;
+  var askToken = '@ASK_TOKEN@';
+  var topWindow = window.top;
+  function mayAsk() {
+    if (window === topWindow) return true;
+    try { return topWindow.location.origin === location.origin; } catch (e) { return false; }
+  }
   function isText(format) { return /^(text|url)$/i.test(String(format)); }
   var clipboardData = {
     setData: function (format, data) {
@@ -611,8 +620,10 @@
     },
     getData: function (format) {
       if (!isText(format)) return null;
-      if (clipboardText === null) report('clip', '');
-      return clipboardText;
+      var text = clipboardText;
+      clipboardText = null;
+      if (mayAsk()) report('clip', askToken);
+      return text;
     },
     clearData: function (format) { return this.setData(format || 'Text', ''); }
   };

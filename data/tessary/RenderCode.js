@@ -7,6 +7,7 @@
 // double quote, a carriage return or a line feed: attributes are quoted with single quotes
 // and line breaks of the source become character references. A formula that KaTeX cannot read
 // gives KaTeX's error markup (the source in red), never an exception.
+// LXLatexEngine.xmlRenderAll(list) does the same for a JSON array of formulas.
 var LXLatexEngine = (function () {
     var options = {
         displayMode: false,
@@ -52,5 +53,11 @@ var LXLatexEngine = (function () {
         return forLiteral(markup);
     }
 
-    return { xmlRender: xmlRender, version: katex.version };
+    // Many formulas in one call (a JSON array of sources in, one of markups out), so a page
+    // with many formulas crosses to this engine's thread once per batch.
+    function xmlRenderAll(list) {
+        return JSON.stringify(JSON.parse(String(list)).map(xmlRender));
+    }
+
+    return { xmlRender: xmlRender, xmlRenderAll: xmlRenderAll, version: katex.version };
 })();

@@ -11,4 +11,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Content past what the caller accepts (a size or a count of lines): refused before it is
+// unpacked or split, so a small hostile file cannot exhaust memory.
+class EContainerTooLarge : public EContainerError {
+public:
+    using EContainerError::EContainerError;
+};
+
 } // namespace ovx

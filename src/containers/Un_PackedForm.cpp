@@ -48,16 +48,16 @@ size_t ReadFull(const TReader& read, char* buffer, size_t size) {
 
 // packedSize bounds the reservation; startBytes/checkStart as for UnpackFile.
 std::string Unpack(const TReader& read, uint64_t packedSize, size_t startBytes,
-                   const TStartCheck& checkStart) {
+                   const TStartCheck& checkStart, uint32_t maxLength) {
     char prefix[8];
     if (ReadFull(read, prefix, 8) < 8)
         throw EContainerError("packed data is shorter than its length prefix");
     uint32_t length = 0; // only the low 32 bits of the prefix count
     for (int i = 0; i < 4; ++i)
         length |= uint32_t(uint8_t(prefix[i])) << (8 * i);
-    if (length > kMaxUnpackedSize)
-        throw EContainerError("packed data announces " + std::to_string(length) +
-                              " bytes, more than the accepted maximum");
+    if (length > std::min(maxLength, kMaxUnpackedSize))
+        throw EContainerTooLarge("packed data announces " + std::to_string(length) +
+                                 " bytes, more than the accepted maximum");
 
     // Reserved, not filled: pages are only touched as content arrives, and the content never
     // has to move to a larger buffer on its way.
@@ -145,7 +145,7 @@ std::string PackContent(std::initializer_list<std::string_view> pieces) {
     return out;
 }
 
-std::string UnpackContent(std::string_view packed) {
+std::string UnpackContent(std::string_view packed, uint32_t maxLength) {
     size_t at = 0;
     const TReader read = [&](char* buffer, size_t capacity) {
         const size_t n = std::min(capacity, packed.size() - at);
@@ -153,11 +153,11 @@ std::string UnpackContent(std::string_view packed) {
         at += n;
         return n;
     };
-    return Unpack(read, packed.size(), 0, {});
+    return Unpack(read, packed.size(), 0, {}, maxLength);
 }
 
 std::string UnpackFile(const std::string& fileName, size_t startBytes,
-                       const TStartCheck& checkStart) {
+                       const TStartCheck& checkStart, uint32_t maxLength) {
     std::error_code ec;
     std::unique_ptr<std::FILE, TFileCloser> file(std::filesystem::is_regular_file(fileName, ec)
                                                      ? std::fopen(fileName.c_str(), "rb")
@@ -167,7 +167,7 @@ std::string UnpackFile(const std::string& fileName, size_t startBytes,
     const TReader read = [&](char* buffer, size_t capacity) {
         return std::fread(buffer, 1, capacity, file.get());
     };
-    std::string content = Unpack(read, ec ? 0 : size, startBytes, checkStart);
+    std::string content = Unpack(read, ec ? 0 : size, startBytes, checkStart, maxLength);
     if (std::ferror(file.get())) throw EContainerError("cannot read \"" + fileName + "\"");
     return content;
 }

@@ -23,7 +23,9 @@ inline std::string PackContent(std::string_view content) {
 // Unpacks packed bytes. Throws EContainerError when the data is shorter than the prefix, the
 // stream is damaged or cut before its end, or it inflates to fewer bytes than the prefix
 // announces.
-std::string UnpackContent(std::string_view packed);
+// maxLength, when smaller, lowers the accepted maximum; past it EContainerTooLarge is thrown
+// before anything is unpacked.
+std::string UnpackContent(std::string_view packed, uint32_t maxLength = kMaxUnpackedSize);
 
 // Sees the first bytes of the content (startBytes of them, or the whole content when it is
 // shorter) before the rest is unpacked; throws to stop.
@@ -33,7 +35,7 @@ using TStartCheck = std::function<void(std::string_view start)>;
 // whose content fails checkStart, is refused after its first bytes. Same errors as
 // UnpackContent, and EContainerError when it is not a readable regular file.
 std::string UnpackFile(const std::string& fileName, size_t startBytes = 0,
-                       const TStartCheck& checkStart = {});
+                       const TStartCheck& checkStart = {}, uint32_t maxLength = kMaxUnpackedSize);
 
 // The bytes of a packed file, still packed. Throws EContainerError when it is not a readable
 // regular file.

@@ -65,11 +65,9 @@ void TFdStream::SetWriteBuffer(size_t Bytes) {
 }
 
 bool TFdStream::Flush() {
-    if (!FPending.empty()) {
-        const int64_t n = int64_t(FPending.size());
-        if (WriteThrough(FPendingAt, FPending.data(), n) != n) FFailed = true;
-        FPending.clear();
-    }
+    if (!FPending.empty() && !FFailed)
+        WriteThrough(FPendingAt, FPending.data(), int64_t(FPending.size()));
+    FPending.clear();
     return !FFailed;
 }
 
@@ -137,7 +135,16 @@ int64_t TFdStream::WriteThrough(int64_t Offset, const void* Buffer, int64_t Coun
         const ssize_t n = ::pwrite(FFd, static_cast<const char*>(Buffer) + done,
                                    size_t(Count - done), Offset + done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            // Reported once: the caller learns why the file stays short.
+            const int error = n < 0 ? errno : EIO;
+            if (!FFailed) {
+                FFailed = true;
+                FError = error;
+                if (OnWriteError) OnWriteError(error);
+            }
+            break;
+        }
         done += n;
     }
     return done;

@@ -36,6 +36,11 @@ public:
 
     // Called by the destructor, before the file is closed.
     std::function<void(TFdStream*)> OnClose;
+    // Called once, at the first write that does not reach the file (a full disk), with its
+    // errno; the stream takes no bytes after it.
+    std::function<void(int Error)> OnWriteError;
+    // errno of that write, 0 while every write went through.
+    int WriteError() const { return FError; }
 
 private:
     int64_t WriteThrough(int64_t Offset, const void* Buffer, int64_t Count);
@@ -44,7 +49,8 @@ private:
     std::vector<uint8_t> FPending; // bytes for the file from FPendingAt on
     size_t FPendingCap = 0;
     int64_t FPendingAt = 0;
-    bool FFailed = false; // a held-back write failed: later writes fail too
+    bool FFailed = false; // a write failed: later writes fail too
+    int FError = 0;
 };
 
 // The file to send: a regular file, read-only, shared lock. nullptr when it cannot be opened

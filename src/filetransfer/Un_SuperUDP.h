@@ -39,6 +39,9 @@ public:
         const std::string& ASourceIP, uint16_t ASourcePort, uint32_t AFileID,
         TSendFileType AFileCMD, uint32_t AFormID, uint32_t AToID, const std::string& AFileName)>;
     using TRecvFileTimeOut = std::function<void(uint32_t AFileID)>;
+    // A received file that could not be written (AError: errno, ENOSPC for a full disk).
+    using TRecvFileError =
+        std::function<void(uint32_t AFileID, const std::string& AFileName, int AError)>;
     using TSendFileBeginEvent = std::function<void(
         uint32_t AGUID, uint32_t AFileID, TSendFileType AFileCMD, uint32_t AFormID, uint32_t AToID,
         const std::string& AFileName, uint32_t AStartPos)>;
@@ -178,6 +181,9 @@ public:
     TRecvFileBeginEvent OnRecvFileBegin;
     TRecvFileSuccessEvent OnRecvFileSuccess;
     TRecvFileTimeOut OnRecvFileTimeOut;
+    // Raised once per file instead of OnRecvFileTimeOut when a write failed; without a
+    // handler OnRecvFileTimeOut is raised.
+    TRecvFileError OnRecvFileError;
     TSendFileBeginEvent OnSendFileBegin;
     TSendFileFinishEvent OnSendFileFinish;
     TSendFileTimeOut OnSendFileTimeOut;
@@ -199,6 +205,9 @@ private:
     void DoRecvOffer(TRequest* request, TResponse* response, const std::string& Text);
     void DoRecvAccept(TRequest* request, TResponse* response, const std::string& Text);
     void DoRecvFileBegin(TRequest* request);
+    void RecvFileFailed(const std::string& Key, uint32_t AFileID, const std::string& AFileName,
+                        int AError);
+    bool FileFailed(const std::string& Key);
     void DoRecvFileFinished(TRequest* request);
 
     void TrackReceiveFile(TFdStream* Stream);
@@ -233,6 +242,9 @@ private:
     // still in flight when it stops) are closed here.
     std::mutex FReceiveFilesLock;
     std::set<TStream*> FReceiveFiles;
+    // Tasks whose file could not be written: the sender's further tries are not traced.
+    std::mutex FFailedFilesLock;
+    std::set<std::string> FFailedFiles;
 };
 
 } // namespace ovx

@@ -3,7 +3,9 @@
 #include "filetransfer/TransferFile.h"
 #include "filetransfer/Un_SuperUDP.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -287,6 +289,8 @@ void TSuperUDP::DoRecvFileBegin(TRequest* request) {
     {
         std::lock_guard<std::recursive_mutex> lock(FCS);
         if (!CopyTask(*FRecvFileList, key, task)) {
+            // The sender tries again a file this side could not write; that was reported.
+            if (FileFailed(key)) return;
             OutLog("错误2：接收方未没有找到待接收的任务 ",
                    "iPKey=" + U(peer) + ",FileID=" + U(request->ClientID()));
             return;
@@ -345,9 +349,32 @@ void TSuperUDP::DoRecvFileBegin(TRequest* request) {
     }
     // Packages arrive 935 bytes at a time, mostly in order: written in blocks.
     stream->SetWriteBuffer(128 << 10);
+    // A write that fails (a full disk) ends the transfer; the owner hears it as an event.
+    stream->OnWriteError = [this, key, fileId = task.FileID, path](int error) {
+        RecvFileFailed(key, fileId, path, error);
+    };
     TrackReceiveFile(stream.get());
     request->setStream(stream.release(), task.StartPos);
     request->SetFreeStream(true);
+}
+
+void TSuperUDP::RecvFileFailed(const std::string& Key, uint32_t AFileID,
+                               const std::string& AFileName, int AError) {
+    {
+        std::lock_guard<std::mutex> lock(FFailedFilesLock);
+        if (FFailedFiles.size() >= 1024) FFailedFiles.clear();
+        FFailedFiles.insert(Key);
+    }
+    OutLog("接收文件写入失败 ", AFileName + ": " + std::strerror(AError));
+    if (OnRecvFileError)
+        OnRecvFileError(AFileID, AFileName, AError);
+    else if (OnRecvFileTimeOut)
+        OnRecvFileTimeOut(AFileID);
+}
+
+bool TSuperUDP::FileFailed(const std::string& Key) {
+    std::lock_guard<std::mutex> lock(FFailedFilesLock);
+    return FFailedFiles.count(Key) != 0;
 }
 
 size_t TSuperUDP::ReceiveFileCount() {
@@ -382,11 +409,17 @@ void TSuperUDP::DoRecvFileFinished(TRequest* request) {
     std::unique_ptr<TStream> stream(request->getStream());
     request->SetFreeStream(false);
     const bool saved = stream->SetSize(request->Header().CountDataSize) && stream->Flush();
+    const int error = errno;
+    auto* file = dynamic_cast<TFdStream*>(stream.get());
+    const bool reported = file != nullptr && file->WriteError() != 0;
     stream.reset();
     if (!saved) {
-        // Bytes held back for the file could not be written: not a success.
-        OutLog("接收文件写入失败 ", request->Filename());
-        if (OnRecvFileTimeOut) OnRecvFileTimeOut(request->FileID());
+        // Bytes held back for the file could not be written: not a success. A failed write
+        // was reported when it happened.
+        if (!reported)
+            RecvFileFailed(TaskKeyOf(PeerKeyOf(request->SourceKey().Ip, request->SourceKey().Port),
+                                     request->FileID()),
+                           request->FileID(), request->Filename(), error != 0 ? error : EIO);
         return;
     }
     if (OnRecvFileSuccess)

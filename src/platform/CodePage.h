@@ -21,5 +21,8 @@ std::string LowerAscii(std::string_view text);
 bool SameTextAscii(std::string_view a, std::string_view b);
 // Case-insensitive comparison that also folds non-ASCII letters (Unicode simple folding).
 bool SameText(std::string_view a, std::string_view b);
+// The text with every letter in lower case, the key SameText compares: two texts are the
+// same text exactly when their folded forms are equal. No conversion tables are opened.
+std::string FoldCase(std::string_view text);
 
 } // namespace ovx

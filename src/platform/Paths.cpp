@@ -77,21 +77,44 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, int mode) {
         fchmod(fd, 0644);
     const char* p = data.data();
     size_t left = data.size();
-    bool ok = true;
-    while (left > 0) {
+    int error = 0;
+    while (left > 0 && error == 0) {
         const ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
+            error = errno;
             break;
         }
         p += n;
         left -= size_t(n);
     }
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok) ok = rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(tmpl.c_str());
+    // A full disk may only show at fsync or close, when the file system allocates late.
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && rename(tmpl.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        unlink(tmpl.c_str());
+        errno = error;
+        return false;
+    }
+    // The rename lives in the folder: without this a power cut can bring back the old file,
+    // or no file at all where there was none before.
+    return SyncFolder(target.parent_path().empty() ? "." : target.parent_path().string());
+}
+
+bool SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+bool SyncFileSystem(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = syncfs(fd) == 0;
+    close(fd);
     return ok;
 }
 

@@ -16,8 +16,15 @@ std::string FavoritesDir();
 // Appends '/' when missing.
 std::string IncludeTrailingPathDelimiter(std::string path);
 // Writes data to path through a temporary file in the same folder and a rename, so readers
-// see either the old or the new file. Returns false (and leaves the old file) on failure.
+// see either the old or the new file; the file and then its folder are synced, so the new
+// name survives a power cut. Returns false (and leaves the old file) on failure, with errno
+// telling why.
 bool WriteFileAtomic(const std::string& path, std::string_view data, int mode = -1);
+// Syncs a folder's entries (new, renamed and removed names) to the disk.
+bool SyncFolder(const std::string& folder);
+// Syncs everything written on the file system that holds path: one call instead of one per
+// file when thousands were written.
+bool SyncFileSystem(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::string& data);
 
 } // namespace ovx

@@ -4,6 +4,11 @@
 #include "platform/Paths.h"
 
 #include <charconv>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ovx {
 namespace {
@@ -22,6 +27,71 @@ std::string Unquote(std::string_view v) {
         return std::string(v.substr(1, v.size() - 2));
     return std::string(v);
 }
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// A file pasted together from two keeps the second one's byte-order mark at the start of a
+// line; it counts as nothing there, as do blanks.
+std::string_view WithoutMarks(std::string_view line) {
+    line = Trim(line);
+    while (line.substr(0, kUtf8Mark.size()) == kUtf8Mark)
+        line = Trim(line.substr(kUtf8Mark.size()));
+    return line;
+}
+
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+std::string KeyIndexOf(size_t sectionLine, std::string_view key) {
+    return std::to_string(sectionLine) + '\n' + FoldCase(Trim(key));
+}
+
+// What identifies one version of a file on disk.
+struct TFileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    bool operator==(const TFileStamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+    static TFileStamp Of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    // A file changed in the last moments may change again within the same timestamp and
+    // size, unseen: its content is not kept.
+    bool Recent() const { return mtime.tv_sec + 2 >= std::time(nullptr); }
+};
+
+// Parsed files by name, for the reads of one file from many places (the browser reads
+// Config.ini dozens of times at start-up, and its [URL] section may hold 100 000 keys). An
+// entry is used only while the file on disk is the very version it was parsed from.
+template <class T> class TParsedFiles {
+public:
+    std::shared_ptr<const T> Find(const std::string& name, const TFileStamp& stamp) {
+        std::lock_guard<std::mutex> lock(FLock);
+        auto it = FEntries.find(name);
+        return it != FEntries.end() && it->second.first == stamp ? it->second.second : nullptr;
+    }
+    void Put(const std::string& name, const TFileStamp& stamp, std::shared_ptr<const T> content) {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FEntries.size() >= 64 && FEntries.count(name) == 0) FEntries.clear();
+        FEntries[name] = {stamp, std::move(content)};
+    }
+    void Forget(const std::string& name) {
+        std::lock_guard<std::mutex> lock(FLock);
+        FEntries.erase(name);
+    }
+
+private:
+    std::mutex FLock;
+    std::unordered_map<std::string, std::pair<TFileStamp, std::shared_ptr<const T>>> FEntries;
+};
 
 } // namespace
 
@@ -58,7 +128,7 @@ TProfileFile::TProfileFile(std::string fileName) : FFileName(std::move(fileName)
 
 TProfileFile::TLine TProfileFile::ParseLine(std::string text) {
     TLine line;
-    const std::string_view t = Trim(text);
+    const std::string_view t = WithoutMarks(text);
     if (!t.empty() && t.front() == '[') {
         const size_t close = t.find(']');
         line.kind = TLine::Section;
@@ -80,48 +150,107 @@ TProfileFile::TLine TProfileFile::ParseLine(std::string text) {
 
 TProfileFile TProfileFile::Snapshot(std::string fileName) {
     TProfileFile file(std::move(fileName));
-    file.FSnapshot = std::make_shared<const TContent>(file.Load());
+    file.FSnapshot = file.Load();
     return file;
 }
 
-TProfileFile::TContent TProfileFile::Load() const {
-    if (FSnapshot) return *FSnapshot;
-    TContent content;
-    std::string raw;
-    if (!ReadWholeFile(FFileName, raw)) return content;
-    std::string text;
-    if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        content.encoding = TEncoding::Utf8Bom;
-        text = raw.substr(3);
-    } else if (raw.size() >= 2 && raw.compare(0, 2, "\xFF\xFE") == 0) {
-        content.encoding = TEncoding::Utf16LeBom;
-        text = Utf16LeBytesToUtf8(raw.data() + 2, raw.size() - 2);
-    } else {
-        // ANSI lines are split before conversion (GBK never uses '\n' inside a character), so
-        // lines nobody changes are written back byte for byte.
-        text = std::move(raw);
-    }
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (content.encoding == TEncoding::Ansi) {
-            TLine parsed = ParseLine(AnsiToUtf8(line));
-            parsed.raw = std::move(line);
-            content.lines.push_back(std::move(parsed));
-        } else {
-            content.lines.push_back(ParseLine(std::move(line)));
+namespace {
+template <class T> TParsedFiles<T>& ParsedFiles() {
+    static TParsedFiles<T> files;
+    return files;
+}
+} // namespace
+
+void TProfileFile::TContent::BuildIndex() {
+    sections.clear();
+    keys.clear();
+    keys.reserve(lines.size());
+    long header = -1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TLine& line = lines[i];
+        if (line.kind == TLine::Section) {
+            sections.emplace(FoldCase(line.section), i); // the first one wins
+            header = long(i);
+        } else if (line.kind == TLine::Key && header >= 0) {
+            keys.emplace(KeyIndexOf(size_t(header), line.key), i);
         }
-        start = end + 1;
     }
+}
+
+TProfileFile::TContentPtr TProfileFile::Load() const {
+    if (FSnapshot) return FSnapshot;
+    auto& parsed = ParsedFiles<TContent>();
+    const int fd = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        parsed.Forget(FFileName);
+        static const TContentPtr empty = std::make_shared<const TContent>();
+        return empty;
+    }
+    const TFileStamp stamp = TFileStamp::Of(st);
+    if (TContentPtr known = parsed.Find(FFileName, stamp)) {
+        ::close(fd);
+        return known;
+    }
+    std::string raw(size_t(st.st_size), '\0');
+    size_t got = 0;
+    for (ssize_t n;
+         got < raw.size() && (n = ::read(fd, raw.data() + got, raw.size() - got)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    raw.resize(got);
+    TContentPtr content = Parse(raw);
+    if (got == size_t(st.st_size) && !stamp.Recent()) parsed.Put(FFileName, stamp, content);
     return content;
 }
 
-bool TProfileFile::Save(const TContent& content) {
+TProfileFile::TContentPtr TProfileFile::Parse(const std::string& raw) {
+    auto content = std::make_shared<TContent>();
+    std::string text;
+    std::string_view body = raw;
+    if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        content->encoding = TEncoding::Utf8Bom;
+        body.remove_prefix(3);
+    } else if (raw.size() >= 2 && raw.compare(0, 2, "\xFF\xFE") == 0) {
+        content->encoding = TEncoding::Utf16LeBom;
+        text = Utf16LeBytesToUtf8(raw.data() + 2, raw.size() - 2);
+        body = text;
+    }
+    // ANSI lines are split before conversion (GBK never uses '\n' inside a character), so
+    // lines nobody changes are written back byte for byte.
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = body.find('\n', start);
+        if (end == std::string_view::npos) end = body.size();
+        std::string_view line = body.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (content->encoding == TEncoding::Ansi && !IsAscii(line)) {
+            // The mark's bytes would read as ANSI characters, the last one taking the next byte.
+            TLine parsed = ParseLine(AnsiToUtf8(WithoutMarks(line)));
+            parsed.raw = std::string(line);
+            content->lines.push_back(std::move(parsed));
+        } else {
+            content->lines.push_back(ParseLine(std::string(line)));
+        }
+        start = end + 1;
+    }
+    content->BuildIndex();
+    return content;
+}
+
+bool TProfileFile::Save(TContent content) {
+    content.BuildIndex();
     if (!WriteContent(content)) return false;
-    if (FSnapshot) FSnapshot = std::make_shared<const TContent>(content);
+    auto saved = std::make_shared<const TContent>(std::move(content));
+    // What was just written is this file's content: later reads need not parse it again.
+    struct stat st {};
+    if (::stat(FFileName.c_str(), &st) == 0)
+        ParsedFiles<TContent>().Put(FFileName, TFileStamp::Of(st), saved);
+    if (FSnapshot) FSnapshot = std::move(saved);
     return true;
 }
 
@@ -141,30 +270,22 @@ bool TProfileFile::WriteContent(const TContent& content) const {
 }
 
 long TProfileFile::FindSection(const TContent& content, std::string_view section) {
-    const std::string_view name = Trim(section);
-    for (size_t i = 0; i < content.lines.size(); ++i)
-        if (content.lines[i].kind == TLine::Section && SameText(content.lines[i].section, name))
-            return long(i);
-    return -1;
+    const auto it = content.sections.find(FoldCase(Trim(section)));
+    return it == content.sections.end() ? -1 : long(it->second);
 }
 
 long TProfileFile::FindKey(const TContent& content, long sectionIndex, std::string_view key) {
     if (sectionIndex < 0) return -1;
-    const std::string_view name = Trim(key);
-    for (size_t i = size_t(sectionIndex) + 1; i < content.lines.size(); ++i) {
-        const TLine& line = content.lines[i];
-        if (line.kind == TLine::Section) break;
-        if (line.kind == TLine::Key && SameText(line.key, name)) return long(i);
-    }
-    return -1;
+    const auto it = content.keys.find(KeyIndexOf(size_t(sectionIndex), key));
+    return it == content.keys.end() ? -1 : long(it->second);
 }
 
 std::optional<std::string> TProfileFile::FindValue(std::string_view section,
                                                    std::string_view key) const {
-    const TContent content = Load();
-    const long k = FindKey(content, FindSection(content, section), key);
+    const TContentPtr content = Load();
+    const long k = FindKey(*content, FindSection(*content, section), key);
     if (k < 0) return std::nullopt;
-    return content.lines[size_t(k)].value;
+    return content->lines[size_t(k)].value;
 }
 
 std::string TProfileFile::ReadString(std::string_view section, std::string_view key,
@@ -181,7 +302,7 @@ int64_t TProfileFile::ReadInteger(std::string_view section, std::string_view key
 }
 
 bool TProfileFile::SectionExists(std::string_view section) const {
-    return FindSection(Load(), section) >= 0;
+    return FindSection(*Load(), section) >= 0;
 }
 
 bool TProfileFile::ValueExists(std::string_view section, std::string_view key) const {
@@ -189,13 +310,12 @@ bool TProfileFile::ValueExists(std::string_view section, std::string_view key) c
 }
 
 std::vector<std::string> TProfileFile::ReadSections() const {
+    const TContentPtr content = Load();
     std::vector<std::string> names;
-    for (const TLine& line : Load().lines) {
-        if (line.kind != TLine::Section) continue;
-        bool seen = false;
-        for (const auto& n : names)
-            seen = seen || SameText(n, line.section);
-        if (!seen) names.push_back(line.section);
+    for (size_t i = 0; i < content->lines.size(); ++i) {
+        const TLine& line = content->lines[i];
+        if (line.kind == TLine::Section && FindSection(*content, line.section) == long(i))
+            names.push_back(line.section);
     }
     return names;
 }
@@ -203,17 +323,15 @@ std::vector<std::string> TProfileFile::ReadSections() const {
 std::vector<std::pair<std::string, std::string>>
 TProfileFile::ReadSectionValues(std::string_view section) const {
     std::vector<std::pair<std::string, std::string>> pairs;
-    const TContent content = Load();
-    const long s = FindSection(content, section);
+    const TContentPtr content = Load();
+    const long s = FindSection(*content, section);
     if (s < 0) return pairs;
-    for (size_t i = size_t(s) + 1; i < content.lines.size(); ++i) {
-        const TLine& line = content.lines[i];
+    for (size_t i = size_t(s) + 1; i < content->lines.size(); ++i) {
+        const TLine& line = content->lines[i];
         if (line.kind == TLine::Section) break;
-        if (line.kind != TLine::Key) continue;
-        bool seen = false;
-        for (const auto& p : pairs)
-            seen = seen || SameText(p.first, line.key);
-        if (!seen) pairs.emplace_back(line.key, line.value);
+        // Only the first of the keys with one name counts.
+        if (line.kind == TLine::Key && FindKey(*content, s, line.key) == long(i))
+            pairs.emplace_back(line.key, line.value);
     }
     return pairs;
 }
@@ -227,7 +345,7 @@ std::vector<std::string> TProfileFile::ReadSection(std::string_view section) con
 
 bool TProfileFile::WriteString(std::string_view section, std::string_view key,
                                std::string_view value) {
-    TContent content = Load();
+    TContent content = *Load();
     const std::string keyText = std::string(Trim(key));
     const std::string newLine = keyText + "=" + std::string(value);
     const long s = FindSection(content, section);
@@ -236,14 +354,14 @@ bool TProfileFile::WriteString(std::string_view section, std::string_view key,
             content.lines.push_back(ParseLine(""));
         content.lines.push_back(ParseLine("[" + std::string(Trim(section)) + "]"));
         content.lines.push_back(ParseLine(newLine));
-        return Save(content);
+        return Save(std::move(content));
     }
     const long k = FindKey(content, s, key);
     if (k >= 0) {
         // The stored key keeps its own spelling; only the value changes.
         content.lines[size_t(k)] =
             ParseLine(content.lines[size_t(k)].key + "=" + std::string(value));
-        return Save(content);
+        return Save(std::move(content));
     }
     // New keys go after the last non-blank line of the section.
     size_t insertAt = size_t(s) + 1;
@@ -252,7 +370,7 @@ bool TProfileFile::WriteString(std::string_view section, std::string_view key,
         if (!Trim(content.lines[i].text).empty()) insertAt = i + 1;
     }
     content.lines.insert(content.lines.begin() + long(insertAt), ParseLine(newLine));
-    return Save(content);
+    return Save(std::move(content));
 }
 
 bool TProfileFile::WriteInteger(std::string_view section, std::string_view key, int64_t value) {
@@ -260,22 +378,22 @@ bool TProfileFile::WriteInteger(std::string_view section, std::string_view key, 
 }
 
 bool TProfileFile::DeleteKey(std::string_view section, std::string_view key) {
-    TContent content = Load();
+    TContent content = *Load();
     const long k = FindKey(content, FindSection(content, section), key);
     if (k < 0) return true;
     content.lines.erase(content.lines.begin() + k);
-    return Save(content);
+    return Save(std::move(content));
 }
 
 bool TProfileFile::EraseSection(std::string_view section) {
-    TContent content = Load();
+    TContent content = *Load();
     const long s = FindSection(content, section);
     if (s < 0) return true;
     size_t end = size_t(s) + 1;
     while (end < content.lines.size() && content.lines[end].kind != TLine::Section)
         ++end;
     content.lines.erase(content.lines.begin() + s, content.lines.begin() + long(end));
-    return Save(content);
+    return Save(std::move(content));
 }
 
 } // namespace ovx

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,7 +50,7 @@ private:
     enum class TEncoding { Ansi, Utf8Bom, Utf16LeBom };
     struct TLine {
         std::string text;    // the line as read, UTF-8, without line end
-        std::string raw;     // the line's bytes in an ANSI file, written back unchanged
+        std::string raw;     // the bytes of a non-ASCII line of an ANSI file, written back as read
         std::string section; // for a section header: its trimmed name
         std::string key;     // for a key line: trimmed key
         std::string value;   // for a key line: trimmed value
@@ -58,10 +59,17 @@ private:
     struct TContent {
         TEncoding encoding = TEncoding::Ansi;
         std::vector<TLine> lines;
+        // Case-folded names to the first line that carries them, so lookups take one step:
+        // sections by name, keys by the index of their section's header and name.
+        std::unordered_map<std::string, size_t> sections;
+        std::unordered_map<std::string, size_t> keys;
+        void BuildIndex();
     };
+    using TContentPtr = std::shared_ptr<const TContent>;
 
-    TContent Load() const;
-    bool Save(const TContent& content);
+    TContentPtr Load() const;
+    static TContentPtr Parse(const std::string& raw);
+    bool Save(TContent content);
     bool WriteContent(const TContent& content) const;
     static TLine ParseLine(std::string text);
     // Index of the first section header matching `section`, or -1.
@@ -70,7 +78,7 @@ private:
 
     std::string FFileName;
     int FMode = -1;
-    std::shared_ptr<const TContent> FSnapshot; // set for a snapshot
+    TContentPtr FSnapshot; // set for a snapshot
 };
 
 // Delphi-style integer text: trimmed, optional sign, decimal or "$"/"0x" hexadecimal, 32-bit.

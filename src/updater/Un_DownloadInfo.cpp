@@ -99,6 +99,10 @@ std::optional<std::string> FindUnsafeName(const TDownloadInfo& info) {
     for (const auto& [name, value] : info.Lines()) {
         if (!IsSafeRelativeName(name)) return name;
         if (!IsSafeRelativeName(value)) return value;
+        // The staging folder and the updater's own names in it are no place for a file.
+        const std::string rel = InstalledRelativePath({name, value});
+        const std::string first = rel.substr(0, rel.find('/'));
+        if (first == "Update" || first.rfind(".ovx-", 0) == 0) return name;
     }
     if (!info.RunApp().empty() && !IsSafeRelativeName(info.RunApp())) return info.RunApp();
     if (!info.FirstKill().empty() && !IsSafeRelativeName(info.FirstKill())) return info.FirstKill();

@@ -4,16 +4,18 @@
 #include "platform/MainLoop.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ProfileFile.h"
 #include "platform/Trace.h"
 #include "transport/Un_PackProtocol.h"
 #include "updater/UpdateMessages.h"
 #include "updater/UpdatePaths.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fmt/printf.h>
-#include <thread>
 
 namespace ovx {
 namespace fs = std::filesystem;
@@ -67,6 +69,9 @@ TAutoUpgrader::TAutoUpgrader(TMainLoop* MainLoop, std::string AppDir)
         DoRecvBreak(ATaskID);
     };
     FUDP->OnRecvFileTimeOut = [this](uint32_t AFileID) { DoRecvFileTimeOut(AFileID); };
+    FUDP->OnRecvFileError = [this](uint32_t AFileID, const std::string& AFileName, int AError) {
+        DoRecvFileError(AFileID, AFileName, AError);
+    };
     FUDP->OnSendTimeOut = [this](TSuperUDP*, uint32_t, uint32_t, const std::string& sIP,
                                  uint16_t sPort,
                                  TStream* AData) { DoSendTimeOut(sIP, sPort, AData); };
@@ -106,8 +111,15 @@ void TAutoUpgrader::Start() {
         FFileNowIndex = 0;
         FFileCount = 0;
     }
-    // Whatever an interrupted update left behind is not trusted.
-    TUpdateInstaller(FAppDir).ClearStaging();
+    // An install that was cut off is carried out first: until then the staging folder holds
+    // the only copies of old or new files. What an interrupted download left is not trusted.
+    const TUpdateInstaller installer(FAppDir);
+    std::string error;
+    if (!installer.Recover(error)) {
+        Refuse("上次的更新没有完成，也无法撤销：" + error);
+        return;
+    }
+    installer.ClearStaging();
     FUDP->SetTrustedIP(FServerIP);
     FUDP->SetTrustedPort(FServerPort);
     FUDP->SetRecvFilePath(FUpgraderFilePath);
@@ -295,17 +307,14 @@ void TAutoUpgrader::DescriptionArrived(const std::string& path) {
 
 void TAutoUpgrader::EndFirstKill(const std::string& name) {
     WriteLog("先杀掉的程序", name);
-    const std::string process = LastPathComponent(name);
-    // Each round ends every such process and gives them up to a second to go.
-    for (int round = 0; round < 30; ++round) {
-        KillProcessesByName(process);
-        for (int wait = 0; wait < 20; ++wait) {
-            if (!IsProcessRunning(process)) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
+    // Only this program folder's copy is ended, asked first so it saves what it has.
+    const std::string rel = ToLocalRelative(name);
+    const std::string folder = FAppDir + FolderOf(rel);
+    const std::string process = LastPathComponent(rel);
+    EndProgramProcesses(folder, process);
     // Files are replaced by renaming, which a running program does not prevent.
-    WriteLog("TAutoUpgrader", "程序仍在运行：" + name);
+    if (!FindProgramProcesses(folder, process).empty())
+        WriteLog("TAutoUpgrader", "程序仍在运行：" + name);
 }
 
 void TAutoUpgrader::RequestNextFile() {
@@ -374,17 +383,49 @@ void TAutoUpgrader::FileArrived(std::string path) {
 
 void TAutoUpgrader::Finish() {
     std::vector<TInstallItem> items;
+    int version = 0;
     {
         std::lock_guard<std::mutex> lock(FLock);
         items = FStaged;
+        version = FDownloadInfo.VersionAsNumber();
     }
     std::string error;
+    if (!StageVersion(items, version, error)) {
+        Refuse("安装更新文件失败：" + error);
+        return;
+    }
     if (!TUpdateInstaller(FAppDir).Install(items, error)) {
         Refuse("安装更新文件失败：" + error);
         return;
     }
     RaiseMsg("文件下载完毕！", 1);
     if (OnUpdateFinished) OnUpdateFinished(true);
+}
+
+bool TAutoUpgrader::StageVersion(std::vector<TInstallItem>& items, int version,
+                                 std::string& error) {
+    // The new version number is part of the install, so a kill never leaves new files that
+    // claim the old version (or the other way round).
+    const std::string config = FAppDir + "Config.ini";
+    std::string staged;
+    for (const TInstallItem& item : items)
+        if (item.Target == config) staged = item.Staged;
+    if (staged.empty()) {
+        staged = FUpgraderFilePath + ".ovx-Config.ini";
+        std::error_code ec;
+        fs::remove(staged, ec);
+        if (fs::exists(config, ec)) fs::copy_file(config, staged, ec);
+        if (ec) {
+            error = config + ": " + ec.message();
+            return false;
+        }
+        items.push_back({staged, config, false});
+    }
+    if (!TProfileFile(staged).WriteInteger("UpdateConfig", "Version", version)) {
+        error = staged + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 void TAutoUpgrader::DoRecvFileTimeOut(uint32_t AFileID) {
@@ -394,6 +435,24 @@ void TAutoUpgrader::DoRecvFileTimeOut(uint32_t AFileID) {
     }
     // Nothing has been moved into place; the staged part is dropped at the next start.
     Refuse("文件下载中断，网络不通或文件服务器已经关闭！");
+}
+
+void TAutoUpgrader::DoRecvFileError(uint32_t AFileID, const std::string& AFileName, int AError) {
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FReadFileTasks.erase(AFileID) == 0) return;
+        // The name the update gives the file; the description itself before any line.
+        name = FFileNowIndex == 0 ? FUpdateInfoFile : FCurrentLine.first;
+    }
+    WriteLog("TAutoUpgrader", AFileName + ": " + std::strerror(AError));
+    Refuse(AError == ENOSPC ? "磁盘已满，无法保存更新文件：" + name
+                            : "无法保存更新文件：" + name + "（" + std::strerror(AError) + "）");
+    // Nothing has been moved into place; what did arrive only takes room.
+    auto alive = FAlive;
+    FMainLoop->Post([this, alive] {
+        if (*alive) TUpdateInstaller(FAppDir).ClearStaging();
+    });
 }
 
 void TAutoUpgrader::DoRecvBreak(uint32_t ATaskID) {

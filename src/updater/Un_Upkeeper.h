@@ -108,6 +108,7 @@ private:
                        int64_t ByteCount);
     void DoRecvFileSuccess(uint32_t AFileID, const std::string& AFileName);
     void DoRecvFileTimeOut(uint32_t AFileID);
+    void DoRecvFileError(uint32_t AFileID, const std::string& AFileName, int AError);
     void DoSendTimeOut(const std::string& sIP, uint16_t sPort, TStream* AData);
     void DoRecvBreak(uint32_t ATaskID);
 
@@ -117,6 +118,8 @@ private:
     void EndFirstKill(const std::string& name);
     void RequestNextFile();
     void Finish();
+    // Adds Config.ini with the new version to the files to install.
+    bool StageVersion(std::vector<TInstallItem>& items, int version, std::string& error);
     // Reports the error and stops; the stop itself runs on the main loop, never on a
     // receiving thread.
     void Refuse(const std::string& AMsg);

@@ -52,7 +52,8 @@ bool FinishUpdate(const std::string& configFile, int newVersion, const std::stri
     std::error_code ec;
     const std::string bak = runApp + ".bak";
     if (std::filesystem::exists(bak, ec)) {
-        KillProcessesByName(LastPathComponent(runApp));
+        EndProgramProcesses(std::filesystem::path(runApp).parent_path().string(),
+                            LastPathComponent(runApp));
         std::filesystem::rename(bak, runApp, ec);
     }
     if (!std::filesystem::is_regular_file(runApp, ec)) return false;

@@ -5,6 +5,9 @@
 #include "account/AccountMessages.h"
 #include "account/StoredCredentials.h"
 #include "account/ui/PasswordEdit.h"
+#include "common/AccessibleTree.h"
+#include "look/MessageList.h"
+#include "look/ui/LanguageApply.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -42,6 +45,23 @@ protected:
     test::TNullHost Host;
     std::unique_ptr<TAccountService> Service;
 };
+
+// A reader hears a name for every control, in both shipped languages.
+TEST_F(LoginFormTest, EveryControlHasANameAndItsRole) {
+    Make();
+    TfrmLogin form(*Service, "https://www.orbivex.example");
+    form.show();
+    for (const char* language : {"中文", "English"}) {
+        ApplyLanguage(&form, std::getenv("OVX_PROGRAM_DIR"), language);
+        std::string all;
+        for (const std::string& p : test::AccessibleProblems(&form))
+            all += "\n  " + p;
+        EXPECT_EQ(all, "") << language;
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.edtID)->text(QAccessible::Name),
+              "Vorix ID");
+    Messages().Assign({}); // later tests read the design texts
+}
 
 TEST_F(LoginFormTest, HasTheFixedLayout) {
     Make();

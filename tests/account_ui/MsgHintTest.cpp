@@ -1,12 +1,19 @@
 #include "account/ui/MsgHintForm.h"
 
 #include "Fixture.h"
+#include "common/AccessibleTree.h"
+#include "look/Contrast.h"
+#include "look/MessageList.h"
+#include "look/ui/LanguageApply.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace ovx {
@@ -22,6 +29,56 @@ std::string SkinWithBackground(const test::TTempDir& dir) {
 TEST(MsgHint, NeedsTheSkinBackground) {
     test::TTempDir dir;
     EXPECT_EQ(TfrmMsgHint::Show(dir.Path(), "t", "x", "l", {}), nullptr);
+}
+
+// On every shipped skin the notice's texts read at 4.5:1 or better against every pixel of
+// the background under them, as the notice paints it.
+TEST(MsgHint, TextsReadOnEveryShippedSkin) {
+    const QDir skins(qEnvironmentVariable("OVX_SOURCE_DIR") + "/data/program/Skins");
+    const QStringList names = skins.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_GE(names.size(), 2);
+    for (const QString& name : names) {
+        QPointer<TfrmMsgHint> hint = TfrmMsgHint::Show(
+            skins.filePath(name).toStdString(), "新版本通知", "OVX有新版本啦！", "立即更新", {});
+        ASSERT_FALSE(hint.isNull()) << name.toStdString();
+        QApplication::processEvents();
+        auto* close = hint->findChild<QToolButton*>(QStringLiteral("btnClose"));
+        ASSERT_NE(close, nullptr);
+        const std::vector<QWidget*> texts{hint->lbTitle, hint->lbHint1, hint->lbName, close};
+        for (QWidget* w : texts) {
+            w->ensurePolished();
+            w->hide();
+        }
+        const QImage ground = hint->grab().toImage();
+        for (QWidget* w : texts) {
+            const QColor c = w->palette().color(w->foregroundRole());
+            const TRgb text{uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())};
+            double worst = 21;
+            const QRect area = w->geometry().intersected(ground.rect());
+            ASSERT_FALSE(area.isEmpty()) << w->objectName().toStdString();
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb p = ground.pixel(x, y);
+                    worst =
+                        std::min(worst, ContrastRatio(text, {uint8_t(qRed(p)), uint8_t(qGreen(p)),
+                                                             uint8_t(qBlue(p))}));
+                }
+            EXPECT_GE(worst, kReadableContrast)
+                << name.toStdString() << " " << w->objectName().toStdString();
+        }
+        // A reader hears every control, the link as a link.
+        for (QWidget* w : texts)
+            w->show();
+        for (const char* language : {"中文", "English"}) {
+            ApplyLanguage(hint.data(), std::getenv("OVX_PROGRAM_DIR"), language);
+            std::string all;
+            for (const std::string& p : test::AccessibleProblems(hint.data()))
+                all += "\n  " + p;
+            EXPECT_EQ(all, "") << name.toStdString() << " " << language;
+        }
+        Messages().Assign({}); // later tests read the design texts
+        hint->close();
+    }
 }
 
 TEST(MsgHint, AppearsBottomRightWithoutTakingTheFocus) {

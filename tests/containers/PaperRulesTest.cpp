@@ -1,5 +1,8 @@
 // Rules for names and texts that web pages hand to the paper commands.
+#include "containers/ContainerError.h"
+#include "containers/Un_PackedForm.h"
 #include "containers/Un_PaperSave.h"
+#include "containers/Un_PaperText.h"
 #include "containers/Un_ScriptLiteral.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +67,45 @@ TEST(PaperRules, ExtensionAndTextEncodings) {
         EXPECT_EQ(EncodeTextLines(text), bytes);
     }
     EXPECT_EQ(DecodeTextLines("\xB5\xDA\xD2\xBB").Lines, std::vector<std::string>{"第一"});
+}
+
+// Texts past their limits are refused before they are split: a file of line ends would
+// otherwise become millions of strings. The joined form for views matches the lines.
+TEST(PaperRules, TextsPastTheirLimitsAreRefusedBeforeSplitting) {
+    const TTextLimits limits{16, 3};
+    const struct {
+        std::string bytes;
+        bool refused;
+    } rows[] = {
+        {"a\nb\nc", false},
+        {"a\nb\nc\n", false},       // a last line end adds no line
+        {"a\r\nb\r\nc\r\n", false}, // CR LF is one line end
+        {"\n\n\n\n", true},
+        {"a\rb\rc\rd", true},
+        {std::string(17, 'x'), true},
+        {"\xEF\xBB\xBF"
+         "a\nb",
+         false},
+        {std::string("\xFF\xFE") + std::string(16, 'x'), true}, // 8 characters, 16 bytes
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        if (row.refused) {
+            EXPECT_THROW(DecodeTextLines(row.bytes, limits), EContainerTooLarge);
+            EXPECT_THROW(DecodeTextJoined(row.bytes, limits), EContainerTooLarge);
+            continue;
+        }
+        const TPaperText text = DecodeTextLines(row.bytes, limits);
+        std::string joined;
+        for (size_t i = 0; i < text.Lines.size(); ++i)
+            joined += (i ? "\n" : "") + text.Lines[i];
+        EXPECT_EQ(DecodeTextJoined(row.bytes, limits), joined);
+    }
+    EXPECT_THROW(PaperTextFromPage("1\n2\n3\n4", limits), EContainerTooLarge);
+    // A packed stream announcing more than the caller takes is refused before inflating.
+    const std::string packed = PackContent(std::string(1000, '\n'));
+    EXPECT_THROW(UnpackContent(packed, 999), EContainerTooLarge);
+    EXPECT_EQ(UnpackContent(packed, 1000).size(), 1000u);
 }
 
 TEST(PaperRules, ScriptLiteralsEndWhereTheyStart) {

@@ -1,5 +1,9 @@
 // The file conversation between two services over loopback sockets.
 #include "LoopbackFixture.h"
+#include "common/SmallDisk.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include "transport/Un_PackProtocol.h"
 
@@ -213,6 +217,30 @@ TEST_F(TFileConversation, TargetThatCannotBeOpenedGoesToBak) {
     }
     EXPECT_EQ(Dir.Read("outside.txt"), "outside stays");
     EXPECT_TRUE(fs::is_directory(RecvDir() + "busy.bin"));
+}
+
+TEST_F(TFileConversation, AFullDiskIsOneEventNamingTheFileNeverAnException) {
+    TSmallDisk disk(RecvDir(), "1m");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string source = Dir.Write("src/big.bin", RandomBytes(3 << 20, 801));
+    ASSERT_TRUE(S->OfferFile("127.0.0.1", R->port(), source, 801, TSendFileType::ftFile, 0, 0, 0));
+    ASSERT_TRUE(
+        WaitUntil([&] { return RLog.Size(RLog.recvErrors) > 0; }, std::chrono::seconds(20)));
+    const std::string path = RecvDir() + "big.bin";
+    EXPECT_EQ(RLog.recvErrors[0], "801 " + std::to_string(ENOSPC) + " " + path);
+    EXPECT_TRUE(RLog.HasLog("接收文件写入失败 |" + path + ": " + std::strerror(ENOSPC)));
+    // The sender goes on trying for a while: no second report, no flood of trace lines.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(RLog.Size(RLog.recvErrors), 1u);
+    EXPECT_EQ(RLog.Size(RLog.recvTimeouts), 0u);
+    EXPECT_EQ(RLog.Size(RLog.received), 0u);
+    EXPECT_EQ(RLog.CountLogsStarting("错误2"), 0);
+    // Room again: the next file arrives whole.
+    fs::remove(path);
+    const std::string small = Dir.Write("src/small.bin", RandomBytes(50000, 802));
+    ASSERT_TRUE(S->OfferFile("127.0.0.1", R->port(), small, 802, TSendFileType::ftFile, 0, 0, 0));
+    ASSERT_TRUE(WaitUntil([&] { return RLog.Size(RLog.received) > 0; }));
+    EXPECT_EQ(Dir.Read("recv/small.bin"), Dir.Read("src/small.bin"));
 }
 
 TEST_F(TFileConversation, HostileNamesAreRefusedWithoutAnAnswer) {

@@ -35,6 +35,7 @@ struct TRecorder {
     std::vector<std::string> logs; // "Module|Log"
     std::vector<TFileDone> received;
     std::vector<uint32_t> recvTimeouts, sendFinished, sendTimeouts, sendBegins;
+    std::vector<std::string> recvErrors;    // "<FileID> <errno> <path>"
     std::vector<std::string> plainRecvEnds; // OnRecvTimeOut/OnRecvBreak of plain messages
     std::vector<std::string> streams, other;
     std::vector<std::string> plainSendTimeouts; // "<port>:<content>"
@@ -49,6 +50,9 @@ struct TRecorder {
             received.push_back({ip, port, id, cmd, from, to, path});
         };
         u.OnRecvFileTimeOut = [this](uint32_t id) { Add(recvTimeouts, id); };
+        u.OnRecvFileError = [this](uint32_t id, const std::string& path, int error) {
+            Add(recvErrors, std::to_string(id) + " " + std::to_string(error) + " " + path);
+        };
         u.OnSendFileFinish = [this](uint32_t, uint32_t id, const std::string&, uint16_t, uint32_t) {
             Add(sendFinished, id);
         };

@@ -11,8 +11,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -110,6 +112,51 @@ TEST(LanguageApply, SetsTextsOfNamedControlsByKind) {
     EXPECT_EQ(login.miFile->title(), "文件");
     EXPECT_EQ(login.miOpen->text(), "打开");
     EXPECT_EQ(Msg("sLoginCaption"), "登录Vorix");
+}
+
+// The language chooses the font's family only: its size is the desktop's, also when the
+// desktop's size changes while the window is open.
+TEST(LanguageApply, TheDesktopFontSizeStays) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("Language"));
+    std::ofstream(dir.filePath("Language/中文.ini").toStdString()) << kLanguage;
+    const QFont before = QApplication::font();
+    QFont desktop = before;
+    desktop.setPointSize(15);
+    QApplication::setFont(desktop);
+    TLoginLike login("frmLogin");
+    ApplyLanguage(&login.window, dir.path().toStdString() + "/", "中文");
+    EXPECT_EQ(login.lbID->font().families().value(0), "Noto Sans");
+    EXPECT_EQ(login.lbID->font().pointSize(), 15);
+    EXPECT_EQ(login.btnLogin->font().pointSize(), 15);
+    desktop.setPointSize(19);
+    QApplication::setFont(desktop);
+    QApplication::processEvents();
+    EXPECT_EQ(login.lbID->font().pointSize(), 19);
+    EXPECT_EQ(login.lbID->font().families().value(0), "Noto Sans");
+    QApplication::setFont(before);
+}
+
+// ".Name" and ".Description" name a control for screen readers; an editable box's field
+// takes the box's name.
+TEST(LanguageApply, NamesControlsForScreenReaders) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("Language"));
+    std::ofstream(dir.filePath("Language/English.ini").toStdString())
+        << "[frmFind]\nedWhat.Name=Text to find\nedWhat.Description=Words on the page\n"
+           "cbWhere.Name=Where to look\n";
+    QWidget window;
+    window.setObjectName("frmFind");
+    auto* what = Named<QLineEdit>(&window, "edWhat");
+    auto* where = Named<QComboBox>(&window, "cbWhere");
+    where->setEditable(true);
+    auto* other = Named<QLineEdit>(&window, "edOther");
+    ApplyLanguage(&window, dir.path().toStdString() + "/", "English");
+    EXPECT_EQ(what->accessibleName(), "Text to find");
+    EXPECT_EQ(what->accessibleDescription(), "Words on the page");
+    EXPECT_EQ(where->accessibleName(), "Where to look");
+    EXPECT_EQ(where->lineEdit()->accessibleName(), "Where to look");
+    EXPECT_EQ(other->accessibleName(), "") << "no key, no name";
 }
 
 TEST(LanguageApply, MissingKeysAndFilesKeepDesignTexts) {

@@ -14,11 +14,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -44,16 +46,30 @@ TEST(DownloadNamingTest, ServerSuggestionsBecomePlainNames) {
         {"dir/", "download"},
         {"  spaced  ", "spaced"},
         {"数学试卷.doc", "数学试卷.doc"},
+        // Characters that hide the real type: right-to-left override and isolates, zero
+        // widths, the byte-order mark, soft hyphen, line separator, C1 controls, tags.
+        {"homework\xE2\x80\xAEtxt.desktop", "homeworktxt.desktop"},
+        {"\xE2\x81\xA7"
+         "a\xE2\x80\x8B\xE2\x80\x8D"
+         "b\xE2\x81\xA9.sh",
+         "ab.sh"},
+        {"\xEF\xBB\xBFnotes\xC2\xAD.txt\xE2\x80\xA8", "notes.txt"},
+        {"x\xC2\x85y\xF3\xA0\x80\x81.pdf", "xy.pdf"},
+        {"\xE2\x80\xAE.bashrc", "bashrc"},
+        {"bad\xFF\xC3utf8.txt", "badutf8.txt"},
+        {"\xE2\x80\xAE", "download"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(PlainDownloadName(in), out) << in;
+    // Long names keep their extension and leave room for "(n)" and the engine's suffix.
     const std::string longName = std::string(300, 'a') + ".pdf";
-    EXPECT_EQ(PlainDownloadName(longName), std::string(251, 'a') + ".pdf");
+    EXPECT_EQ(PlainDownloadName(longName), std::string(kMaxDownloadNameBytes - 4, 'a') + ".pdf");
     std::string han;
     for (int i = 0; i < 100; ++i)
         han += "数";
     const std::string cut = PlainDownloadName(han);
-    EXPECT_LE(cut.size(), 255u);
+    EXPECT_LE(cut.size(), kMaxDownloadNameBytes);
+    EXPECT_LE((cut + "(99).crdownload").size(), 255u);
     EXPECT_EQ(cut.size() % 3, 0u) << "cut on a character boundary";
 }
 
@@ -296,6 +312,23 @@ TEST_F(PageDownloadTest, LinkDownloadsIntoTheFolderInOrderAndIntact) {
     EXPECT_TRUE(SameAsPattern(Folder + "big.bin", kBig)) << "nothing overwritten";
 }
 
+TEST_F(PageDownloadTest, TheEnginesOwnDownloadFolderGetsThePlainName) {
+    // As installed: the download folder is also the engine's default one, so the engine's
+    // first guess at the path is the very name the download should get.
+    QWebEngineProfile* profile = test::GProfiles->Chromium();
+    const QString before = profile->downloadPath();
+    ASSERT_TRUE(EnsureDownloadFolder(Folder));
+    profile->setDownloadPath(QString::fromStdString(Folder));
+    Size = 1000;
+    OpenLinks();
+    Browser->DownloadFile(Server.Url("/big.bin"));
+    const bool ended = WaitEnded();
+    profile->setDownloadPath(before);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(Last()->FullPath(), Folder + "big.bin");
+    EXPECT_TRUE(SameAsPattern(Folder + "big.bin", 1000));
+}
+
 TEST_F(PageDownloadTest, SuggestedFolderPartsStayInsideTheFolder) {
     Size = 1000;
     for (const QByteArray name : {"../../x", "..%2F..%2Fy", ".hidden"}) {
@@ -314,6 +347,54 @@ TEST_F(PageDownloadTest, SuggestedFolderPartsStayInsideTheFolder) {
     }
     EXPECT_FALSE(fs::exists(Dir.Path() + "/app/x"));
     EXPECT_FALSE(fs::exists(Dir.Path() + "/x"));
+}
+
+// A name hiding its type is shown and saved without its hidden characters, an overlong name
+// is saved shortened with its extension, and a download that cannot be saved says why.
+TEST_F(PageDownloadTest, HostileNamesAreShownAndSavedPlainlyAndFailuresSayWhy) {
+    Size = 1000;
+    ASSERT_TRUE(Browser->Options().AutoDown);
+    Browser->AddPage(ktWebKit, "about:blank", true, true, "100%");
+    test::TDialogWatcher watcher;
+    std::string shown; // the name the save question offers
+    watcher.Then([&](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        shown = fs::path(files->selectedFiles().value(0).toStdString()).filename().string();
+        static_cast<QDialog*>(files)->accept();
+    });
+    Suggested = "homework\xE2\x80\xAEtxt.desktop";
+    Browser->DownloadFile(Server.Url("/big.bin"));
+    ASSERT_TRUE(WaitEnded(20000));
+    EXPECT_EQ(shown, "homeworktxt.desktop") << "a launcher is asked for, under its real name";
+    EXPECT_TRUE(Last()->Complete());
+    EXPECT_EQ(fs::path(Last()->FullPath()).filename(), "homeworktxt.desktop");
+
+    Suggested = QByteArray(300, 'b') + ".pdf";
+    const int before = Browser->DownloadManager().ItemsCount();
+    Browser->DownloadFile(Server.Url("/big.bin"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Browser->DownloadManager().ItemsCount() > before && Last()->Complete(); },
+        20000));
+    const std::string saved = fs::path(Last()->FullPath()).filename().string();
+    EXPECT_LE(saved.size(), kMaxDownloadNameBytes);
+    EXPECT_EQ(saved.substr(saved.size() - 4), ".pdf");
+    EXPECT_TRUE(SameAsPattern(Last()->FullPath(), Size));
+
+    // The download folder cannot be made (a file holds its name): the user is told.
+    fs::remove_all(Folder);
+    std::ofstream(Dir.Path() + "/app/Download") << "a file";
+    Suggested = "lost.bin";
+    std::string failure;
+    watcher.Then([&](QWidget* dialog) {
+        failure = dialog->objectName().toStdString() + "|" +
+                  dialog->property("text").toString().toStdString();
+        qobject_cast<QMessageBox*>(dialog)->accept();
+    });
+    Browser->DownloadFile(Server.Url("/big.bin"));
+    ASSERT_TRUE(WaitFor([&] { return !failure.empty(); }, 20000));
+    EXPECT_EQ(failure.rfind("ovxDownloadFailed|", 0), 0u) << failure;
+    EXPECT_NE(failure.find("lost.bin"), std::string::npos) << failure;
 }
 
 TEST_F(PageDownloadTest, CancelledInTheMiddleStaysAfterClear) {

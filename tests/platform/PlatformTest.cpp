@@ -8,11 +8,15 @@
 #include "platform/TickCount.h"
 #include "platform/Trace.h"
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ovx;
@@ -107,20 +111,83 @@ TEST(Platform, RegistryStore) {
     unsetenv("XDG_CONFIG_HOME");
 }
 
-TEST(Platform, ProcessesByNameAndSingleInstance) {
-    test::TTempDir dir;
-    // A copy of sleep named like a Windows program is found and ended by that name.
-    const std::string exe = dir / "FakeBrowser";
-    std::filesystem::copy_file("/bin/sleep", exe);
-    ASSERT_TRUE(StartDetached(exe, {"30"}));
-    for (int i = 0; i < 100 && !IsProcessRunning("fakebrowser.EXE"); ++i)
-        usleep(10000);
-    EXPECT_TRUE(IsProcessRunning("FakeBrowser.exe"));
-    EXPECT_EQ(KillProcessesByName("FAKEBROWSER.exe"), 1);
-    for (int i = 0; i < 100 && IsProcessRunning("FakeBrowser"); ++i)
-        usleep(10000);
-    EXPECT_FALSE(IsProcessRunning("FakeBrowser"));
+namespace {
 
+// Starts a copy of sleep; with ignoreTerm it ignores SIGTERM (inherited across exec).
+pid_t StartSleeper(const std::string& exe, bool ignoreTerm = false, uid_t user = 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (ignoreTerm) signal(SIGTERM, SIG_IGN);
+        if (user != 0 && setuid(user) != 0) _exit(126);
+        execl(exe.c_str(), exe.c_str(), "30", nullptr);
+        _exit(127);
+    }
+    // Running the copy, not the forked test, before it is looked for.
+    for (int i = 0; i < 200; ++i) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == exe)
+            break;
+        usleep(5000);
+    }
+    return pid;
+}
+
+// The signal that ended the child, 0 when it is still running after the wait.
+int EndingSignal(pid_t pid, int waitMs) {
+    int status = 0;
+    for (int i = 0; i < waitMs / 10; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+        usleep(10000);
+    }
+    return 0;
+}
+
+void Reap(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+TEST(Platform, EndsOnlyThisFoldersProgramAskingFirst) {
+    test::TTempDir dir;
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
+    std::filesystem::create_directories(dir / "app");
+    std::filesystem::create_directories(dir / "other");
+    const std::string target = dir / "app/FakeBrowser", decoy = dir / "other/FakeBrowser";
+    std::filesystem::copy_file("/bin/sleep", target);
+    std::filesystem::copy_file("/bin/sleep", decoy);
+    std::filesystem::permissions(dir / "app", std::filesystem::perms(0755));
+
+    const pid_t polite = StartSleeper(target);
+    const pid_t stubborn = StartSleeper(target, true);
+    const pid_t other = StartSleeper(decoy);
+    // Another user's copy of the very same program is not ours to end.
+    const pid_t foreign = geteuid() == 0 ? StartSleeper(target, false, 65534) : -1;
+    std::vector<pid_t> expected = {polite, stubborn};
+    auto found = FindProgramProcesses(dir / "app/", "fakebrowser.EXE");
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(EndProgramProcesses(dir / "app", "FakeBrowser.exe", std::chrono::milliseconds(600)),
+              2);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(EndingSignal(polite, 1000), SIGTERM);   // asked, and it went
+    EXPECT_EQ(EndingSignal(stubborn, 1000), SIGKILL); // ended once the grace was over
+    EXPECT_GE(took, std::chrono::milliseconds(550));
+    EXPECT_EQ(EndingSignal(other, 100), 0); // same name, other folder: still running
+    if (foreign > 0) {
+        EXPECT_EQ(EndingSignal(foreign, 100), 0);
+    }
+    EXPECT_TRUE(FindProgramProcesses(dir / "app", "FakeBrowser").empty());
+    Reap(other);
+    if (foreign > 0) Reap(foreign);
+}
+
+TEST(Platform, SingleInstance) {
     TSingleInstanceLock first("TestLock");
     EXPECT_TRUE(first.Acquired());
     TSingleInstanceLock second("TestLock");

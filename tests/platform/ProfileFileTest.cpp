@@ -121,3 +121,33 @@ TEST(ProfileFile, UntouchedAnsiLinesKeepTheirBytes) {
     ASSERT_TRUE(ini.WriteString("A", "k", "2"));
     EXPECT_EQ(dir.Read("odd.ini"), "[A]\r\nodd=\x81\x20x\r\nk=2\r\n");
 }
+
+TEST(ProfileFile, AByteOrderMarkInsideTheFileCountsAsNothing) {
+    test::TTempDir dir;
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"ANSI file, second part marked",
+         "[Setting]\r\nA=1\r\n" + bom + "[UpdateConfig]\r\nIP=10.0.0.1\r\n"},
+        {"marked file, second part marked too",
+         bom + "[Setting]\r\nA=1\r\n" + bom + "[UpdateConfig]\r\nIP=10.0.0.1\r\n"},
+        {"mark before a key", "[UpdateConfig]\r\n" + bom + "IP=10.0.0.1\r\n"},
+        {"blanks and two marks", "[X]\r\n  " + bom + bom + " [UpdateConfig]\r\nIP=10.0.0.1\r\n"},
+        {"UTF-16 file with a mark inside",
+         "\xFF\xFE" + Utf8ToUtf16LeBytes("[A]\r\n\xEF\xBB\xBF[UpdateConfig]\r\nIP=10.0.0.1\r\n")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir.Write("Config.ini", row.bytes);
+        EXPECT_EQ(TProfileFile(path).ReadString("UpdateConfig", "IP"), "10.0.0.1");
+        EXPECT_TRUE(TProfileFile(path).SectionExists("updateconfig"));
+    }
+    // The mark's line is written back as it was when another key changes.
+    const std::string path = dir.Write("Config.ini", rows[0].bytes);
+    ASSERT_TRUE(TProfileFile(path).WriteString("Setting", "A", "2"));
+    EXPECT_EQ(dir.Read("Config.ini"),
+              "[Setting]\r\nA=2\r\n" + bom + "[UpdateConfig]\r\nIP=10.0.0.1\r\n");
+}

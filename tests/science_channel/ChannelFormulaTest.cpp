@@ -201,3 +201,64 @@ TEST_F(TChannelTest, ChromiumPagesHaveNoCommandChannel) {
 
 } // namespace
 } // namespace ovx::test
+
+namespace ovx::test {
+namespace {
+
+// A page with n numbered formulas x_{i}; formula big (if any) is past the size limit.
+std::string BurstPage(int n, int big = -1) {
+    std::string body;
+    for (int i = 0; i < n; ++i) {
+        const std::string k = std::to_string(i);
+        const std::string f = i == big ? std::string(kMaxFormulaBytes + 1, 'x') : "x_{" + k + "}";
+        body += "<input id=\"LX_MathRender_" + k + "\" value=\"" + f +
+                "\"><div id=\"documentComplete_" + k + "\"></div><div id=\"LX_MathShow_" + k +
+                "\"></div>";
+    }
+    return "<html><body>" + body + "</body></html>";
+}
+
+std::string SendBurst(int n) {
+    return "for(var i=0;i<" + std::to_string(n) +
+           ";i++){var f=document.createElement('iframe');f.style.display='none';"
+           "f.src='about:documentComplete_'+i;document.body.appendChild(f);}''";
+}
+
+// Every formula of the burst is in its own element, and it is that formula.
+std::string DrawnInPlace(int n) {
+    return "(function(){for(var i=0;i<" + std::to_string(n) +
+           ";i++){var a=document.querySelector('#LX_MathShow_'+i+' annotation');"
+           "if(!a||a.textContent!=='x_{'+i+'}')return false;}return true;})()";
+}
+
+TEST_F(TChannelTest, ABurstOfFormulasIsDrawnEachInItsPlaceWithTheLimitsKept) {
+    Server.Add("/burst.html", QByteArray::fromStdString(BurstPage(120, 57)));
+    Open("/burst.html");
+    TTraceCapture trace;
+    Eval(SendBurst(120));
+    ASSERT_TRUE(
+        WaitForScript("document.querySelectorAll('[id^=LX_MathShow_] .katex').length==119", 30000))
+        << Eval("document.querySelectorAll('[id^=LX_MathShow_] .katex').length");
+    EXPECT_EQ(Eval("(function(){for(var i=0;i<120;i++){if(i==57)continue;"
+                   "var a=document.querySelector('#LX_MathShow_'+i+' annotation');"
+                   "if(!a||a.textContent!=='x_{'+i+'}')return 'wrong at '+i;}return 'ok';})()"),
+              "ok");
+    EXPECT_TRUE(trace.Contains("WebBrowserDocumentComplete.LX_MathRender_57:formula of " +
+                               std::to_string(kMaxFormulaBytes + 1) + " bytes refused"));
+    EXPECT_EQ(Eval("!!document.getElementById('LX_MathRender_3')"), "false")
+        << "each element is taken as before";
+}
+
+TEST_F(TChannelTest, ABatchTheEngineCannotConvertAtOnceGoesOneByOne) {
+    Msc->AddCode("var realAll = realAll || LXLatexEngine.xmlRenderAll;"
+                 "LXLatexEngine.xmlRenderAll = function () { throw new Error('no batch'); };");
+    Server.Add("/burst.html", QByteArray::fromStdString(BurstPage(40)));
+    Open("/burst.html");
+    Eval(SendBurst(40));
+    EXPECT_TRUE(WaitForScript(DrawnInPlace(40), 30000))
+        << Eval("document.querySelectorAll('[id^=LX_MathShow_] .katex').length");
+    Msc->AddCode("LXLatexEngine.xmlRenderAll = realAll;");
+}
+
+} // namespace
+} // namespace ovx::test

@@ -120,6 +120,7 @@ TEST_F(TChannelTest, DownloadPaperSavesDirectlyOnlyForMakerPagesIntoRealFolders)
     ASSERT_TRUE(WaitForScript("changed==1"));
     EXPECT_TRUE(std::filesystem::exists(Out / "direct.spd"));
     EXPECT_TRUE(Asked.empty());
+    EXPECT_EQ(Saved, std::vector<std::string>{Out / "direct.spd"}) << "the user is told";
 
     // Names that leave the folder, or a folder that is not there, get the dialog instead.
     SaveAnswer = Out / "asked1";
@@ -144,6 +145,8 @@ TEST_F(TChannelTest, DownloadPaperSavesDirectlyOnlyForMakerPagesIntoRealFolders)
     EXPECT_EQ(Asked, std::vector<std::string>{"spd|*.spd"});
     EXPECT_FALSE(std::filesystem::exists(Out / "quiet.spd"));
     EXPECT_EQ(Eval("changed"), "0");
+    ASSERT_FALSE(Saved.empty());
+    EXPECT_EQ(Saved.back(), Out / "asked2.spd");
 }
 
 TEST_F(TChannelTest, DownloadSEPFetchesAttachmentsThroughTheProfile) {

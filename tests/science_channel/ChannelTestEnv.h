@@ -34,8 +34,10 @@ protected:
         host.ShowError = [this](const std::string& text, const std::string& caption) {
             Errors.push_back(caption + "|" + text);
         };
-        host.AskSaveFile = [this](const std::string& filter) {
+        host.PaperSaved = [this](const std::string& fileName) { Saved.push_back(fileName); };
+        host.AskSaveFile = [this](const std::string& filter, const std::string& caption) {
             Asked.push_back(filter);
+            Captions.push_back(caption);
             return SaveAnswer;
         };
         host.ScriptEngine = [] { return Msc.get(); };
@@ -113,7 +115,8 @@ protected:
     std::unique_ptr<TIECompatBrowser> Browser;
     uint32_t Account = 0;
     std::vector<int> Posted;
-    std::vector<std::string> Errors, Asked, Commands;
+    std::vector<std::string> Errors, Asked, Captions, Commands;
+    std::vector<std::string> Saved; // papers the channel said it saved
     std::string SaveAnswer;
     std::string PendingEditorData;
     std::optional<std::string> PendingAnswerFile;

@@ -4,13 +4,16 @@
 #include "common/PageInput.h"
 #include "containers/Un_PackedForm.h"
 #include "pageengine/DialogWatcher.h"
+#include "pageengine/compat/IECompatScript.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatScript.h"
+#include "platform/Paths.h"
 #include "science_channel/ChannelTestEnv.h"
 #include "shell/core/NavigationRules.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +22,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +103,9 @@ TEST_F(THostileWebTest, OnlyMakerHostsAndTemplatePagesSaveWithoutAQuestion) {
     Server.Add("/127.0.0.1/page.html", kSavePage);
     const std::string localOutside = WriteFile(Out.Path() + "/orbivex/page.html", kSavePage);
     const std::string localTemplate = WriteFile(TemplateDir + "page.html", kSavePage);
+    // Links inside the template folder to a page and a folder outside it.
+    std::filesystem::create_symlink(localOutside, TemplateDir + "linked.html");
+    std::filesystem::create_directory_symlink(Out.Path() + "/orbivex", TemplateDir + "downloads");
     Account = 3;
     const struct {
         std::string url;
@@ -108,6 +116,8 @@ TEST_F(THostileWebTest, OnlyMakerHostsAndTemplatePagesSaveWithoutAQuestion) {
         {"http://user@localhost:" + std::to_string(Server.Port()) + "/page.html?127.0.0.1", false},
         {"file://" + localOutside, false},
         {"file://" + localTemplate, true},
+        {"file://" + TemplateDir + "linked.html", false},
+        {"file://" + TemplateDir + "downloads/page.html", false},
     };
     int n = 0;
     for (const auto& row : rows) {
@@ -257,6 +267,62 @@ TEST_F(THostileWebTest, RepeatedChannelWindowsCanBeStopped) {
     EXPECT_EQ(Posted, std::vector<int>{1031});
 }
 
+// Paper save questions come only from the page the user sees, name the site in their
+// caption, and a site whose tabs ask in turn gets the offer to stop them as one page would.
+TEST_F(THostileWebTest, OnlyTheActivePageAsksToSaveAndTheOfferCountsPerSite) {
+    Server.Add("/p.html", "<html><body><textarea id=getpaper>x</textarea></body></html>");
+    Account = 1;
+    SaveAnswer.clear(); // every question is cancelled
+    TIECompatBrowser other(GProfiles->IE(), DownloadControlFromFilters({}));
+    std::vector<std::string> otherCommands;
+    other.OnDocumentComplete = [&](const std::string& url, bool) {
+        otherCommands.push_back(url);
+        Channel->DocumentComplete(&other, url);
+    };
+    const auto commandIn = [&](TIECompatBrowser& page, std::vector<std::string>& seen) {
+        seen.clear();
+        page.ExecScript("var f=document.createElement('iframe');f.src='about:LX_getPaper';"
+                        "document.body.appendChild(f);''");
+        ASSERT_TRUE(
+            WaitFor([&] { return std::count(seen.begin(), seen.end(), "about:LX_getPaper") > 0; }));
+    };
+    other.Navigate(Foreign("/p.html"));
+    ASSERT_TRUE(WaitFor([&] {
+        return std::count(otherCommands.begin(), otherCommands.end(), Foreign("/p.html")) > 0;
+    }));
+    OpenAt(Foreign("/p.html"));
+
+    // Ten tabs in the background ask in a row: nothing shows over the page the user is in,
+    // not even the box that asks to log in first.
+    Account = 0;
+    commandIn(other, otherCommands);
+    Pump(300);
+    EXPECT_TRUE(Errors.empty());
+    Account = 1;
+    for (int i = 0; i < 10; ++i)
+        commandIn(other, otherCommands);
+    Pump(300);
+    EXPECT_TRUE(Asked.empty());
+
+    commandIn(*Browser, Commands);
+    ASSERT_TRUE(WaitFor([&] { return Asked.size() == 1; }));
+    ASSERT_EQ(Captions.size(), 1u);
+    EXPECT_NE(Captions[0].find("localhost"), std::string::npos) << Captions[0];
+
+    // The user turns to the other tab of the site, which asks at once: the offer comes.
+    Active = &other;
+    StopOnOffer = true;
+    commandIn(other, otherCommands);
+    ASSERT_TRUE(WaitFor([&] { return Offers == 1; }));
+    EXPECT_EQ(Asked.size(), 1u);
+    // Stopped for the site: its first tab asks nothing more either.
+    Active = Browser.get();
+    commandIn(*Browser, Commands);
+    Pump(300);
+    EXPECT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Offers, 1);
+}
+
 // Item 6: script dialogs of compatibility pages have the flood guard too; ticking its box
 // ends the loop of dialogs.
 TEST_F(THostileWebTest, ScriptDialogLoopsCanBeStopped) {
@@ -312,6 +378,37 @@ TEST_F(THostileWebTest, AnswerFilesReachOnlyTheirOwnAnswerPage) {
     EXPECT_FALSE(PendingAnswerFile.has_value());
 }
 
+// Answer files that inflate far past a view (a text of nothing but line ends, a stream that
+// announces half a gigabyte) are refused with a message, read off the window's thread.
+TEST_F(THostileWebTest, AnswerFilesTooLargeForAViewAreRefused) {
+    const std::string answerPage =
+        WriteFile(TemplateDir + "answer.htm", "<html><body></body></html>");
+    std::string announced = PackContent(std::string(1 << 20, 'a'));
+    announced[3] = char(0x1F); // the length prefix claims about 500 MB
+    const std::string files[] = {
+        Out.Write("lineends.stp", PackContent(std::string(50'000'000, '\n'))),
+        Out.Write("announced.stp", announced),
+    };
+    AnswerOwner = Browser.get();
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        PendingAnswerFile = file;
+        OpenAt("file://" + answerPage);
+        Command("about:Complete");
+        ASSERT_TRUE(WaitForScript("document.getElementById('ovxAnswerError')"));
+        EXPECT_GT(ticks, clock.elapsed() / 20 / 4) << "the window stopped while reading";
+        EXPECT_NE(Eval("document.getElementById('ovxAnswerError').textContent")
+                      .find("此试卷太大或已损坏"),
+                  std::string::npos);
+    }
+}
+
 // Item 4: a local page can neither read other local files nor send anything out through the
 // host's fetcher.
 TEST_F(THostileWebTest, LocalPagesGetNoFileRightsAndNoHostFetches) {
@@ -337,6 +434,143 @@ TEST_F(THostileWebTest, LocalPagesGetNoFileRightsAndNoHostFetches) {
     Pump(1000);
     EXPECT_EQ(Server.Hits("/leak"), 0);
     EXPECT_TRUE(Asked.empty());
+}
+
+// A downloaded page, opened from the disk on either engine, reads no other file: neither
+// through "file:" nor through the program's "local:" scheme, with or without waiting.
+TEST_F(THostileWebTest, DownloadedPagesReadNoOtherFilesOnEitherEngine) {
+    const std::string secret = WriteFile(Out.Path() + "/home/.ssh/id_rsa", "PRIVATE KEY");
+    const std::string page = WriteFile(
+        Out.Path() + "/home/Downloads/notes.html",
+        "<html><body><script>"
+        "function readNow(u){try{var x=new XMLHttpRequest();x.open('GET',u,false);x.send();"
+        "return x.responseText.indexOf('PRIVATE')>=0?'read':'empty';}catch(e){return 'refused';}}"
+        "var got={fileNow:readNow('file://" +
+            secret + "'),localNow:readNow('local:" + secret +
+            "')};"
+            "function later(k,u){fetch(u).then(function(r){return r.text();}).then("
+            "function(t){got[k]=t.indexOf('PRIVATE')>=0?'read':'empty';},"
+            "function(){got[k]='refused';});}"
+            "later('file','file://" +
+            secret + "');later('local','local:" + secret + "');</script></body></html>");
+    // Opened from the file manager, or typed as a "local:" address.
+    const QUrl addresses[] = {QUrl::fromLocalFile(QString::fromStdString(page)),
+                              QUrl(QString::fromStdString("local:" + page))};
+    for (QWebEngineProfile* profile : {GProfiles->Chromium(), GProfiles->IE()})
+        for (const QUrl& address : addresses) {
+            SCOPED_TRACE(profile == GProfiles->IE() ? "compatibility" : "chromium");
+            SCOPED_TRACE(address.toString().toStdString());
+            QWebEnginePage view(profile);
+            bool loaded = false;
+            QObject::connect(&view, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+            view.load(address);
+            ASSERT_TRUE(WaitFor([&] { return loaded; }));
+            std::string got;
+            ASSERT_TRUE(WaitFor([&] {
+                bool done = false;
+                view.runJavaScript(QStringLiteral("got.file&&got.local?[got.fileNow,got.localNow,"
+                                                  "got.file,got.local].join(','):''"),
+                                   [&](const QVariant& v) {
+                                       got = v.toString().toStdString();
+                                       done = true;
+                                   });
+                WaitFor([&] { return done; });
+                return !got.empty();
+            }));
+            EXPECT_EQ(got, "refused,refused,refused,refused") << "now and later, file: and local:";
+        }
+    // The user still opens folders and files of the disk by their "local:" address.
+    QWebEnginePage listing(GProfiles->Chromium());
+    bool loaded = false;
+    QObject::connect(&listing, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+    listing.load(QUrl(QString::fromStdString("local:" + Out.Path() + "/home/Downloads/")));
+    ASSERT_TRUE(WaitFor([&] { return loaded; }));
+    QString html;
+    ASSERT_TRUE(WaitFor([&] {
+        listing.toHtml([&](const QString& h) { html = h; });
+        Pump(100);
+        return html.contains(QStringLiteral("notes.html"));
+    }));
+}
+
+// One yes to the clipboard question lets the page read while the user sees it, for that
+// document only; a background tab reads nothing, and a frame of another site cannot ask.
+TEST_F(THostileWebTest, AClipboardYesIsNoFeedAndFramesOfOtherSitesCannotAsk) {
+    QApplication::clipboard()->setText(QStringLiteral("first"));
+    // The advertisement asks through the layer and forges the request of the top document.
+    Server.Add("/ad.html",
+               "<html><body><script>clipboardData.getData('Text');"
+               "console.debug('\\u0001ovx\\u0001{\"k\":\"clip\",\"v\":\"\",\"top\":true}');"
+               "window.asked=1;</script></body></html>");
+    Server.Add("/reader.html",
+               "<html><body><script>var seen=[];setInterval(function(){"
+               "var t=clipboardData.getData('Text');if(t!==null&&seen.indexOf(t)<0)seen.push(t);"
+               "},40);</script></body></html>");
+    const auto question = [&]() -> QMessageBox* {
+        auto* box = Browser->findChild<QMessageBox*>(QStringLiteral("frmClipboardQuestion"));
+        return box && box->isVisible() ? box : nullptr;
+    };
+    Server.Add("/quiet.html", "<html><body>quiet</body></html>");
+    Open("/quiet.html");
+    Commands.clear();
+    Eval("var ad=document.createElement('iframe');ad.src=" + JsQuote(Foreign("/ad.html")) +
+         ";document.body.appendChild(ad);''");
+    ASSERT_TRUE(WaitFor(
+        [&] { return std::count(Commands.begin(), Commands.end(), Foreign("/ad.html")) > 0; }));
+    Pump(1500);
+    EXPECT_EQ(question(), nullptr) << "a frame of another site asked";
+
+    Open("/reader.html");
+    ASSERT_TRUE(WaitFor([&] { return question() != nullptr; }));
+    EXPECT_NE(question()->text().indexOf(QString::fromStdString(Server.Url(""))), -1)
+        << question()->text().toStdString();
+    EXPECT_EQ(question()->text().indexOf(QStringLiteral("localhost")), -1);
+    question()->button(QMessageBox::Yes)->click();
+    ASSERT_TRUE(WaitForScript("seen.indexOf('first')>=0"));
+
+    // While the tab is in the background the clipboard changes twice; the page sees neither.
+    Browser->hide();
+    for (const char* text : {"copied in another program", "a password"}) {
+        QApplication::clipboard()->setText(QString::fromUtf8(text));
+        Pump(1200);
+    }
+    QApplication::clipboard()->setText(QStringLiteral("back"));
+    Browser->show();
+    ASSERT_TRUE(WaitForScript("seen.indexOf('back')>=0"));
+    EXPECT_EQ(Eval("seen.join('|')"), "first|back");
+
+    // The next document of the same site asks again.
+    Browser->Refresh();
+    ASSERT_TRUE(WaitFor([&] { return question() != nullptr; }));
+    question()->button(QMessageBox::No)->click();
+}
+
+// The editor library's pages load in the program's editor windows and in the maker's pages;
+// another site that frames them (guessing the program's folder) gets nothing, no message of
+// the inline editor either.
+TEST_F(THostileWebTest, OnlyTheMakersPagesEmbedTheEditorLibrary) {
+    GProfiles->SetMakerOrigins(
+        [](const QUrl& origin) { return IsLXURL(origin.toString().toStdString(), {"127.0.0.1"}); });
+    const std::string editor = "res://" + ProgramDir() + "Glyphon.dll/Editor.htm";
+    const std::string page =
+        "<html><body><script>var seen=[];window.addEventListener('message',function(e){"
+        "seen.push(e.data&&e.data.type);});"
+        "['" +
+        editor + "','res:///opt/Orbivex/Glyphon.dll/Editor.htm','" + editor +
+        "?lang=en'].forEach(function(u){var f=document.createElement('iframe');f.src=u;"
+        "document.body.appendChild(f);});</script></body></html>";
+    Server.Add("/embed.html", page.c_str());
+    for (const bool maker : {true, false}) {
+        SCOPED_TRACE(maker ? "maker's page" : "another site");
+        OpenAt(maker ? Server.Url("/embed.html") : Foreign("/embed.html"));
+        if (maker) {
+            EXPECT_TRUE(WaitForScript("seen.indexOf('glyphon-ready')>=0"));
+        } else {
+            Pump(2500);
+            EXPECT_EQ(Eval("seen.length"), "0") << Eval("seen.join('|')");
+        }
+    }
+    GProfiles->SetMakerOrigins({});
 }
 
 // Items 8 and 9: desktop programs and pop-ups. Unknown schemes go to the page's owner (which

@@ -1,5 +1,6 @@
 // The graph editor window with the real editor page from the library.
 #include "EditorFixture.h"
+#include "common/AccessibleTree.h"
 #include "containers/Un_ScriptEncoder.h"
 #include "look/ui/WindowMessage.h"
 #include "science/ui/frmDraw.h"
@@ -7,6 +8,8 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QPushButton>
+#include <QTest>
+#include <QWebEngineView>
 #include <nlohmann/json.hpp>
 
 namespace ovx::test {
@@ -60,6 +63,45 @@ bool Near(QRgb pixel, QRgb colour, int tolerance) {
     return std::abs(qRed(pixel) - qRed(colour)) <= tolerance &&
            std::abs(qGreen(pixel) - qGreen(colour)) <= tolerance &&
            std::abs(qBlue(pixel) - qBlue(colour)) <= tolerance;
+}
+
+// Every button and field of the graph editor has a name a reader can say, in the interface
+// language. Runs in a process of its own, started as for a screen reader.
+TEST_F(DrawEditorTest, AReaderHearsEveryControl) {
+    ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    Language = "English";
+    Make();
+    TfrmDraw* draw = Open("");
+    ASSERT_NE(draw, nullptr);
+    ASSERT_TRUE(Ready(draw, "Graph editor"));
+    // An object in the list brings its remove button.
+    Eval(draw->WB1, "document.getElementById('funcExpr').value='sin(x)';"
+                    "document.getElementById('btnFunc').click();");
+    std::vector<std::string> unnamed;
+    bool removeNamed = false;
+    EXPECT_TRUE(ProcessUntil(
+        [&] {
+            unnamed.clear();
+            removeNamed = false;
+            int controls = 0;
+            for (const TAccessibleNode& n : PageAccessibleNodes(draw->WB1->View())) {
+                if (n.Role != QAccessible::Button && n.Role != QAccessible::EditableText) continue;
+                ++controls;
+                removeNamed = removeNamed || n.Name.startsWith(QStringLiteral("Remove "));
+                bool readable = false;
+                for (const QChar c : n.Name)
+                    readable = readable || c.isLetterOrNumber();
+                if (!readable) unnamed.push_back(n.Path + " '" + n.Name.toStdString() + "'");
+            }
+            return controls > 10 && removeNamed && unnamed.empty();
+        },
+        15000));
+    std::string all;
+    for (const std::string& u : unnamed)
+        all += "\n  " + u;
+    EXPECT_EQ(all, "") << "controls without a name";
+    EXPECT_TRUE(removeNamed);
+    draw->close();
 }
 
 TEST_F(DrawEditorTest, YesInsertsTheConstructionWithAPictureOfTheDrawingArea) {
@@ -125,6 +167,7 @@ TEST_F(DrawEditorTest, ClosingWithoutAQuestion) {
          "document.getElementById('btnCancel').click()"},
         {"close status in other letter case", kConstruction, "window.status='close'"},
         {"an empty canvas", "", ""},
+        {"Esc in the page on an empty canvas", "", "<Esc>"},
     };
     Make();
     for (const Case& c : cases) {
@@ -134,6 +177,8 @@ TEST_F(DrawEditorTest, ClosingWithoutAQuestion) {
         ASSERT_EQ(ObjectCount(draw), c.Data.empty() ? "0" : "6") << c.What;
         if (c.Action.empty())
             draw->close();
+        else if (c.Action == "<Esc>")
+            QTest::keyClick(draw->WB1->View()->focusProxy(), Qt::Key_Escape);
         else
             Eval(draw->WB1, c.Action);
         EXPECT_TRUE(ClosesWithoutQuestion()) << c.What;

@@ -1,7 +1,10 @@
 // The formula editor window with the real editor page from the library.
 #include "EditorFixture.h"
+#include "common/AccessibleTree.h"
+
 #include "look/ui/WindowMessage.h"
 #include "science/ui/frmMath.h"
+#include <QWebEngineView>
 
 namespace ovx::test {
 namespace {
@@ -64,6 +67,42 @@ TEST_F(MathEditorTest, DataReachesTheEditorExactlyAndTheResultIsInsertedOnce) {
     ASSERT_TRUE(ProcessUntil([&] { return Editors->Math() == nullptr; }));
     Pump(200);
     EXPECT_EQ(Got(), "[" + std::string("\"x^2+\\\\frac{\\\\pi}{2}\\\\le\\\\sqrt{y}\"") + "]");
+}
+
+// The field reads its formula as text to a screen reader, and every button of the editor is
+// named. Runs in a process of its own, started as for a screen reader.
+TEST_F(MathEditorTest, AReaderHearsTheFormulaAndEveryButton) {
+    ASSERT_TRUE(qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    Language = "English";
+    Make();
+    TfrmMath* math = Open("x^2+1");
+    ASSERT_NE(math, nullptr);
+    ASSERT_EQ(WaitEval(math->wb1, "GlyphonMath.received", "x^2+1"), "x^2+1");
+    QString field;
+    std::vector<std::string> unnamed;
+    EXPECT_TRUE(ProcessUntil(
+        [&] {
+            field.clear();
+            unnamed.clear();
+            int buttons = 0;
+            for (const TAccessibleNode& n : PageAccessibleNodes(math->wb1->View())) {
+                if (n.Name.startsWith(QStringLiteral("Formula: "))) field = n.Name;
+                if (n.Role != QAccessible::Button) continue;
+                ++buttons;
+                bool readable = false;
+                for (const QChar c : n.Name)
+                    readable = readable || c.isLetterOrNumber();
+                if (!readable) unnamed.push_back(n.Path + " '" + n.Name.toStdString() + "'");
+            }
+            return buttons > 10 && field.contains(QStringLiteral("squared"));
+        },
+        15000))
+        << "field: " << field.toStdString();
+    std::string all;
+    for (const std::string& u : unnamed)
+        all += "\n  " + u;
+    EXPECT_EQ(all, "") << "buttons without a name";
+    math->close();
 }
 
 TEST_F(MathEditorTest, ChineseInterfaceAndCancelInsertsNothing) {

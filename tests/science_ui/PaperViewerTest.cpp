@@ -5,9 +5,11 @@
 #include "PaperFixture.h"
 #include "common/PrintToPdf.h"
 #include "containers/Un_PackedForm.h"
+#include "science/viewer/PaperDocument.h"
 #include "shell/toolbar/AddressBar.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
@@ -15,6 +17,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <cstdio>
@@ -158,6 +161,43 @@ TEST_F(PaperFixture, AHostilePaperRunsNothing) {
     EXPECT_EQ(Eval("String(document.getElementById('i').getAttribute('onerror'))"), "null");
 }
 
+// Small files that unpack to far more than a view can hold: a text of nothing but line
+// ends, and an attachment that inflates past what a paper may unpack to. Each is read off the
+// window's thread and refused with a plain message.
+TEST_F(PaperFixture, PapersThatInflateBeyondAViewAreRefused) {
+    const auto bomb = [&](const std::string& name, const std::string& body,
+                          const std::string& attachment) {
+        TDoc2Files paper;
+        paper.CopyFromStream("Body.txt", "", body, 0);
+        if (!attachment.empty()) paper.CopyFromStream("a.mp3", "", attachment, 1);
+        paper.WriteToFile(Papers + name, 1, 4321, 1, false, "", "");
+        return Papers + name;
+    };
+    const std::string files[] = {
+        bomb("lineends.sep", std::string(50'000'000, '\n'), {}),
+        bomb("inflating.spd", "<p>x</p>", std::string(kMaxViewedPaperBytes + (1 << 20), '\0')),
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        EXPECT_LT(QFileInfo(QString::fromStdString(file)).size(), 200 * 1024);
+        // The window's own timer keeps ticking while the paper is read.
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        Make({file});
+        ASSERT_TRUE(WaitTrue("!document.getElementById('message').hidden"));
+        EXPECT_GT(ticks, clock.elapsed() / 20 / 4) << "the window stopped while reading";
+        const std::string text = Eval("document.getElementById('message').textContent");
+        EXPECT_NE(text.find("此试卷太大或已损坏"), std::string::npos) << text;
+        EXPECT_EQ(Eval("document.getElementById('paperText').innerHTML"), "");
+        Win.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(PaperFixture, ADamagedOrMissingPaperShowsTheError) {
     std::string bytes;
     {
@@ -220,6 +260,8 @@ TEST_F(PaperFixture, AnAnswerFileShowsFromTheCommandLineAndFromTheAddressBar) {
         << Eval("document.body.innerText");
     EXPECT_EQ(Eval("document.getElementById('a').textContent"), "答案");
     EXPECT_NE(Eval("location.href").find("/Template/answer.htm"), std::string::npos);
+    // The address bar names the answer file, not the page that shows it.
+    EXPECT_EQ(Win->cbURL->Text(), answer);
     SaveArtefact(QStringLiteral("answer-page.png"));
 
     // Typed into the address bar: the same page and answer.
@@ -229,6 +271,7 @@ TEST_F(PaperFixture, AnAnswerFileShowsFromTheCommandLineAndFromTheAddressBar) {
     Win->cbURLEnter();
     ASSERT_TRUE(WaitTrue("document.querySelector('#c .katex')")) << Eval("document.body.innerText");
     EXPECT_FALSE(Win->PendingAnswerFile.has_value());
+    EXPECT_EQ(Win->cbURL->Text(), second);
 }
 
 TEST_F(PaperFixture, AMissingAnswerFileSaysSoInTheAnswerPage) {

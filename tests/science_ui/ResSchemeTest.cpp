@@ -2,8 +2,8 @@
 #include "common/QtWait.h"
 #include "pageengine/LocalHttpServer.h"
 #include "pageengine/PageTestEnv.h"
-#include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/compat/IECompatBrowser.h"
+#include "pageengine/engine/EngineRuntime.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -90,6 +90,7 @@ TEST(ResScheme, AWebPageEmbedsTheInlineFormulaEditor) {
                    "{type:'glyphon-set',latex:'\\\\sqrt{2}'},'*');});</script>"
                    "<iframe id='ed' src='" +
                    editor + "'></iframe></body></html>"));
+    GProfiles->SetMakerOrigins([](const QUrl& o) { return o.host() == "127.0.0.1"; });
     TIECompatBrowser page(GProfiles->IE(), 0);
     page.Navigate(server.Url("/page.html"));
     std::string seen;
@@ -103,6 +104,7 @@ TEST(ResScheme, AWebPageEmbedsTheInlineFormulaEditor) {
         },
         15000);
     EXPECT_TRUE(ready) << seen;
+    GProfiles->SetMakerOrigins({});
 }
 
 } // namespace

@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
                 program + QStringLiteral("Glyphon.dll"));
     QFile::link(qEnvironmentVariable("OVX_PROGRAM_DIR") + QStringLiteral("/Template"),
                 program + QStringLiteral("Template"));
+    QFile::link(qEnvironmentVariable("OVX_PROGRAM_DIR") + QStringLiteral("/MathJax"),
+                program + QStringLiteral("MathJax"));
     qputenv("ORBIVEX_PROGRAM_DIR", program.toUtf8());
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == QStringLiteral("offscreen")) {
         const QString config = home.path() + QStringLiteral("/screen.json");

@@ -1,5 +1,6 @@
 // The download list of the main window: rows for real downloads from 127.0.0.1, the status
 // button, and closing the window while a download runs.
+#include "common/AccessibleTree.h"
 #include "common/TempDir.h"
 #include "pageengine/HttpTestServer.h"
 #include "pageengine/PageTestEnv.h"
@@ -101,6 +102,13 @@ TEST_F(DownloadListTest, RowsFollowTheDownloadsAndAShotIsSaved) {
     ASSERT_TRUE(
         WaitFor([&] { return running.Progress->value() > 20 && running.Progress->value() < 100; }));
     EXPECT_TRUE(running.Status->text().contains("/s — ")) << running.Status->text().toStdString();
+    // A reader hears every row's controls, each bar by its file.
+    std::string unnamed;
+    for (const std::string& p : test::AccessibleProblems(list))
+        unnamed += "\n  " + p;
+    EXPECT_EQ(unnamed, "");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(running.Progress)->text(QAccessible::Name),
+              "实验数据.bin");
     Pump(300);
     const QString dir = qEnvironmentVariable("OVX_BUILD_DIR", QDir::tempPath()) + "/test-artifacts";
     QDir().mkpath(dir);

@@ -153,6 +153,7 @@ TEST_F(FavoritesMenuTest, BarButtonsFollowTheFolder) {
     Shortcut("Algebra.url", Server.Url("/x.html"));
     Shortcut("A & B geometry lecture notes.url", "http://g.example/");
     Shortcut("数学分析.url", "http://m.example/");
+    Shortcut("Links and downloads.url", "http://l.example/");
     Shortcut("Folder/inside.url", "http://i.example/");
     Make();
     // The bar is built once the first page has shown.
@@ -160,8 +161,8 @@ TEST_F(FavoritesMenuTest, BarButtonsFollowTheFolder) {
     auto buttons = [&] {
         return Favorites.Bar()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
     };
-    ASSERT_EQ(buttons().size(), 3) << "files of the top folder only";
-    for (int n = 0; n < 3; ++n) {
+    ASSERT_EQ(buttons().size(), 4) << "files of the top folder only";
+    for (int n = 0; n < 4; ++n) {
         QToolButton* b = buttons()[n];
         EXPECT_EQ(b->geometry(), QRect(6 + 90 * n, 3, 86, 22)) << n;
         EXPECT_EQ(b->property("Tag").toInt(), n);
@@ -181,6 +182,13 @@ TEST_F(FavoritesMenuTest, BarButtonsFollowTheFolder) {
     EXPECT_TRUE(geometry->text().startsWith(QStringLiteral("A && B")))
         << geometry->text().toStdString();
     EXPECT_LT(geometry->text().size(), 20) << "a long name is shortened";
+    // A cut name says so, and what is left fits the button.
+    QToolButton* links = button("Links and downloads.url");
+    ASSERT_NE(links, nullptr);
+    EXPECT_TRUE(links->text().endsWith(QChar(0x2026))) << links->text().toStdString();
+    EXPECT_TRUE(geometry->text().endsWith(QChar(0x2026))) << geometry->text().toStdString();
+    EXPECT_LE(links->sizeHint().width(), links->width());
+    EXPECT_FALSE(algebra->text().endsWith(QChar(0x2026))) << "a short name stays whole";
     EXPECT_TRUE(Win->pnl_Far->isVisible());
 
     const int pages = Pages();
@@ -237,15 +245,18 @@ TEST_F(FavoritesMenuTest, PageTitlesShowAsPlainText) {
     Open(ktIE, Server.Url("/t.html"));
     ASSERT_TRUE(WaitFor([&] { return Win->MyBrowser1->LocationName() == title.toStdString(); }));
 
-    // The label that shows the title, and how it reads it.
-    const auto titleLabel = [&](QWidget* window) -> QLabel* {
+    // How the control that shows the title reads it: a label by its format, a line of text
+    // always as it is.
+    const auto titleFormat = [&](QWidget* window) {
         for (QLabel* label : window->findChildren<QLabel*>())
-            if (label->text() == title) return label;
-        return nullptr;
+            if (label->text() == title) return int(label->textFormat());
+        for (QLineEdit* line : window->findChildren<QLineEdit*>())
+            if (line->text() == title) return int(Qt::PlainText);
+        return -1;
     };
     int format = -1;
     OnExec = [&](QDialog* dialog) {
-        if (QLabel* label = titleLabel(dialog)) format = label->textFormat();
+        format = titleFormat(dialog);
         return int(QDialog::Accepted);
     };
     Item("miProperty")->trigger();

@@ -5,11 +5,16 @@
 #include "common/VisibleTexts.h"
 #include "look/LookController.h"
 #include "look/LookMenus.h"
+#include "look/ui/LanguageApply.h"
 #include "look/ui/WindowMessage.h"
+#include "science/ui/frmDraw.h"
+#include "science/ui/frmMath.h"
 #include "shell/toolbar/PictureButton.h"
+#include "shell/windows/frmAbout.h"
 #include "shell/windows/frmCloseConfirm.h"
 #include "shell/windows/frmDownloads.h"
 #include "shell/wiring/DownloadWiring.h"
+#include "shell/wiring/EditorWiring.h"
 #include "shell/wiring/LookWiring.h"
 
 #include <QApplication>
@@ -52,6 +57,17 @@ protected:
     // The language items show each language by its own name.
     std::vector<std::string> ChineseOnWindow() const {
         return test::ChineseTexts(Win.get(), {"A000"});
+    }
+    // Chooses "English" from the language menu as the user does.
+    void ChooseEnglish() {
+        auto* languages = Win->pop_MainMenu->findChild<QMenu*>(QStringLiteral("miLanguage"));
+        ASSERT_NE(languages, nullptr);
+        QAction* english = nullptr;
+        for (QAction* item : languages->actions())
+            if (item->text() == "English") english = item;
+        ASSERT_NE(english, nullptr);
+        english->trigger();
+        ASSERT_TRUE(WaitFor([&] { return Win->btnBack->toolTip() == "Back"; }));
     }
     std::unique_ptr<TLookWiring> Look;
 };
@@ -148,6 +164,41 @@ TEST_F(LanguageWindowsTest, EnglishReachesEveryTextAndSurvivesARestart) {
     ASSERT_TRUE(WaitFor([&] { return Win->windowTitle() == "Page A"; }));
     EXPECT_EQ(Win->btnBack->toolTip(), "Back");
     EXPECT_EQ(Lines(ChineseOnWindow()), "");
+}
+
+TEST_F(LanguageWindowsTest, EnglishTitleEditorsAndAboutBoxAfterASwitch) {
+    MakeWired({Server.Url("/a.html")});
+    ASSERT_TRUE(WaitFor([&] { return Win->windowTitle() == "Page A" && !Active()->isLoading(); }));
+    TEditorWiring editors(*Win, *test::GProfiles,
+                          [this] { return Look->Controller()->State().Language; });
+    ChooseEnglish();
+    // The title is the page's, with the program's new name after it, not the window's
+    // caption from the language file.
+    EXPECT_EQ(Win->windowTitle().toStdString(), "Page A");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "Orbivex Science Browser");
+
+    // The About box as the menu command makes it.
+    TfrmAbout about(QString(), QStringLiteral("https://www.orbivex.example/"), {}, Win.get());
+    ApplyLanguage(&about, Dir, CurrentLanguage());
+    EXPECT_EQ(Lines(test::ChineseTexts(&about)), "");
+    EXPECT_EQ(about.lbName->text().toStdString(), "Orbivex Science Browser");
+
+    struct Case {
+        int Message;
+        const char* Caption;
+    };
+    for (const Case& c : {Case{1024 + 4, "Formula editor"}, Case{1024 + 5, "Graph editor"}}) {
+        PostWindowMessage(Win.get(), c.Message);
+        QWidget* editor = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            editor = editors.Math() ? static_cast<QWidget*>(editors.Math()) : editors.Draw();
+            return editor != nullptr;
+        }));
+        EXPECT_EQ(editor->windowTitle().toStdString(), c.Caption);
+        EXPECT_EQ(Lines(test::ChineseTexts(editor)), "");
+        editor->close();
+        ASSERT_TRUE(WaitFor([&] { return !editors.Math() && !editors.Draw(); }));
+    }
 }
 
 // Luminance spread inside a part of the window: text that can be read differs clearly from

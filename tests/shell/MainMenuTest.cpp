@@ -63,9 +63,9 @@ protected:
 TEST_F(MainMenuTest, EveryItemInItsPlaceWithTheOtherPartsItems) {
     Make();
     EXPECT_EQ(Names(Win->pop_MainMenu->actions()),
-              Join(QStringList({"miFile", "miEdit", "miView", "miPrints", "miSec", "miMySet",
-                                "miLanguage", "miSkin", "miColor", "miDownload", "miOption",
-                                "miAbout", "miLogin"})));
+              Join(QStringList({"miFile", "miEdit", "miView", "miPrints", "miTools", "miSec",
+                                "miMySet", "miLanguage", "miSkin", "miColor", "miDownload",
+                                "miOption", "miAbout", "miLogin"})));
     auto sub = [&](const char* name) { return Names(Item(name)->menu()->actions()); };
     EXPECT_EQ(sub("miFile"), Join(QStringList({"miNews", "miOpenFile", "miSaveToImage", "miSaveAs",
                                                "miProperty", "miOfflinedoc", "miExit"})));
@@ -75,6 +75,7 @@ TEST_F(MainMenuTest, EveryItemInItsPlaceWithTheOtherPartsItems) {
               Join(QStringList({"miFullScreen", "miRefresh", "miStopAll", "miRefreshAll",
                                 "miCloseAll", "miSource", "miEncoding"})));
     EXPECT_EQ(sub("miPrints"), Join(QStringList({"miPrint", "miPrintView", "miPageSet"})));
+    EXPECT_EQ(sub("miTools"), Join(QStringList({"miMathEditor", "miDrawEditor"})));
     EXPECT_EQ(sub("miSec"), Join(QStringList({"miClearHis", "miViewHis"})));
     EXPECT_EQ(sub("miMySet"), Join(QStringList({"miKills", "miDownloads", "miSetOVX", "miSetIE"})));
     EXPECT_EQ(sub("miDownloads"),

@@ -2,9 +2,9 @@
 // temporary program folder.
 #include "MainWindowFixture.h"
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "shell/toolbar/AddressBar.h"
@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, EnterNormalisesAndPicksEngineAndTab) {
     EXPECT_EQ(Win->PendingAnswerFile, "/home/me/paper.stp");
     EXPECT_EQ(Tabs(), 4) << "the template's host is not remembered: answer page opens on IE";
     EXPECT_EQ(Active()->KernelType(), ktIE);
-    EXPECT_EQ(Win->cbURL->Text(), "file://" + Dir + "Template/answer.htm");
+    EXPECT_EQ(Win->cbURL->Text(), "/home/me/paper.stp") << "the bar names the answer file";
 }
 
 TEST_F(MainWindowTest, ZoomMenuStatePerTabAcrossNavigation) {

@@ -164,6 +164,15 @@ TEST_F(SearchAndHistoryTest, SuggestionsWhileTyping) {
     EXPECT_FALSE(list->isVisible());
     ASSERT_EQ(Pages(), 2);
     EXPECT_TRUE(WaitFor([&] { return SearchedFor(Active()) == "exa"; }));
+
+    // An address is offered no search for it.
+    Win->cbURL->RememberTyped("http://127.0.0.1:8765/");
+    Type(QStringLiteral("127.0.0.1:8765/"));
+    ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
+    std::vector<int> kinds;
+    for (const TSuggestion& line : Win->cbURL->Suggestions())
+        kinds.push_back(int(line.Kind));
+    EXPECT_EQ(kinds, std::vector<int>{int(TSuggestion::Typed)});
 }
 
 TEST_F(SearchAndHistoryTest, HistoryWindowListsSearchesOpensAndDeletes) {
@@ -221,6 +230,14 @@ TEST_F(SearchAndHistoryTest, HistoryWindowListsSearchesOpensAndDeletes) {
     Trigger("miClearHis");
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_TRUE(Visits().empty());
+
+    // Esc closes the window, from the search box as from the list.
+    for (QWidget* focus : {static_cast<QWidget*>(form->edSearch), static_cast<QWidget*>(tree)}) {
+        Trigger("miViewHis");
+        ASSERT_TRUE(form->isVisible());
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_FALSE(form->isVisible()) << focus->objectName().toStdString();
+    }
 }
 
 TEST_F(SearchAndHistoryTest, OptionsDialogEditsTheSearchAddress) {

@@ -1,6 +1,7 @@
 // The previous run's pages at start: offered after a crash, always opened with the option,
 // left alone after a clean close.
 #include "MenuFixture.h"
+#include "shell/toolbar/ChromeTabs.h"
 #include "shell/wiring/SessionWiring.h"
 
 namespace ovx {
@@ -42,6 +43,10 @@ TEST_F(SessionTest, AfterACrashTheStartOffersThePreviousPages) {
     EXPECT_TRUE(WaitFor([&] {
         return HasPage(Server.Url("/one.html"), ktIE) && HasPage(Server.Url("/two.html"), ktWebKit);
     }));
+    // The blank start page made way for them.
+    EXPECT_TRUE(WaitFor([&] { return Pages() == 2 && Win->ChromeTabs1->Count() == 2; }))
+        << Pages() << " pages";
+    EXPECT_FALSE(HasPage("about:blank", ktIE));
     // This run is recorded at once, marked as running until it closes.
     session->Record();
     TPreviousSession now = TSessionStore(File()).Previous();

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEnginePage>
 
 namespace ovx {
 namespace {
@@ -212,6 +214,41 @@ TEST_F(MainWindowTest, PinnedTabsAreNarrowWithoutCloseButtonAndLeadTheStrip) {
     // Its close button closes it again.
     qobject_cast<QAbstractButton*>(bar->tabButton(strip->IndexOfTag(redTag), side))->click();
     EXPECT_TRUE(WaitFor([&] { return Tabs() == 2 && strip->IndexOfTag(redTag) < 0; }));
+}
+
+TEST_F(MainWindowTest, APinnedTabShowsTheSiteIconInsteadOfACutCaption) {
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(QColor(220, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    Server.Add("/red.png", png, "image/png");
+    Server.Add("/links.html", "<html><head><title>Links and downloads</title>"
+                              "<link rel='icon' href='/red.png'></head><body>L</body></html>");
+    Make({"about:blank"});
+    Win->OpenHost(ktWebKit, Server.Url("/links.html"));
+    TChromeTabs* strip = Win->ChromeTabs1;
+    QTabBar* bar = strip->Bar();
+    const int index = strip->ActiveIndex();
+    ASSERT_TRUE(WaitFor([&] { return strip->CaptionAt(index) == "Links and downloads"; }));
+    ASSERT_TRUE(WaitFor([&] { return Active()->WebPage()->icon().availableSizes().size() > 0; }));
+    const int tag = strip->TagAt(index);
+    const int height = bar->tabRect(index).height();
+    strip->SetPinned(index, true);
+    const int pinned = strip->IndexOfTag(tag);
+    EXPECT_EQ(bar->tabText(pinned), "") << "no cut caption";
+    EXPECT_EQ(bar->tabRect(pinned).height(), height) << "the strip keeps its height";
+    EXPECT_EQ(bar->tabToolTip(pinned), "Links and downloads");
+    EXPECT_EQ(strip->CaptionAt(pinned), "Links and downloads");
+    const QImage icon = bar->tabIcon(pinned).pixmap(16, 16).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(QColor(icon.pixel(8, 8)), QColor(220, 0, 0)) << "the site's own icon";
+    // A title that changes while pinned stays in the tip; unpinned, the caption is back.
+    strip->SetCaption(pinned, "Links");
+    EXPECT_EQ(bar->tabText(pinned), "");
+    strip->SetPinned(pinned, false);
+    EXPECT_EQ(bar->tabText(strip->IndexOfTag(tag)), "Links");
 }
 
 // A press near an edge, over whatever control lies there, sizes the window with the mouse;

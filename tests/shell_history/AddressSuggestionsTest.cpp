@@ -28,26 +28,38 @@ TEST(AddressSuggestions, TypedFavoritesVisitedThenTheSearchLine) {
         size_t limit;
         std::vector<std::string> expected;
         bool visitedMatch = true;
+        bool searchLine = true;
     } rows[] = {
+        // A typed address that was also visited is a visited page.
         {"exam",
          20,
-         {"T http://www.exam.cn/a", "F https://papers.cn/", "V https://example.org/",
+         {"V http://www.exam.cn/a", "F https://papers.cn/", "V https://example.org/",
           "T http://notes.org/exam", "S exam"}},
         {"exam papers", 20, {"F https://papers.cn/", "S exam papers"}, false},
-        {"exam", 3, {"T http://www.exam.cn/a", "F https://papers.cn/", "S exam"}},
+        {"exam", 3, {"V http://www.exam.cn/a", "F https://papers.cn/", "S exam"}},
         {"zz", 20, {"S zz"}, false},
         {"  ", 20, {}},
+        // An address gets no search line, and its room goes to the others.
+        {"exam",
+         3,
+         {"V http://www.exam.cn/a", "F https://papers.cn/", "V https://example.org/"},
+         true,
+         false},
+        {"zz", 20, {}, false, false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Lines(BuildSuggestions(row.text, typed, favorites,
                                          row.visitedMatch ? visited : std::vector<THistoryPage>{},
-                                         row.limit)),
+                                         row.limit, row.searchLine)),
                   row.expected)
-            << row.text;
-    // A typed address that was also visited shows the page's title; a favorite keeps its name.
+            << row.text << " " << row.limit;
+    // A typed address that was also visited shows the page's title and is forgotten in both
+    // lists; a favorite keeps its name.
     const auto lines = BuildSuggestions("exam", typed, favorites, visited);
     ASSERT_EQ(lines[0].URL, "http://www.exam.cn/a");
     EXPECT_EQ(lines[0].Title, "Exam A");
+    EXPECT_TRUE(lines[0].AlsoTyped);
+    EXPECT_FALSE(lines[2].AlsoTyped);
     EXPECT_EQ(lines[1].Title, "Exam papers");
     EXPECT_EQ(lines[3].Title, "") << "typed only";
 }

@@ -133,4 +133,19 @@ TEST(UpdateInstaller, AFailedMoveRestoresTheFilesAlreadyReplaced) {
     EXPECT_FALSE(std::filesystem::exists(dir / "c.so"));
     // Nothing of the failed update stays behind, not even the old files' second names.
     EXPECT_FALSE(std::filesystem::exists(installer.StagingDir()));
+
+    // A move that fails half-way, after others were switched and a folder was made.
+    dir.Write("Update/a.so", "new a");
+    dir.Write("Update/new/d.so", "new d");
+    dir.Write("Update/plain/e.so", "new e");
+    dir.Write("plain", "a file where a folder would have to be");
+    EXPECT_FALSE(installer.Install({{dir / "Update/a.so", dir / "a.so", false},
+                                    {dir / "Update/new/d.so", dir / "new/d.so", false},
+                                    {dir / "Update/plain/e.so", dir / "plain/e.so", false}},
+                                   error));
+    EXPECT_NE(error.find("plain/e.so"), std::string::npos) << error;
+    EXPECT_EQ(dir.Read("a.so"), "old a");
+    EXPECT_FALSE(std::filesystem::exists(dir / "new"));
+    EXPECT_EQ(dir.Read("plain"), "a file where a folder would have to be");
+    EXPECT_FALSE(std::filesystem::exists(installer.StagingDir()));
 }

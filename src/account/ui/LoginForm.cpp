@@ -4,6 +4,7 @@
 #include "account/AccountService.h"
 #include "account/ui/PasswordEdit.h"
 #include "look/ui/LanguageFollower.h"
+#include "look/ui/LinkedLabel.h"
 #include "platform/System.h"
 
 #include <QCheckBox>
@@ -92,7 +93,11 @@ void TfrmLogin::BuildControls() {
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setGeometry(292, 84, 75, 25);
 
-    lbReg = new QLabel(QStringLiteral("注册Vorix号"), this);
+    // A link to a reader: its press action registers as a click does.
+    auto* reg = new TLinkedLabel(this);
+    reg->setText(QStringLiteral("注册Vorix号"));
+    connect(reg, &TLinkedLabel::LinkClicked, this, [this] { lbRegClick(); });
+    lbReg = reg;
     lbReg->setObjectName(QStringLiteral("lbReg"));
     lbReg->move(120, 113);
     lbReg->setStyleSheet(QStringLiteral("color: blue"));

@@ -1,6 +1,7 @@
 #include "account/ui/MsgHintForm.h"
 
 #include "look/ui/LanguageFollower.h"
+#include "look/ui/LinkedLabel.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -29,7 +30,8 @@ TfrmMsgHint::TfrmMsgHint(QPixmap background, QWidget* owner)
     lbTitle = new QLabel(this);
     lbTitle->setObjectName(QStringLiteral("lbTitle"));
     lbTitle->move(32, 8);
-    lbTitle->setStyleSheet(QStringLiteral("color: navy"));
+    // The title sits on the skin's caption band, which the skins keep dark.
+    lbTitle->setStyleSheet(QStringLiteral("color: white"));
     auto* imgFace = new QLabel(this);
     imgFace->setObjectName(QStringLiteral("imgFace"));
     imgFace->setGeometry(14, 42, 40, 40);
@@ -39,7 +41,10 @@ TfrmMsgHint::TfrmMsgHint(QPixmap background, QWidget* owner)
     lbHint1->setObjectName(QStringLiteral("lbHint1"));
     lbHint1->move(60, 49);
     lbHint1->setStyleSheet(QStringLiteral("color: black"));
-    lbName = new QLabel(this);
+    // A link to a reader: its press action runs the link as a click does.
+    auto* link = new TLinkedLabel(this);
+    connect(link, &TLinkedLabel::LinkClicked, this, [this] { lbNameClick(); });
+    lbName = link;
     lbName->setObjectName(QStringLiteral("lbName"));
     lbName->move(60, 67);
     lbName->setStyleSheet(QStringLiteral("color: navy"));
@@ -51,6 +56,7 @@ TfrmMsgHint::TfrmMsgHint(QPixmap background, QWidget* owner)
     btnClose->setAutoRaise(true);
     btnClose->setFocusPolicy(Qt::NoFocus);
     btnClose->setText(QStringLiteral("×"));
+    btnClose->setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
     connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
 
     Timer1.setInterval(900000);

@@ -141,7 +141,9 @@ def skin(folder, caption_from, caption_to, border, body, accent, extras):
             if abs(x - 7.5) + abs(y - 7.5) <= 7:
                 star[y][x] = accent
     write_bmp(os.path.join(folder, "OVX.bmp"), 16, 16, star)
-    hint = frame(48, 48, 24, caption_from, caption_to, border, (255, 255, 255), 3)
+    # The notice's title is white on its caption band: the band is the frame's darker end,
+    # and as high as the title line (a quarter of the stretched picture).
+    hint = frame(48, 48, 12, caption_to, mix(caption_to, (0, 0, 0), 0.3), border, (255, 255, 255), 3)
     write_bmp(os.path.join(folder, "MsgHint.bmp"), 48, 48, [[body if p == KEY else p for p in row] for row in hint])
     for name, w, h, px in extras:
         write_png(os.path.join(folder, name), w, h, px)

@@ -1,6 +1,8 @@
 #include "look/ui/BaseForm.h"
 
+#include "look/Contrast.h"
 #include "look/ui/HitAreaQt.h"
+#include "look/ui/PictureAccessibility.h"
 #include "look/ui/PngButton.h"
 #include "look/ui/QtBitmap.h"
 #include "look/ui/WindowMessage.h"
@@ -15,6 +17,7 @@
 namespace ovx {
 
 TBaseForm::TBaseForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+    InstallPictureAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     btnMin = new TPngButton(this);
@@ -126,9 +129,12 @@ void TBaseForm::TakeSkinColor() {
     if (FSkin->ColorX < 0 || FSkin->ColorY < 0 || FSkin->ColorX >= frame.Width ||
         FSkin->ColorY >= frame.Height)
         return;
-    FSkinColor = ToQColor(frame.At(FSkin->ColorX, FSkin->ColorY));
+    const TRgb ground = frame.At(FSkin->ColorX, FSkin->ColorY);
+    FSkinColor = ToQColor(ground);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, FSkinColor);
+    // Text on the window's ground stays readable on a dark skin too.
+    pal.setColor(QPalette::WindowText, ToQColor(ReadableTextOn(ground)));
     setPalette(pal);
 }
 

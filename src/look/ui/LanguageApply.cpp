@@ -7,8 +7,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +27,11 @@ public:
     TTextSource(const TLanguageFile& file, QString section, QString fontName)
         : FFile(file), FSection(section.toStdString()), FFont(std::move(fontName)) {}
 
+    std::optional<QString> Find(const QObject* control, const char* suffix) const {
+        const auto value = FFile.Find(FSection, control->objectName().toStdString() + suffix);
+        if (!value) return std::nullopt;
+        return QString::fromStdString(*value);
+    }
     QString Text(const QObject* control, const char* suffix, const QString& current) const {
         const std::string key = control->objectName().toStdString() + suffix;
         const auto value = FFile.Find(FSection, key);
@@ -47,8 +54,21 @@ QTabWidget* TabWidgetOfPage(QWidget* page) {
     return stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
 }
 
+// What a screen reader says for a control: ".Name" and ".Description"; an editable box's
+// field is named with the box.
+void ApplyAccessibleTexts(QWidget* widget, const TTextSource& texts) {
+    if (const auto name = texts.Find(widget, ".Name")) {
+        widget->setAccessibleName(*name);
+        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(*name);
+    }
+    if (const auto description = texts.Find(widget, ".Description"))
+        widget->setAccessibleDescription(*description);
+}
+
 // The first kind that matches decides what a control takes.
 void ApplyToControl(QObject* object, const TTextSource& texts) {
+    if (auto* widget = qobject_cast<QWidget*>(object)) ApplyAccessibleTexts(widget, texts);
     if (auto* label = qobject_cast<QLabel*>(object)) {
         label->setText(texts.Text(label, ".Caption", label->text()));
         texts.SetFont(label);
@@ -69,6 +89,8 @@ void ApplyToControl(QObject* object, const TTextSource& texts) {
         texts.SetFont(panel);
     } else if (auto* menu = qobject_cast<QMenu*>(object)) {
         menu->setTitle(texts.Text(menu, ".Caption", menu->title()));
+        // A reader names a menu that opens on its own by its window title.
+        menu->setWindowTitle(menu->title());
     } else if (auto* action = qobject_cast<QAction*>(object)) {
         action->setText(texts.Text(action, ".Caption", action->text()));
     } else if (auto* tool = qobject_cast<QToolButton*>(object)) {

@@ -1,10 +1,12 @@
 #include "look/ui/LinkedLabel.h"
 
+#include "look/ui/PictureAccessibility.h"
 #include <QMouseEvent>
 
 namespace ovx {
 
 TLinkedLabel::TLinkedLabel(QWidget* parent) : QLabel(parent) {
+    InstallPictureAccessibility();
     setCursor(Qt::PointingHandCursor);
 }
 

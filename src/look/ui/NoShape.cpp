@@ -1,5 +1,6 @@
 #include "look/ui/NoShape.h"
 
+#include "look/ui/PictureAccessibility.h"
 #include "look/ui/QtBitmap.h"
 
 #include <QMouseEvent>
@@ -8,6 +9,7 @@
 namespace ovx {
 
 TNoShape::TNoShape(QWidget* parent) : QWidget(parent) {
+    InstallPictureAccessibility();
     resize(80, 80);
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -1,10 +1,12 @@
 #include "look/ui/PngButton.h"
 
+#include "look/ui/PictureAccessibility.h"
 #include <QPainter>
 
 namespace ovx {
 
 TPngButton::TPngButton(QWidget* parent) : QAbstractButton(parent) {
+    InstallPictureAccessibility();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
 }

@@ -1,12 +1,12 @@
 #include "pageengine/compat/IECompatBrowser.h"
 
-#include "pageengine/engine/EngineRuntime.h"
-#include "pageengine/events/StopPageWindows.h"
-#include "pageengine/events/UserInputWatcher.h"
-#include "pageengine/engine/EngineSchemes.h"
 #include "pageengine/compat/IECompatScript.h"
 #include "pageengine/compat/IEShim.h"
 #include "pageengine/compat/IEShimHost.h"
+#include "pageengine/engine/EngineRuntime.h"
+#include "pageengine/engine/EngineSchemes.h"
+#include "pageengine/events/StopPageWindows.h"
+#include "pageengine/events/UserInputWatcher.h"
 #include "platform/TickCount.h"
 
 #include <QMessageBox>
@@ -200,7 +200,7 @@ TIECompatBrowser::TIECompatBrowser(QWebEngineProfile* profile, unsigned download
     if (const std::string& shim = IEShimScript(); !shim.empty()) {
         QWebEngineScript layer;
         layer.setName(QStringLiteral("ovx-ieshim"));
-        layer.setSourceCode(QString::fromStdString(shim));
+        layer.setSourceCode(QString::fromStdString(IEShimScriptFor(FCommandToken)));
         layer.setInjectionPoint(QWebEngineScript::DocumentCreation);
         layer.setRunsOnSubFrames(true);
         layer.setWorldId(QWebEngineScript::MainWorld);

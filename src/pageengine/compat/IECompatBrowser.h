@@ -132,6 +132,10 @@ public:
     // A document's identity: changes with every top-level load, so an answer meant for one
     // document never reaches the next.
     uint64_t DocumentSerial() const { return FDocumentSerial; }
+    // Whether a report carries the token of this page's trusted documents.
+    bool IsCommandToken(std::string_view token) const {
+        return !token.empty() && token == FCommandToken;
+    }
     // Every window the page can raise (script dialogs, the command channel's boxes, save
     // dialogs, logins, editors) counts here; the user may stop them for the document.
     TDialogFlood& WindowFlood() { return FWindowFlood; }

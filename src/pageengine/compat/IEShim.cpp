@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <mutex>
 
@@ -35,6 +36,17 @@ const std::string& IEShimScript() {
         if (!ReadWholeFile(folder + kIEShimFileName, script))
             WriteLog("IEShim", std::string("missing: ") + folder + kIEShimFileName);
     }
+    return script;
+}
+
+std::string IEShimScriptFor(std::string_view token) {
+    std::string script = IEShimScript();
+    const std::string_view mark = "@ASK_TOKEN@";
+    std::string hex;
+    for (char c : token)
+        if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
+    if (const size_t at = script.find(mark); at != std::string::npos)
+        script.replace(at, mark.size(), hex);
     return script;
 }
 

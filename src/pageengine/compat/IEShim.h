@@ -12,6 +12,8 @@ inline constexpr char kIEShimFileName[] = "IEShim.js";
 // The shim's text from the program folder, read once per folder; empty (with a trace line)
 // when the file is missing, and compatibility pages then run without it.
 const std::string& IEShimScript();
+// The shim for one page: its requests that need the user carry the page's token (hex).
+std::string IEShimScriptFor(std::string_view token);
 
 // "id;modal;width;height" of a dialog the page is about to open.
 struct TIEDialogRequest {

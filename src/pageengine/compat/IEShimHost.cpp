@@ -1,10 +1,10 @@
 #include "pageengine/compat/IEShimHost.h"
 
-#include "pageengine/events/PageTexts.h"
-#include "pageengine/events/StopPageWindows.h"
 #include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/compat/IECompatScript.h"
 #include "pageengine/compat/IEShimDialog.h"
+#include "pageengine/events/PageTexts.h"
+#include "pageengine/events/StopPageWindows.h"
 #include "platform/TickCount.h"
 
 #include <QApplication>
@@ -45,7 +45,7 @@ bool TIEShimHost::HandleReport(const TIEScriptReport& report) {
     } else if (report.Kind == "fav") {
         AddFavorite(report.Value);
     } else if (report.Kind == "clip") {
-        AskForClipboard();
+        AskForClipboard(report.Value);
     } else {
         return false;
     }
@@ -144,50 +144,63 @@ QString TIEShimHost::PageOrigin() const {
            QString::number(url.port());
 }
 
-void TIEShimHost::AskForClipboard() {
+bool TIEShimHost::ClipboardAllowedNow() const {
+    return FClipboardVisit && FClipboardVisit->Origin == PageOrigin() &&
+           FClipboardVisit->Document == FBrowser->DocumentSerial();
+}
+
+void TIEShimHost::AskForClipboard(const std::string& token) {
+    // Only the top document and frames of its origin hold the token.
+    if (!FBrowser->IsCommandToken(token)) return;
     const QString origin = PageOrigin();
     if (FClipboardRefused.contains(origin)) return;
-    if (FClipboardAllowed.contains(origin)) {
+    if (ClipboardAllowedNow()) {
         PushClipboard();
         return;
     }
     if (FClipboardQuestion) return;
-    WhenMayRaise([this, origin] { AskClipboardQuestion(origin); });
+    WhenMayRaise([this, origin, document = FBrowser->DocumentSerial()] {
+        AskClipboardQuestion(origin, document);
+    });
 }
 
-void TIEShimHost::AskClipboardQuestion(const QString& origin) {
-    if (FClipboardQuestion || PageOrigin() != origin) return;
-    const QString host = FBrowser->Page()->url().host();
-    auto* box =
-        new QMessageBox(QMessageBox::Question, PageText("sClipboardReadCaption", "剪贴板"),
-                        PageText("sClipboardReadAsk", "“%1”想读取剪贴板中的文字，允许吗？")
-                            .arg(host.isEmpty() ? FBrowser->Page()->url().toString() : host),
-                        QMessageBox::Yes | QMessageBox::No, FBrowser);
+void TIEShimHost::AskClipboardQuestion(const QString& origin, uint64_t document) {
+    if (FClipboardQuestion || PageOrigin() != origin || FBrowser->DocumentSerial() != document)
+        return;
+    // The origin that asks, with its scheme and port: another port of a host is another site.
+    const QUrl url = FBrowser->Page()->url();
+    const QString asker = url.host().isEmpty()
+                              ? url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString()
+                              : url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
+                                             QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                                    .toString();
+    auto* box = new QMessageBox(
+        QMessageBox::Question, PageText("sClipboardReadCaption", "剪贴板"),
+        PageText("sClipboardReadAsk", "“%1”想读取剪贴板中的文字，允许吗？").arg(asker),
+        QMessageBox::Yes | QMessageBox::No, FBrowser);
     box->setObjectName(QStringLiteral("frmClipboardQuestion"));
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);
     FClipboardQuestion = box;
-    connect(box, &QMessageBox::finished, this, [this, origin](int result) {
+    connect(box, &QMessageBox::finished, this, [this, origin, document](int result) {
         WindowEnded();
         if (result != QMessageBox::Yes) {
             FClipboardRefused.insert(origin);
             return;
         }
-        FClipboardAllowed.insert(origin);
-        if (!FWatchingClipboard) {
-            FWatchingClipboard = true;
-            connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
-                    [this] { PushClipboard(); });
-        }
+        // The yes holds for this visit of the origin; the next document asks again.
+        FClipboardVisit = TClipboardVisit{origin, document};
         PushClipboard();
     });
     box->open();
 }
 
 void TIEShimHost::PushClipboard() {
-    // Only the page the user said yes to; the shim of a later page of another site asks anew.
-    if (!FClipboardAllowed.contains(PageOrigin())) return;
+    // Each copy answers one read, and only while the user sees the page: a tab in the
+    // background, or a minimised window, reads nothing.
+    if (!ClipboardAllowedNow() || !FBrowser->isVisible() || FBrowser->window()->isMinimized())
+        return;
     FBrowser->ExecScript(ScriptIEClipboardText(QApplication::clipboard()->text().toStdString()));
 }
 

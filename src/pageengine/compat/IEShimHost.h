@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -45,8 +46,9 @@ public:
 
 private:
     void AddFavorite(const std::string& value);
-    void AskForClipboard();
-    void AskClipboardQuestion(const QString& origin);
+    void AskForClipboard(const std::string& token);
+    void AskClipboardQuestion(const QString& origin, uint64_t document);
+    bool ClipboardAllowedNow() const;
     void PushClipboard();
     QString PageOrigin() const;
     // A window is about to be raised: runs go() at once, or after the user declined to stop
@@ -65,8 +67,12 @@ private:
     QPointer<TIEShimDialog> FModalDialog;
     bool FInAddFavorite = false;
     QPointer<QMessageBox> FClipboardQuestion;
-    QSet<QString> FClipboardAllowed, FClipboardRefused;
-    bool FWatchingClipboard = false;
+    struct TClipboardVisit {
+        QString Origin;
+        uint64_t Document = 0;
+    };
+    std::optional<TClipboardVisit> FClipboardVisit; // the visit the user said yes to
+    QSet<QString> FClipboardRefused;
     QPointer<QMessageBox> FStopOffer;
 };
 

@@ -10,9 +10,11 @@
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
 
+#include "pageengine/events/PageTexts.h"
 #include "pageengine/events/PopupWindow.h"
 
 #include <QDateTime>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
@@ -185,7 +187,35 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
     }
     connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, report);
     connect(request, &QWebEngineDownloadRequest::stateChanged, this, report);
+    connect(request, &QWebEngineDownloadRequest::stateChanged, this,
+            [this, request](QWebEngineDownloadRequest::DownloadState state) {
+                if (state == QWebEngineDownloadRequest::DownloadInterrupted)
+                    ShowDownloadFailure(request->downloadFileName(),
+                                        request->interruptReasonString());
+            });
     report();
+}
+
+void TCustomDcefBrowser::ShowDownloadFailure(const QString& fullName, const QString& reason) {
+    // A long name is shortened in the middle, so the box fits and keeps the extension.
+    const QString name = fullName.size() <= 64
+                             ? fullName
+                             : fullName.left(44) + QStringLiteral("…") + fullName.right(16);
+    // One box at a time: a page whose downloads all fail cannot stack them.
+    if (FDownloadFailure) {
+        FDownloadFailure->setText(
+            FDownloadFailure->text() + QLatin1Char('\n') +
+            PageText("sDownloadFailed", "无法保存“%1”：%2").arg(name, reason));
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, PageText("sDownloadSaveAs", "保存文件"),
+                                PageText("sDownloadFailed", "无法保存“%1”：%2").arg(name, reason),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("ovxDownloadFailed"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    FDownloadFailure = box;
+    box->open();
 }
 
 void TCustomDcefBrowser::DownloadFile(const std::string& url) {

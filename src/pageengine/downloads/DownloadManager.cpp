@@ -180,15 +180,23 @@ void TDcefBrowserDownloadManager::HandleBeforeDownload(
         engine->Cancel();
         return;
     }
-    EnsureDownloadFolder(folder); // a failure shows as the engine's own download error
+    const std::string name = PlainDownloadName(suggestedName);
+    if (!EnsureDownloadFolder(folder)) {
+        // The engine would drop it without a word.
+        engine->Cancel();
+        if (OnNoFolder) OnNoFolder(name, folder);
+        return;
+    }
     // A name taken by a download still running counts as taken, even before its file exists.
-    auto taken = [this](const std::string& path) {
+    // Not this one's own: it starts out with the engine's default path, which is the same
+    // name when the folder is the engine's own download folder.
+    auto taken = [this, item](const std::string& path) {
         if (FileExists(path)) return true;
         for (const auto& other : FDownloadItems)
-            if (other->Running() && other->FFullPath == path) return true;
+            if (other.get() != item && other->Running() && other->FFullPath == path) return true;
         return false;
     };
-    const std::string path = DownloadTargetPath(folder, PlainDownloadName(suggestedName), taken);
+    const std::string path = DownloadTargetPath(folder, name, taken);
     item->UpdataFileName(path);
     if (!engine->Continue(path, !autoDown)) {
         engine->Cancel();

@@ -118,6 +118,10 @@ public:
                               const std::string& suggestedName, const std::string& folder,
                               bool autoDown);
 
+    // A download that cannot be saved because its folder cannot be made: the name it would
+    // have had and the folder, for the user.
+    std::function<void(const std::string& name, const std::string& folder)> OnNoFolder;
+
     // Waits on a thread of its own, polling every 200 ms, until no item is running; then
     // exit runs (the caller hands it to the UI thread).
     void AppExitWhenAllItemStopDownload(std::function<void()> exit);

@@ -1,13 +1,19 @@
 #pragma once
 // Where a download is saved: a plain file name made from what the server suggests, and the
 // first name in the download folder that does not exist yet. No Qt.
+#include <cstddef>
 #include <functional>
 #include <string>
 
 namespace ovx {
 
+// File systems take names of up to 255 bytes; a download's name leaves room below that for
+// the "(n)" of a name already taken and the engine's ".crdownload" while it runs.
+inline constexpr size_t kMaxDownloadNameBytes = 200;
+
 // The server's suggestion reduced to a plain file name: no folder parts, no leading dots, no
-// control characters, at most 255 bytes; an empty result becomes "download".
+// control, bidirectional or other format characters, at most kMaxDownloadNameBytes (a longer
+// name keeps its extension); an empty result becomes "download".
 std::string PlainDownloadName(const std::string& suggested);
 
 // folder (with trailing '/') + name when that does not exist; otherwise the name split at its

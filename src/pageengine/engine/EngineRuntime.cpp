@@ -24,7 +24,15 @@ bool gXcbGlSetHere = false;
 void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     flags += " --disable-gpu --disable-logging --log-level=3 --lang=zh-CN";
+    // The pages' accessibility trees cost time on every change, so the engine builds them
+    // when the desktop says a screen reader listens (the variable Qt's own bridge obeys).
+    if (settings.ScreenReader || qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        flags += " --force-renderer-accessibility";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    // Without this the engine keeps the pages' accessibility trees from screen readers on
+    // Linux.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     if (settings.RemoteDebugging) {
         // Loopback only: the port is a way in for local tools, never for the network.
         qputenv("QTWEBENGINE_REMOTE_DEBUGGING",
@@ -50,7 +58,9 @@ void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
 
     QWebEngineUrlScheme local(kLocalScheme);
     local.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    local.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    // Local, so web pages cannot load it; without local access, so what it shows reaches no
+    // other file.
+    local.setFlags(QWebEngineUrlScheme::LocalScheme);
     QWebEngineUrlScheme::registerScheme(local);
 
     QWebEngineUrlScheme command(kCommandScheme);
@@ -62,11 +72,11 @@ void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
     res.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(res);
 
-    // One origin per opened paper; local, so web pages cannot load it, and without local
-    // access, so a paper cannot reach the user's files.
+    // One origin per opened paper, with neither local flag: local content may not load other
+    // local addresses, its own files included, and a paper reaches no file of the user. Its
+    // handler answers only the program and the view itself.
     QWebEngineUrlScheme paper(kPaperScheme);
     paper.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    paper.setFlags(QWebEngineUrlScheme::LocalScheme);
     QWebEngineUrlScheme::registerScheme(paper);
 }
 
@@ -99,9 +109,13 @@ QWebEngineProfile* TEngineProfiles::Make(const QString& name) {
         profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     }
     profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9"));
+    // A page opened from the disk (a downloaded one, say) reads no other file; the program's
+    // own template pages get what they show through the host.
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     profile->settings()->setDefaultTextEncoding(QString::fromLatin1(kAutomaticTextEncoding));
     profile->installUrlSchemeHandler(kLocalScheme, new TLocalSchemeHandler(profile));
-    profile->installUrlSchemeHandler(kResScheme, new TResSchemeHandler(ProgramDir(), profile));
+    profile->installUrlSchemeHandler(kResScheme,
+                                     new TResSchemeHandler(ProgramDir(), FIsMakerOrigin, profile));
     // The first one also starts the engine.
     WriteLog("Startup", "engine profile " + name.toStdString() + " made in " +
                             std::to_string(took.elapsed()) + " ms");
@@ -120,10 +134,8 @@ QWebEngineProfile* TEngineProfiles::Chromium() {
 QWebEngineProfile* TEngineProfiles::IE() {
     if (!FIE) {
         FIE = Make(QStringLiteral("IE"));
-        // As on Chromium pages, a pop-up needs the user's gesture; and a local page (an
-        // answer file's page) may not read other local files.
+        // As on Chromium pages, a pop-up needs the user's gesture.
         FIE->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-        FIE->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         FIE->installUrlSchemeHandler(kCommandScheme, new TCommandSchemeHandler(FIE));
     }
     return FIE;

@@ -2,7 +2,10 @@
 // Start-up of the web engine: runtime switches, custom schemes and the two engine profiles.
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <memory>
 
+class QUrl;
 class QWebEngineProfile;
 
 namespace ovx {
@@ -21,6 +24,8 @@ struct TChromiumRuntimeSettings {
     // Off by default: an open debugging port lets any local program drive the browser.
     bool RemoteDebugging = false;
     int RemoteDebuggingPort = 9000;
+    // Pages expose their accessibility trees (also on with QT_LINUX_ACCESSIBILITY_ALWAYS_ON).
+    bool ScreenReader = false;
 };
 
 // Must run before the QApplication exists: sets the engine switches (no GPU, no logging,
@@ -45,10 +50,18 @@ public:
     bool HasChromium() const { return FChromium != nullptr; }
     bool HasIE() const { return FIE != nullptr; }
 
+    // Web origins of the maker's sites, which may embed the editor library's pages; every
+    // other web page is refused them. None until set.
+    void SetMakerOrigins(std::function<bool(const QUrl& origin)> isMakerOrigin) {
+        *FIsMakerOrigin = std::move(isMakerOrigin);
+    }
+
 private:
     QWebEngineProfile* Make(const QString& name);
 
     QString FStorageRoot;
+    std::shared_ptr<std::function<bool(const QUrl&)>> FIsMakerOrigin =
+        std::make_shared<std::function<bool(const QUrl&)>>();
     QWebEngineProfile* FChromium = nullptr;
     QWebEngineProfile* FIE = nullptr;
 };

@@ -32,7 +32,11 @@ QByteArray FolderListing(const QString& path) {
 } // namespace
 
 void TLocalSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    if (job->requestMethod() != "GET") {
+    // Only what the user opens, and the links of its listings: a page opened from the disk is
+    // local content too, and would otherwise read any file through this scheme.
+    const QUrl initiator = job->initiator();
+    const bool byUser = initiator.isEmpty() || initiator.scheme() == QLatin1String("local");
+    if (job->requestMethod() != "GET" || !byUser) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }

@@ -4,7 +4,8 @@
 namespace ovx {
 
 // Answers "local:" addresses from the disk: a file is sent with its content type, a folder
-// as a small listing page. The scheme is registered as local, so web pages cannot load it.
+// as a small listing page. The scheme is registered as local, so web pages cannot load it,
+// and it answers only the user's own navigations and its listings' links.
 class TLocalSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;

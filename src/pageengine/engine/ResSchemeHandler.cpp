@@ -1,6 +1,7 @@
 #include "pageengine/engine/ResSchemeHandler.h"
 
 #include "containers/Un_CopyFiles.h"
+#include "platform/Trace.h"
 
 #include <QBuffer>
 #include <QMimeDatabase>
@@ -55,8 +56,19 @@ std::optional<std::string> EditorLibraryEntry(std::string_view programDir,
     return std::string(entry);
 }
 
-TResSchemeHandler::TResSchemeHandler(std::string programDir, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), FProgramDir(std::move(programDir)) {}
+bool MayLoadEditorLibrary(const QUrl& initiator, const TMakerOriginCheck& isMakerOrigin) {
+    if (initiator.isEmpty()) return true; // the program navigates its editor windows itself
+    const QString scheme = initiator.scheme();
+    if (scheme == QLatin1String("res")) return true;
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
+    return isMakerOrigin && isMakerOrigin(initiator);
+}
+
+TResSchemeHandler::TResSchemeHandler(std::string programDir,
+                                     std::shared_ptr<TMakerOriginCheck> isMakerOrigin,
+                                     QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), FProgramDir(std::move(programDir)),
+      FIsMakerOrigin(std::move(isMakerOrigin)) {}
 
 TResSchemeHandler::~TResSchemeHandler() = default;
 
@@ -85,6 +97,12 @@ const TCopy2Files* TResSchemeHandler::Library() {
 
 void TResSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     if (job->requestMethod() != "GET") {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    static const TMakerOriginCheck kNone;
+    if (!MayLoadEditorLibrary(job->initiator(), FIsMakerOrigin ? *FIsMakerOrigin : kNone)) {
+        WriteLog("res", "refused for " + job->initiator().toString().toStdString());
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }

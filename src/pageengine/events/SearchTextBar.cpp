@@ -27,11 +27,13 @@ TSearchTextBar::TSearchTextBar(QWidget* panel, QWebEnginePage* page, QWidget* br
     FMatches->setGeometry(268 - 64, 0, 60, 25);
     FEditSearch->setTextMargins(0, 0, 64, 0);
     FEditSearch->installEventFilter(this);
+    FEditSearch->setAccessibleName(PageText("sFindText", "查找内容"));
     auto button = [this](const char* text, int x, const char* key, const char* tip) {
         auto* b = new QToolButton(this);
         b->setText(QString::fromUtf8(text));
         b->setGeometry(x, 3, 25, 25);
         b->setToolTip(PageText(key, tip));
+        b->setAccessibleName(b->toolTip()); // the captions are signs
         return b;
     };
     FButtonGoBack = button("▲", 279, "sFindPrevious", "上一个");

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+class QMenu;
+
 namespace ovx {
 
 class TChromiumPage;
@@ -46,6 +48,8 @@ public:
     std::function<void()> OnLoadStart;
     std::function<void(int httpStatusCode)> OnLoadEnd;
     std::function<void()> OnLoadingStateChange;
+    // Shows the context menu built for the engine's request (default: at once, as it is).
+    std::function<void(QMenu* menu, const QPoint& globalPos)> ShowContextMenu;
 
     // The page's event table: the engine's callbacks arrive here.
     TBasicDcefBrowserEvents& Events() { return *FBasicDcefBrowserEvents; }

@@ -53,7 +53,10 @@ void TBasicBrowser::contextMenuEvent(QContextMenuEvent* e) {
     });
     connect(menu, &QMenu::aboutToHide, this,
             [this, frame] { Events().OnContextMenuDismissed(frame); });
-    menu->popup(e->globalPos());
+    if (ShowContextMenu)
+        ShowContextMenu(menu, e->globalPos());
+    else
+        menu->popup(e->globalPos());
 }
 
 } // namespace ovx

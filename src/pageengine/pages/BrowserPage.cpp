@@ -49,6 +49,8 @@ TBrowserPage::TBrowserPage(TCustomDcefBrowser* owner, TKernelType kernelType, in
     else
         CreateWebKit(url);
     AttachTextEncoding();
+    AttachMathRendering();
+    AttachFieldInsertion();
     AttachCrashNotice();
 }
 

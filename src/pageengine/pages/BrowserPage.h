@@ -3,8 +3,10 @@
 #include "pageengine/engine/EngineTypes.h"
 #include "pageengine/engine/KernelType.h"
 #include "pageengine/events/DialogFlood.h"
+#include "pageengine/events/FieldInsertion.h"
 
 #include <QObject>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -12,6 +14,8 @@ class QSplitter;
 class QWebEngineView;
 class QWebEnginePage;
 class QWebEngineNewWindowRequest;
+class QMenu;
+class QPoint;
 
 namespace ovx {
 
@@ -54,6 +58,10 @@ public:
     void StopLoad();
     void Print();
     void ExecuteJavaScript(const std::string& code);
+    // Puts content into the field the user took from the context menu; done(false) when that
+    // field or its document is gone.
+    void InsertIntoField(const TFieldTarget& target, const QString& content, bool html,
+                         std::function<void(bool inserted)> done = {});
     void SetFocus();
     void Show();
     std::string URL() const;
@@ -113,6 +121,9 @@ private:
                          const std::string& defaultText, const TJsDialogCallback& done);
     void OpenExternal(const std::string& url);
     void AttachTextEncoding();
+    void AttachMathRendering();
+    void AttachFieldInsertion();
+    void PopupContextMenu(QMenu* menu, const QPoint& globalPos);
     void AttachCrashNotice();
     void ShowCrashNotice(int status, int exitCode);
     void HideCrashNotice();

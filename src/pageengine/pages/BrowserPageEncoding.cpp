@@ -22,9 +22,9 @@ void TBrowserPage::AttachTextEncoding() {
         if (!ok || FTextEncoding.empty()) return;
         const QUrl url = WebPage()->url();
         QString script;
-        if (FIEBrowser && url.isLocalFile()) {
-            // The compatibility engine's pages cannot read file: addresses, not even their
-            // own: the host reads the file the tab already shows.
+        if (url.isLocalFile()) {
+            // Pages from the disk cannot read file: addresses on either engine, not even
+            // their own: the host reads the file the tab already shows.
             QFile file(url.toLocalFile());
             if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxForcedEncodingFileBytes)
                 return;

@@ -1,6 +1,7 @@
 #include "pageengine/pages/DcefBrowser.h"
 
 #include "pageengine/engine/EngineRuntime.h"
+#include "pageengine/events/PageTexts.h"
 #include "pageengine/pages/BasicBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 
@@ -17,6 +18,11 @@ TCustomDcefBrowser::TCustomDcefBrowser(TEngineProfiles& profiles, const std::str
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FPageControl);
+    FDownloadManager.OnNoFolder = [this](const std::string& name, const std::string& folder) {
+        ShowDownloadFailure(QString::fromStdString(name),
+                            PageText("sDownloadNoFolder", "无法创建下载文件夹“%1”")
+                                .arg(QString::fromStdString(folder)));
+    };
 }
 
 TCustomDcefBrowser::~TCustomDcefBrowser() {

@@ -1,13 +1,16 @@
 #pragma once
 // The multi-page browser control: an ordered list of pages, each on one of two engines, shown
 // one at a time. The shell draws the tabs; this control only keeps pages and reports events.
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/downloads/DownloadManager.h"
 #include "pageengine/engine/BrowserOptions.h"
 #include "pageengine/engine/KernelType.h"
+#include "pageengine/events/FieldInsertion.h"
 #include "pageengine/pages/DcefBrowserEvents.h"
-#include "pageengine/compat/IECompatBrowser.h"
 
 #include <QHash>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 #include <QWidget>
@@ -95,6 +98,8 @@ public:
     TContentFilters ContentFilters;
     // Script run in every compatibility page after each completed navigation.
     std::string PageScriptPreamble;
+    // Pages that hold MathML get it drawn (a setting; on unless the user turns it off).
+    bool DrawMathML = true;
 
     TEngineProfiles& Profiles() { return FProfiles; }
     QStackedWidget* PageControl() const { return FPageControl; }
@@ -115,6 +120,10 @@ public:
     // acted on it); the browser's own dialog should show.
     std::function<void(TBrowserPage* page, const std::string& url, const std::string& title)>
         OnIEAddFavorite;
+    // The user chose "insert formula" (graph false) or "insert graph" in a text field's context
+    // menu of page; target names the field until its document goes.
+    std::function<void(TBrowserPage* page, const TFieldTarget& target, bool graph)>
+        OnInsertIntoField;
     // Runs when the last page has closed and TerminateAppWhenAllPageClosed is on; the default
     // ends the application's event loop with exit code 0.
     std::function<void()> OnTerminate;
@@ -128,6 +137,8 @@ private:
     // Downloads of a profile reach this control's pages from the first page on.
     void WatchDownloads(QWebEngineProfile* profile);
     void HandleDownloadRequest(QWebEngineDownloadRequest* request);
+    // A download that could not be saved says so, naming the file and the reason.
+    void ShowDownloadFailure(const QString& name, const QString& reason);
     // Closes the tab (never the last) or blank pop-up window that only started a download.
     void CloseIfOnlyForDownload(const QWebEnginePage* source);
     void ScheduleDownloadOnlyClose(int pageID, qint64 delayMs);
@@ -151,6 +162,7 @@ private:
     QHash<int, qint64> FDownloadOnlyCloseDue;
     QHash<int, std::shared_ptr<TQtEngineDownload>> FLiveDownloads;
     std::vector<std::string> FClosedPageURL;
+    QPointer<QMessageBox> FDownloadFailure;
     TDcefBrowserOptions FOptions;
     std::string FDefaultUrl = "about:blank";
     std::string FDefaultEncoding;

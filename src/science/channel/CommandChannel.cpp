@@ -1,10 +1,12 @@
 #include "science/channel/CommandChannel.h"
-#include "science/channel/CommandFolder.h"
 #include "science/channel/AnswerScripts.h"
+#include "science/channel/CommandFolder.h"
 #include "science/channel/ProfileFetcher.h"
 
+#include "containers/ContainerError.h"
 #include "containers/Un_PackedForm.h"
 #include "containers/Un_PaperSave.h"
+#include "containers/Un_PaperText.h"
 #include "containers/Un_ScriptLiteral.h"
 #include "look/MessageList.h"
 #include "pageengine/compat/IECompatBrowser.h"
@@ -21,6 +23,10 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace ovx {
 namespace {
@@ -44,6 +50,40 @@ bool ReadFileBytes(const std::string& fileName, std::string& out) {
     return !in.bad();
 }
 
+// A page's paper text, refused (with a trace line) past the limits of a paper.
+std::optional<TPaperText> PaperOfPage(const std::string& text) {
+    try {
+        return PaperTextFromPage(text);
+    } catch (const EContainerError& e) {
+        Abandon(e.what());
+        return std::nullopt;
+    }
+}
+
+// An answer file is text for a window: held to what a view shows.
+TAnswerRead ReadAnswerFile(const std::string& answer) {
+    TAnswerRead read;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(answer, ec)) {
+        read.Result = TAnswerRead::Missing;
+        return read;
+    }
+    try {
+        // Decoded text may take twice its bytes (UTF-16); the limits then apply to the text.
+        const std::string bytes =
+            UnpackFile(answer, 0, {}, uint32_t(2 * kViewTextLimits.MaxBytes + 2));
+        read.Html = DecodeTextJoined(bytes, kViewTextLimits);
+        read.Result = TAnswerRead::Read;
+    } catch (const EContainerTooLarge& e) {
+        read.Result = TAnswerRead::TooLarge;
+        read.Error = e.what();
+    } catch (const std::exception& e) {
+        read.Result = TAnswerRead::Damaged;
+        read.Error = e.what();
+    }
+    return read;
+}
+
 std::string RandomTempName(const std::string& dir) {
     static std::mt19937 random{std::random_device{}()};
     return dir + std::to_string(std::uniform_int_distribution<int>(0, 65534)(random)) + ".txt";
@@ -62,7 +102,44 @@ public:
     static constexpr const char* kName = "ovxFormulaQueue";
     std::deque<std::string> Suffixes; // "" for LX_MathRender itself
     bool Converting = false;
+    // The batch taken from the page: formulas still to convert, and the drawing calls of
+    // those converted, which go into the page together.
+    std::deque<std::pair<std::string, std::string>> Taken; // formula, suffix
+    std::string Calls;
+    bool OneByOne = false; // the batch in Taken did not convert in one call
 };
+
+// Formulas read from the page in one script, so a page with many formulas costs one round
+// trip per batch, not several per formula.
+constexpr size_t kFormulaBatch = kMaxQueuedFormulas;
+
+// Reads the formula elements of a batch and clears them (removing a numbered element and its
+// command frame's marker, as one at a time did); answers a JSON array with a value per
+// element, null where the page has no such element.
+std::string TakeFormulasScript(const std::vector<std::string>& suffixes) {
+    std::string list;
+    for (const std::string& suffix : suffixes)
+        list += (list.empty() ? "" : ",") + JsStringLiteral(suffix);
+    return "(function(list){var out=[];for(var i=0;i<list.length;i++){var s=list[i],"
+           "e=document.getElementById(s===''?'LX_MathRender':'LX_MathRender_'+s);"
+           "if(!e||e.value===undefined||e.value===null){out.push(null);continue;}"
+           "var v=String(e.value);e.value='';if(s!==''){e.remove();"
+           "var d=document.getElementById('documentComplete_'+s);if(d)d.remove();}"
+           "out.push(v);}return JSON.stringify(out);})([" +
+           list + "])";
+}
+
+std::string FormulaElementId(const std::string& suffix) {
+    return suffix.empty() ? "LX_MathRender" : "LX_MathRender_" + suffix;
+}
+
+// The page's call that shows one converted formula.
+void AddDrawingCall(std::string& calls, const std::string& converted, const std::string& suffix) {
+    WriteLog("WebBrowserDocumentComplete." + FormulaElementId(suffix) + " 解析后的公式", "...");
+    calls += "LXLatexEngine.RenderMath(" + JsStringLiteral(converted);
+    if (!suffix.empty()) calls += "," + JsStringLiteral(suffix);
+    calls += ");";
+}
 
 } // namespace
 
@@ -131,8 +208,9 @@ void TCommandChannel::RenderLatex(TPage page, const std::string& suffix) {
     if (!queue.Converting) NextFormula(page);
 }
 
-// Reads the next waiting formula of the page and hands it to the engine; the page's next one
-// starts when this one has its answer (or has none).
+// Takes the page's waiting formulas (a batch at a time) and converts them one after another,
+// so a page never has more than one conversion pending; the batch is drawn when its last
+// formula has its answer (or has none), and then the next batch is taken.
 void TCommandChannel::NextFormula(TPage page) {
     if (!page) return;
     TFormulaQueue& queue = TFormulaQueue::Of(page);
@@ -141,28 +219,94 @@ void TCommandChannel::NextFormula(TPage page) {
         return;
     }
     queue.Converting = true;
-    const std::string suffix = queue.Suffixes.front();
-    queue.Suffixes.pop_front();
-    const std::string id = suffix.empty() ? "LX_MathRender" : "LX_MathRender_" + suffix;
-    page->GetElementValue(id, [this, page, id, suffix](bool found, const std::string& formula) {
+    std::vector<std::string> batch;
+    while (!queue.Suffixes.empty() && batch.size() < kFormulaBatch) {
+        batch.push_back(queue.Suffixes.front());
+        queue.Suffixes.pop_front();
+    }
+    page->ExecScript(TakeFormulasScript(batch), [this, page, batch](const std::string& answer) {
         if (!page) return;
-        if (!found || formula.empty()) {
-            if (!found) Abandon("no element \"" + id + "\"");
-            return NextFormula(page);
+        TFormulaQueue& queue = TFormulaQueue::Of(page);
+        const auto values = nlohmann::json::parse(answer, nullptr, false);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const std::string id = FormulaElementId(batch[i]);
+            const bool found = values.is_array() && i < values.size() && values[i].is_string();
+            if (!found) {
+                Abandon("no element \"" + id + "\"");
+                continue;
+            }
+            const std::string& formula = values[i].get_ref<const std::string&>();
+            if (formula.empty()) continue;
+            if (formula.size() > kMaxFormulaBytes) {
+                WriteLog("WebBrowserDocumentComplete." + id,
+                         "formula of " + std::to_string(formula.size()) + " bytes refused");
+                continue;
+            }
+            WriteLog("WebBrowserDocumentComplete." + id, "...");
+            queue.Taken.emplace_back(formula, batch[i]);
         }
-        page->SetElementValue(id, "");
-        if (!suffix.empty()) {
-            page->RemoveElement(id);
-            page->RemoveElement("documentComplete_" + suffix);
-        }
-        if (formula.size() > kMaxFormulaBytes) {
-            WriteLog("WebBrowserDocumentComplete." + id,
-                     "formula of " + std::to_string(formula.size()) + " bytes refused");
-            return NextFormula(page);
-        }
-        WriteLog("WebBrowserDocumentComplete." + id, "...");
-        ShowLatex(page, formula, suffix);
+        ConvertNextTaken(page);
     });
+}
+
+void TCommandChannel::ConvertNextTaken(TPage page) {
+    if (!page) return;
+    TFormulaQueue& queue = TFormulaQueue::Of(page);
+    if (queue.Taken.empty()) return DrawTaken(page);
+    if (queue.Taken.size() > 1 && !queue.OneByOne) return ConvertTakenTogether(page);
+    auto [formula, suffix] = std::move(queue.Taken.front());
+    queue.Taken.pop_front();
+    if (queue.Taken.empty()) queue.OneByOne = false;
+    ShowLatex(page, formula, suffix);
+}
+
+// The whole batch in one call of the engine, within the time one formula may take; a batch
+// that does not make it goes one formula at a time, each with that time of its own.
+void TCommandChannel::ConvertTakenTogether(TPage page) {
+    TScriptControl* engine = nullptr;
+    try {
+        engine = FHost.ScriptEngine ? FHost.ScriptEngine() : nullptr;
+    } catch (const std::exception& e) {
+        Abandon(e.what());
+    }
+    if (!engine) {
+        Abandon("the host script engine is not loaded");
+        TFormulaQueue::Of(page).Taken.clear();
+        return DrawTaken(page);
+    }
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [formula, suffix] : TFormulaQueue::Of(page).Taken)
+        list.push_back(formula);
+    std::weak_ptr<TCommandChannel*> alive = FAlive;
+    engine->RunInBackground("LXLatexEngine.xmlRenderAll",
+                            {list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)},
+                            kFormulaTimeoutMs, [alive, page](bool ok, const std::string& text) {
+                                QMetaObject::invokeMethod(
+                                    QCoreApplication::instance(),
+                                    [alive, page, ok, text] {
+                                        const auto channel = alive.lock();
+                                        if (channel) (*channel)->ConvertedTogether(page, ok, text);
+                                    },
+                                    Qt::QueuedConnection);
+                            });
+}
+
+void TCommandChannel::ConvertedTogether(TPage page, bool ok, const std::string& converted) {
+    if (!page) return;
+    TFormulaQueue& queue = TFormulaQueue::Of(page);
+    const auto markups = ok ? nlohmann::json::parse(converted, nullptr, false) : nlohmann::json();
+    if (!markups.is_array() || markups.size() != queue.Taken.size()) {
+        if (!ok) WriteLog("WebBrowserDocumentComplete.LX_MathRender", "batch: " + converted);
+        queue.OneByOne = true;
+        return ConvertNextTaken(page);
+    }
+    for (size_t i = 0; i < markups.size(); ++i) {
+        const std::string& suffix = queue.Taken[i].second;
+        if (!markups[i].is_string()) continue;
+        AddDrawingCall(queue.Calls, markups[i].get_ref<const std::string&>(), suffix);
+    }
+    queue.Taken.clear();
+    DrawTaken(page);
 }
 
 void TCommandChannel::ShowLatex(TPage page, const std::string& formula, const std::string& suffix) {
@@ -174,7 +318,7 @@ void TCommandChannel::ShowLatex(TPage page, const std::string& formula, const st
     }
     if (!engine) {
         Abandon("the host script engine is not loaded");
-        return NextFormula(page);
+        return ConvertNextTaken(page);
     }
     // The formula travels as a value: quotes, backslashes and line ends arrive intact. The
     // engine answers on its own thread; the window never waits for it.
@@ -195,21 +339,28 @@ void TCommandChannel::ShowLatex(TPage page, const std::string& formula, const st
 void TCommandChannel::ConvertedLatex(TPage page, bool ok, const std::string& converted,
                                      const std::string& suffix) {
     if (!page) return;
+    if (ok) {
+        AddDrawingCall(TFormulaQueue::Of(page).Calls, converted, suffix);
+    } else {
+        Abandon(converted);
+    }
+    ConvertNextTaken(page);
+}
+
+// Draws the converted formulas of a batch in one script, then takes the next batch.
+void TCommandChannel::DrawTaken(TPage page) {
+    TFormulaQueue& queue = TFormulaQueue::Of(page);
+    const std::string calls = std::move(queue.Calls);
+    queue.Calls.clear();
     NextFormula(page);
-    if (!ok) return Abandon(converted);
-    const std::string module = "WebBrowserDocumentComplete." +
-                               (suffix.empty() ? "LX_MathRender" : "LX_MathRender_" + suffix);
-    WriteLog(module + " 解析后的公式", "...");
-    std::string call = "LXLatexEngine.RenderMath(" + JsStringLiteral(converted);
-    if (!suffix.empty()) call += "," + JsStringLiteral(suffix);
-    call += ");";
+    if (calls.empty()) return;
     // A page that asks before it had the engine scripts gets them first.
     page->ExecScript("typeof LXLatexEngine==='object'&&!!LXLatexEngine.RenderMath",
-                     [this, page, call](const std::string& ready) {
+                     [this, page, calls](const std::string& ready) {
                          if (!page) return;
-                         if (ready == "true") return page->ExecScript(call);
-                         InjectEngineScripts(page, [page, call] {
-                             if (page) page->ExecScript(call);
+                         if (ready == "true") return page->ExecScript(calls);
+                         InjectEngineScripts(page, [page, calls] {
+                             if (page) page->ExecScript(calls);
                          });
                      });
 }
@@ -257,24 +408,27 @@ void TCommandChannel::Complete(TPage page, bool showAnswer, bool render,
     } else if (showAnswer && FHost.PendingAnswerFile && *FHost.PendingAnswerFile) {
         const std::string answer = **FHost.PendingAnswerFile;
         FHost.PendingAnswerFile->reset();
-        std::string bytes;
-        if (!ReadFileBytes(answer, bytes)) {
-            page->ExecScript(
-                ShowAnswerErrorScript(MsgOr("sAnswerMissing", "找不到答案文件：") + "\n" + answer));
-        } else {
-            try {
-                std::string html;
-                for (const std::string& line : DecodeTextLines(UnpackContent(bytes)).Lines)
-                    html += line + "\r\n";
-                if (FSanitizer.empty()) ReadFileBytes(FHost.SanitizerFile, FSanitizer);
-                if (!FSanitizer.empty()) page->ExecScript(SanitizerScript(FSanitizer));
-                page->ExecScript(ShowAnswerScript(html));
-            } catch (const std::exception& e) {
-                Abandon(e.what());
-                page->ExecScript(ShowAnswerErrorScript(
-                    MsgOr("sAnswerDamaged", "答案文件已损坏，无法读取：") + "\n" + answer));
-            }
-        }
+        // Read, unpacked and decoded on a thread of its own and bounded, so a hostile answer
+        // file neither holds the window nor exhausts memory; the engine scripts follow the
+        // answer, so its formulas are drawn.
+        std::weak_ptr<TCommandChannel*> alive = FAlive;
+        std::thread([alive, page, answer, render, traceModule, traceText] {
+            TAnswerRead read = ReadAnswerFile(answer);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [alive, page, answer, read = std::move(read), render, traceModule, traceText] {
+                    const auto channel = alive.lock();
+                    if (!channel || !page) return;
+                    (*channel)->ShowAnswer(page, answer, read);
+                    (*channel)->InjectEngineScripts(page, [page, render, traceModule, traceText] {
+                        if (!page) return;
+                        if (render) page->ExecScript(kRenderScript);
+                        WriteLog(traceModule, traceText);
+                    });
+                },
+                Qt::QueuedConnection);
+        }).detach();
+        return;
     } else if (showAnswer && FHost.PendingAnswerFile) {
         FHost.PendingAnswerFile->reset();
     }
@@ -283,6 +437,27 @@ void TCommandChannel::Complete(TPage page, bool showAnswer, bool render,
         if (render) page->ExecScript(kRenderScript);
         WriteLog(traceModule, traceText);
     });
+}
+
+void TCommandChannel::ShowAnswer(TPage page, const std::string& answer, const TAnswerRead& read) {
+    switch (read.Result) {
+    case TAnswerRead::Missing:
+        return page->ExecScript(
+            ShowAnswerErrorScript(MsgOr("sAnswerMissing", "找不到答案文件：") + "\n" + answer));
+    case TAnswerRead::TooLarge:
+        Abandon(read.Error);
+        return page->ExecScript(
+            ShowAnswerErrorScript(MsgOr("sPaperTooLarge", "此试卷太大或已损坏") + "\n" + answer));
+    case TAnswerRead::Damaged:
+        Abandon(read.Error);
+        return page->ExecScript(ShowAnswerErrorScript(
+            MsgOr("sAnswerDamaged", "答案文件已损坏，无法读取：") + "\n" + answer));
+    case TAnswerRead::Read:
+        break;
+    }
+    if (FSanitizer.empty()) ReadFileBytes(FHost.SanitizerFile, FSanitizer);
+    if (!FSanitizer.empty()) page->ExecScript(SanitizerScript(FSanitizer));
+    page->ExecScript(ShowAnswerScript(read.Html));
 }
 
 // ---- Editors -------------------------------------------------------------------------------
@@ -310,19 +485,35 @@ void TCommandChannel::OpenEditor(TPage page, const std::string& elementId,
 
 // ---- Windows a page raises -------------------------------------------------------------
 
+TDialogFlood& TCommandChannel::SiteFlood(TPage page) {
+    const QUrl url(QString::fromStdString(page->LocationURL()));
+    const std::string site =
+        url.host().isEmpty() ? url.scheme().toStdString() : url.host().toLower().toStdString();
+    return FSiteFloods[site];
+}
+
 bool TCommandChannel::MayRaiseWindow(TPage page) {
-    // One window of the channel at a time: a page that repeats its command while a box is
-    // showing gets nothing more.
+    // One window of the channel at a time, over all pages: a page that repeats its command
+    // while a box is showing gets nothing more.
     if (!page || FWindowOpen) return false;
+    // As for the editors: only the page the user sees raises a window (a save question, a
+    // box, the login), never a tab in the background.
+    if (FHost.IsActivePage && !FHost.IsActivePage(page)) {
+        WriteLog("TCommandChannel",
+                 "no window for a page in the background: " + page->LocationURL());
+        return false;
+    }
     TDialogFlood& flood = page->WindowFlood();
-    if (flood.Blocked()) return false;
-    if (flood.OfferStop(GetTickCount()) && FHost.OfferStopWindows) {
+    if (flood.Blocked() || SiteFlood(page).Blocked()) return false;
+    const uint32_t now = GetTickCount();
+    if ((flood.OfferStop(now) || SiteFlood(page).OfferStop(now)) && FHost.OfferStopWindows) {
         FWindowOpen = true;
         const bool stop = FHost.OfferStopWindows(page);
         FWindowOpen = false;
         if (!page) return false;
         if (stop) {
             page->WindowFlood().Closed(GetTickCount(), true);
+            SiteFlood(page).Closed(GetTickCount(), true);
             WriteLog("TCommandChannel", "windows stopped for " + page->LocationURL());
             return false;
         }
@@ -331,7 +522,9 @@ bool TCommandChannel::MayRaiseWindow(TPage page) {
 }
 
 void TCommandChannel::WindowClosed(TPage page) {
-    if (page) page->WindowFlood().Closed(GetTickCount(), false);
+    if (!page) return;
+    page->WindowFlood().Closed(GetTickCount(), false);
+    SiteFlood(page).Closed(GetTickCount(), false);
 }
 
 bool TCommandChannel::MayFetch(TPage page, const std::string& command) {
@@ -361,14 +554,22 @@ bool TCommandChannel::LoginGate(TPage page) {
 void TCommandChannel::SaveAsked(TPage page, const std::string& filter, const std::string& ext,
                                 const TPaperText& text, const std::vector<TAttachment>& attachments,
                                 const std::string& attachmentDir) {
+    // The question says who asks.
     if (!MayRaiseWindow(page)) return;
+    const QUrl url(QString::fromStdString(page->LocationURL()));
+    const std::string site = url.host().isEmpty() ? page->LocationURL() : url.host().toStdString();
+    std::string caption = MsgOr("sPaperSaveFromSite", "%s 要保存试卷");
+    if (const size_t at = caption.find("%s"); at != std::string::npos) caption.replace(at, 2, site);
     FWindowOpen = true;
-    const std::string fileName = FHost.AskSaveFile ? FHost.AskSaveFile(filter) : std::string();
+    const std::string fileName =
+        FHost.AskSaveFile ? FHost.AskSaveFile(filter, caption) : std::string();
     FWindowOpen = false;
     WindowClosed(page);
     if (fileName.empty()) return;
     try {
-        SavePaper(fileName, ext, text, FHost.AccountNumber(), attachments, attachmentDir);
+        const std::string saved =
+            SavePaper(fileName, ext, text, FHost.AccountNumber(), attachments, attachmentDir);
+        if (FHost.PaperSaved) FHost.PaperSaved(saved);
     } catch (const std::exception& e) {
         Abandon(e.what());
     }
@@ -378,8 +579,10 @@ void TCommandChannel::GetPaper(TPage page) {
     if (!LoginGate(page)) return;
     page->GetElementValue("getpaper", [this, page](bool found, const std::string& text) {
         if (!found) return Abandon("no element \"getpaper\"");
-        SaveAsked(page, "sep|*.sep", std::string(kExamPaperExt), PaperTextFromPage(text), {},
-                  FHost.AttachmentDir);
+        const auto paper = PaperOfPage(text);
+        if (paper)
+            SaveAsked(page, "sep|*.sep", std::string(kExamPaperExt), *paper, {},
+                      FHost.AttachmentDir);
     });
 }
 
@@ -388,7 +591,9 @@ void TCommandChannel::DownloadPaper(TPage page) {
     page->GetElementValue("DownloadPaper", [this, page](bool found, const std::string& text) {
         if (!found) return Abandon("no element \"DownloadPaper\"");
         if (!page) return;
-        const TPaperText paper = PaperTextFromPage(text);
+        const auto read = PaperOfPage(text);
+        if (!read) return;
+        const TPaperText paper = *read;
         page->GetElementValue("FilePath", [this, page, paper](bool, const std::string& folder) {
             if (!page) return;
             page->GetElementValue(
@@ -410,8 +615,10 @@ void TCommandChannel::DownloadPaper(TPage page) {
                     }
                     const std::string target = folder + (folder.back() == '/' ? "" : "/") + name;
                     try {
-                        SavePaper(target, kPaperDownloadExt, paper, FHost.AccountNumber(), {},
-                                  FHost.AttachmentDir);
+                        const std::string saved =
+                            SavePaper(target, kPaperDownloadExt, paper, FHost.AccountNumber(), {},
+                                      FHost.AttachmentDir);
+                        if (FHost.PaperSaved) FHost.PaperSaved(saved);
                     } catch (const std::exception& e) {
                         return Abandon(e.what());
                     }
@@ -468,7 +675,9 @@ void TCommandChannel::DownloadSEP(TPage page) {
     page->GetElementValue("DownloadSEP", [this, page](bool found, const std::string& text) {
         if (!found) return Abandon("no element \"DownloadSEP\"");
         if (!page) return;
-        const TPaperText paper = PaperTextFromPage(text);
+        const auto read = PaperOfPage(text);
+        if (!read) return;
+        const TPaperText paper = *read;
         page->GetElementValue(
             "MP3Download", [this, page, paper](bool found, const std::string& json) {
                 if (!page) return;
@@ -501,7 +710,7 @@ void TCommandChannel::FetchPaper(TPage page, const std::string& address,
         if (!read) return Abandon("cannot read \"" + temp + "\"");
         TPaperText text;
         try {
-            text = DecodeTextLines(UnpackContent(bytes));
+            text = DecodeTextLines(UnpackContent(bytes, uint32_t(2 * TTextLimits{}.MaxBytes + 2)));
         } catch (const std::exception& e) {
             return Abandon(e.what());
         }

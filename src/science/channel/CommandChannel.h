@@ -2,9 +2,12 @@
 // The page-to-host command channel of compatibility pages: a frame of the page loads an
 // "about:" address, the host reads the command's data from elements of the page, acts, and
 // answers with script in the page.
+#include "pageengine/events/DialogFlood.h"
+
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,8 +28,11 @@ struct TChannelHost {
     std::function<void(int message)> PostToMainWindow;
     // A message box with an error icon (text, caption).
     std::function<void(const std::string& text, const std::string& caption)> ShowError;
-    // Asks for a file to save ("sep|*.sep"); empty when the user cancels.
-    std::function<std::string(const std::string& filter)> AskSaveFile;
+    // Asks for a file to save ("sep|*.sep") under the caption given (it names the site that
+    // asks); empty when the user cancels.
+    std::function<std::string(const std::string& filter, const std::string& caption)> AskSaveFile;
+    // A paper was saved (the file written), for the user to see.
+    std::function<void(const std::string& fileName)> PaperSaved;
     // The host script engine, ready for LXLatexEngine.xmlRender (loaded on first use).
     std::function<TScriptControl*()> ScriptEngine;
     // Text of a resource pack entry (decoded); throws when the pack cannot be read.
@@ -61,6 +67,13 @@ inline constexpr size_t kMaxFormulaBytes = 64 * 1024;
 inline constexpr int kFormulaTimeoutMs = 2000;
 inline constexpr size_t kMaxQueuedFormulas = 256; // per page, waiting behind the running one
 
+// An answer file as read for its page.
+struct TAnswerRead {
+    enum { Missing, Damaged, TooLarge, Read } Result = Missing;
+    std::string Html;  // the text, lines joined by "\n"
+    std::string Error; // for the trace
+};
+
 class TCommandChannel {
 public:
     explicit TCommandChannel(TChannelHost host);
@@ -78,14 +91,20 @@ private:
 
     void RenderLatex(TPage page, const std::string& suffix);
     void NextFormula(TPage page);
+    void ConvertNextTaken(TPage page);
+    void ConvertTakenTogether(TPage page);
+    void ConvertedTogether(TPage page, bool ok, const std::string& converted);
+    void DrawTaken(TPage page);
     void ShowLatex(TPage page, const std::string& formula, const std::string& suffix);
     void ConvertedLatex(TPage page, bool ok, const std::string& converted,
                         const std::string& suffix);
     bool MayRaiseWindow(TPage page);
+    TDialogFlood& SiteFlood(TPage page);
     void WindowClosed(TPage page);
     bool MayFetch(TPage page, const std::string& command);
     void Complete(TPage page, bool showAnswer, bool render, const std::string& traceModule,
                   const std::string& traceText);
+    void ShowAnswer(TPage page, const std::string& answer, const TAnswerRead& read);
     void OpenEditor(TPage page, const std::string& elementId, const std::string& traceModule,
                     int message);
     bool LoginGate(TPage page);
@@ -106,9 +125,12 @@ private:
     TChannelHost FHost;
     std::string FLatexEngine, FCanvasEngine; // decoded entries, read on first injection
     bool FWindowOpen = false;                // a box or dialog of the channel is showing
+    // Windows raised by each site across its pages and tabs, so ten tabs of one site get the
+    // offer to stop them as one page does.
+    std::map<std::string, TDialogFlood> FSiteFloods;
     // Answers of the engine thread come back only while the channel exists.
     std::shared_ptr<TCommandChannel*> FAlive;
-    std::string FSanitizer;                  // the sanitiser's script, read on first answer
+    std::string FSanitizer; // the sanitiser's script, read on first answer
 };
 
 } // namespace ovx

@@ -1,10 +1,11 @@
 #include "science/ui/frmDraw.h"
 
 #include "look/ui/WindowMessage.h"
-#include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/compat/IECompatBrowser.h"
+#include "pageengine/engine/EngineRuntime.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
+#include "science/ui/EditorCaption.h"
 #include "science/ui/EditorInjection.h"
 #include "science/ui/EditorScripts.h"
 
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
@@ -43,7 +45,8 @@ bool IsStatus(const std::string& text, const char* status) {
 TfrmDraw::TfrmDraw(TEditorHost host) : QWidget(nullptr), FHost(std::move(host)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(QStringLiteral("图形编辑器"));
+    setObjectName(QStringLiteral("frmDraw"));
+    setWindowTitle(EditorCaption(FHost, "frmDraw", "图形编辑器"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     tmrLoaddata = new QTimer(this);
@@ -52,6 +55,10 @@ TfrmDraw::TfrmDraw(TEditorHost host) : QWidget(nullptr), FHost(std::move(host)) 
     connect(tmrLoaddata, &QTimer::timeout, this, [this] { tmrLoaddataTimer(); });
     WB1 = new TIECompatBrowser(FHost.Profile, 0, this);
     layout->addWidget(WB1);
+    // Esc leaves the editor the way its close button does, also while the page has the focus.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     resize(kClientWidth, kClientHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));

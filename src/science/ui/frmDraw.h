@@ -13,6 +13,7 @@ namespace ovx {
 class TIECompatBrowser;
 
 class TfrmDraw : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int kClientWidth = 930;
     static constexpr int kClientHeight = 621;

@@ -1,8 +1,9 @@
 #include "science/ui/frmMath.h"
 
 #include "look/ui/WindowMessage.h"
-#include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/compat/IECompatBrowser.h"
+#include "pageengine/engine/EngineRuntime.h"
+#include "science/ui/EditorCaption.h"
 #include "science/ui/EditorInjection.h"
 #include "science/ui/EditorScripts.h"
 
@@ -21,7 +22,8 @@ constexpr int WM_CONFIG = 1024 + 3;
 TfrmMath::TfrmMath(TEditorHost host) : QWidget(nullptr), FHost(std::move(host)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(QStringLiteral("公式编辑器"));
+    setObjectName(QStringLiteral("frmMath"));
+    setWindowTitle(EditorCaption(FHost, "frmMath", "公式编辑器"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     wb1 = new TIECompatBrowser(FHost.Profile, 0, this);

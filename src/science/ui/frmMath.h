@@ -10,6 +10,7 @@ namespace ovx {
 class TIECompatBrowser;
 
 class TfrmMath : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int kClientWidth = 509;
     static constexpr int kClientHeight = 394;

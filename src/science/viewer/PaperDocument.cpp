@@ -1,6 +1,7 @@
 #include "science/viewer/PaperDocument.h"
 
 #include "containers/ContainerError.h"
+#include "containers/Un_PackedForm.h"
 #include "containers/Un_PaperText.h"
 
 #include <algorithm>
@@ -89,15 +90,13 @@ std::string AttachmentContentType(std::string_view name) {
 
 std::unique_ptr<TPaperDocument> LoadPaperDocument(const std::string& fileName) {
     auto doc = std::make_unique<TPaperDocument>();
-    doc->Container.LoadFromFile(fileName);
+    doc->Container.LoadFromContent(UnpackFile(fileName, 0, {}, kMaxViewedPaperBytes));
     const TDoc2Files& c = doc->Container;
     const int body = c.GetFileNo("Body.txt");
     if (body < 0) throw EContainerError("the paper has no text (Body.txt)");
     std::string bytes;
     c.SaveToStream(body, bytes);
-    const TPaperText text = DecodeTextLines(bytes);
-    for (size_t i = 0; i < text.Lines.size(); ++i)
-        doc->Text += (i ? "\n" : "") + text.Lines[i];
+    doc->Text = DecodeTextJoined(bytes, kViewTextLimits);
     for (int i = 0; i < c.GetFileCount(); ++i) {
         const std::string name = c.GetFileName(i);
         if (name.empty() || IsPaperPart(c, name)) continue;

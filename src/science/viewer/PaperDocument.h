@@ -26,8 +26,12 @@ struct TPaperDocument {
     std::vector<TPaperAttachment> Attachments;
 };
 
+// The most a paper opened for reading may unpack to, attachments included; its text is held
+// to kViewTextLimits.
+inline constexpr uint32_t kMaxViewedPaperBytes = 96u * 1024u * 1024u;
+
 // Reads and parses a paper file. Throws EContainerError with a message for the user when the
-// file is missing, truncated or damaged.
+// file is missing, truncated or damaged, EContainerTooLarge past the limits.
 std::unique_ptr<TPaperDocument> LoadPaperDocument(const std::string& fileName);
 
 // Content type of an attachment by its extension, and how the viewer shows it. Types that

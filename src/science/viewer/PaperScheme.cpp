@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QMetaObject>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
@@ -38,22 +39,60 @@ TPaperSchemeHandler::TPaperSchemeHandler(std::string programDir,
     InitPaperViewerResources();
 }
 
-TPaperSchemeHandler::~TPaperSchemeHandler() = default;
+TPaperSchemeHandler::~TPaperSchemeHandler() {
+    // Loading is bounded in size, so waiting for a loader here is short; its answer, posted
+    // to this object, goes with it.
+    for (std::thread& loader : FLoaders)
+        loader.join();
+}
 
 QUrl TPaperSchemeHandler::Register(const std::string& fileName) {
     // A key nobody can guess: pages cannot reach a paper they were not shown.
     const std::string key = "p" + QUuid::createUuid().toString(QUuid::Id128).toStdString();
     TOpened& paper = FPapers[key];
     paper.FileName = fileName;
-    try {
-        paper.Doc = LoadPaperDocument(fileName);
-        paper.Unlocked = paper.Doc->Container.FileHead().Password.empty();
-    } catch (const std::exception& e) {
-        paper.Error = e.what();
-        WriteLog("PaperViewer", fileName + ": " + paper.Error);
-    }
+    FLoaders.emplace_back([this, key, fileName] {
+        std::unique_ptr<TPaperDocument> doc;
+        std::string error;
+        bool tooLarge = false;
+        try {
+            doc = LoadPaperDocument(fileName);
+        } catch (const EContainerTooLarge& e) {
+            error = e.what();
+            tooLarge = true;
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        auto* loaded = new std::unique_ptr<TPaperDocument>(std::move(doc));
+        QMetaObject::invokeMethod(
+            this,
+            [this, key, loaded, error, tooLarge] {
+                std::unique_ptr<std::unique_ptr<TPaperDocument>> owner(loaded);
+                Loaded(key, std::move(*owner), error, tooLarge);
+            },
+            Qt::QueuedConnection);
+    });
     return QUrl(QStringLiteral("%1://%2/view.htm")
                     .arg(QLatin1String(kPaperScheme), QString::fromStdString(key)));
+}
+
+void TPaperSchemeHandler::Loaded(const std::string& key, std::unique_ptr<TPaperDocument> doc,
+                                 std::string error, bool tooLarge) {
+    const auto found = FPapers.find(key);
+    if (found == FPapers.end()) return;
+    TOpened& paper = found->second;
+    paper.Loading = false;
+    paper.Doc = std::move(doc);
+    if (paper.Doc) {
+        paper.Unlocked = paper.Doc->Container.FileHead().Password.empty();
+    } else {
+        WriteLog("PaperViewer", paper.FileName + ": " + error);
+        paper.Error = error;
+        paper.TooLarge = tooLarge;
+    }
+    const auto waiting = std::move(paper.Waiting);
+    for (const QPointer<QWebEngineUrlRequestJob>& job : waiting)
+        if (job) requestStarted(job);
 }
 
 void TPaperSchemeHandler::Reply(QWebEngineUrlRequestJob* job, const QByteArray& type,
@@ -66,7 +105,9 @@ void TPaperSchemeHandler::Reply(QWebEngineUrlRequestJob* job, const QByteArray& 
 QByteArray TPaperSchemeHandler::PaperScript(TOpened& paper, const QString& password) {
     if (!paper.Doc) {
         const std::string message =
-            MsgOr("sPaperDamaged", "无法打开试卷文件，文件已损坏或不完整：") + "\n" + paper.Error;
+            paper.TooLarge ? MsgOr("sPaperTooLarge", "此试卷太大或已损坏")
+                           : MsgOr("sPaperDamaged", "无法打开试卷文件，文件已损坏或不完整：") +
+                                 "\n" + paper.Error;
         return QByteArray::fromStdString(PaperErrorScript(paper.FileName, message));
     }
     bool wrong = false;
@@ -83,12 +124,23 @@ QByteArray TPaperSchemeHandler::PaperScript(TOpened& paper, const QString& passw
 void TPaperSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
     const auto found = FPapers.find(url.host().toStdString());
-    if (job->requestMethod() != "GET" || found == FPapers.end()) {
+    // The program opens the view, and the view loads its own files; no other page may.
+    const QUrl initiator = job->initiator();
+    const bool own = initiator.isEmpty() || (initiator.scheme() == QLatin1String(kPaperScheme) &&
+                                             initiator.host() == url.host());
+    if (job->requestMethod() != "GET" || found == FPapers.end() || !own) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
     TOpened& paper = found->second;
     const QString path = url.path(QUrl::FullyDecoded);
+    // The viewer's own files are there at once; what comes from the paper waits for it.
+    const bool fromPaper =
+        path == QLatin1String("/paper.js") || path.startsWith(QLatin1String("/att/"));
+    if (fromPaper && paper.Loading) {
+        paper.Waiting.push_back(job);
+        return;
+    }
     if (path == QLatin1String("/view.htm") || path == QLatin1String("/"))
         return Reply(job, "text/html", ReadResource(QStringLiteral("view.htm")));
     if (path == QLatin1String("/view.js"))

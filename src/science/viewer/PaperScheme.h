@@ -3,12 +3,16 @@
 // registered under <key>, with its attachments under "att/". The handler answers only for
 // papers the program opened and only with the viewer's own files, so a page can reach no other
 // file through it; the viewer page allows no network access.
+#include <QPointer>
+#include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 class QUrl;
 class QWebEngineProfile;
@@ -28,8 +32,9 @@ public:
                         QObject* parent = nullptr);
     ~TPaperSchemeHandler() override;
 
-    // The address of the view of a paper file. The file is read now; a damaged one gives a
-    // view that shows the error.
+    // The address of the view of a paper file. The file is read on a thread of its own, so
+    // a hostile file cannot hold the window; the view's requests wait for it. A damaged or
+    // oversized one gives a view that shows the error.
     QUrl Register(const std::string& fileName);
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
@@ -39,7 +44,12 @@ private:
         std::unique_ptr<TPaperDocument> Doc; // null when the file could not be read
         std::string Error;
         bool Unlocked = false;
+        bool Loading = true;
+        bool TooLarge = false; // refused for its size, not for damage
+        std::vector<QPointer<QWebEngineUrlRequestJob>> Waiting; // requests made meanwhile
     };
+    void Loaded(const std::string& key, std::unique_ptr<TPaperDocument> doc, std::string error,
+                bool tooLarge);
     void Reply(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByteArray& bytes);
     QByteArray PaperScript(TOpened& paper, const QString& password);
 
@@ -47,6 +57,7 @@ private:
     std::function<std::string(const std::string&)> FPackEntry;
     std::string FEngine; // the formula engine, decoded once
     std::map<std::string, TOpened> FPapers;
+    std::vector<std::thread> FLoaders; // joined on destruction; each ends on its own
 };
 
 // The profile's paper scheme handler, installed on first use.

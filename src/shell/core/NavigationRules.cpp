@@ -119,8 +119,11 @@ bool IsTemplatePage(std::string_view url, std::string_view templateDir) {
     const std::string& decoded = *local;
     if (decoded.find('\0') != std::string::npos) return false;
     namespace fs = std::filesystem;
-    const fs::path file = fs::path(decoded).lexically_normal();
-    fs::path dir = fs::path(std::string(templateDir)).lexically_normal();
+    // Symbolic links resolved on both sides: a link inside the folder may point anywhere.
+    std::error_code fileError, dirError;
+    const fs::path file = fs::weakly_canonical(fs::path(decoded), fileError);
+    fs::path dir = fs::weakly_canonical(fs::path(std::string(templateDir)), dirError);
+    if (fileError || dirError) return false;
     if (!dir.has_filename()) dir = dir.parent_path();
     const fs::path relative = file.lexically_relative(dir);
     if (relative.empty()) return false;

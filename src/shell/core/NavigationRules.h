@@ -44,7 +44,8 @@ std::string WebHostOf(std::string_view url);
 // of the domains or ends in "." + one, letter case ignored. Nothing else of the address counts.
 bool IsLXURL(std::string_view url, const std::vector<std::string>& domains);
 // True for a "file:" address of a file inside templateDir (the program's own "Template/"
-// folder, absolute); "." and ".." parts (also percent-encoded) are resolved first.
+// folder, absolute); "." and ".." parts (also percent-encoded) and symbolic links are
+// resolved first, on both sides.
 bool IsTemplatePage(std::string_view url, std::string_view templateDir);
 
 // Steps 1 and 2 of Enter: trimmed text → the address to open, or nothing. With search

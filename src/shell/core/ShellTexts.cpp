@@ -27,6 +27,7 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"StrPinThisTab", "固定标签页"},
         {"StrUnpinThisTab", "取消固定"},
         {"StrNoCaption", "空白页"},
+        {"StrTabMenu", "标签页菜单"},
         {"sRemember", "下次不再提醒"},
         {"sDone", "完成"},
         {"sLoading", "正在加载"},
@@ -64,6 +65,16 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sHisToday", "今天"},
         {"sHisYesterday", "昨天"},
         {"sSearchFor", "搜索“%s”"},
+        {"sPictureNotSaved", "图片没有保存：%1"},
+        {"sGraphAlt", "图形"},
+        {"sDownloadOpen", "打开文件"},
+        {"sDownloadCanceled", "已取消"},
+        {"sDownloadStarted", "正在下载“%s”…"},
+        {"sDownloadFinished", "“%s”已下载完成"},
+        {"sDownloadFolder", "打开所在文件夹"},
+        {"sPaperSaved", "试卷“%s”已保存"},
+        {"sLoggedInAs", "已登录：Vorix号 %s"},
+        {"sFolderType", "文件夹"},
     };
     return texts;
 }

@@ -32,19 +32,25 @@ bool ContainsEveryWord(std::string_view text, const std::string& haystack) {
 std::vector<TSuggestion> BuildSuggestions(std::string_view text,
                                           const std::vector<std::string>& typed,
                                           const std::vector<TFavoriteLink>& favorites,
-                                          const std::vector<THistoryPage>& visited, size_t limit) {
+                                          const std::vector<THistoryPage>& visited, size_t limit,
+                                          bool searchLine) {
     std::vector<TSuggestion> lines;
     if (text.find_first_not_of(" \t") == std::string_view::npos || limit == 0) return lines;
     // The search line always has its place.
-    const size_t room = limit - 1;
+    const size_t room = searchLine ? limit - 1 : limit;
     auto add = [&](TSuggestion line) {
-        if (lines.size() >= room) return;
         for (TSuggestion& l : lines)
             if (l.URL == line.URL) {
-                // Typed addresses have no title of their own: a visit of the page gives one.
+                // A typed address that was visited is a visited page, with the page's title
+                // and mark.
+                if (l.Kind == TSuggestion::Typed && line.Kind == TSuggestion::Visited) {
+                    l.Kind = TSuggestion::Visited;
+                    l.AlsoTyped = true;
+                }
                 if (l.Title.empty()) l.Title = line.Title;
                 return;
             }
+        if (lines.size() >= room) return;
         lines.push_back(std::move(line));
     };
     const std::string bare = BareAddress(text);
@@ -57,7 +63,7 @@ std::vector<TSuggestion> BuildSuggestions(std::string_view text,
         add({TSuggestion::Visited, page.URL, page.Title});
     for (const std::string& url : typed)
         if (ContainsEveryWord(text, Lower(url))) add({TSuggestion::Typed, url, {}});
-    lines.push_back({TSuggestion::Search, std::string(text), {}});
+    if (searchLine) lines.push_back({TSuggestion::Search, std::string(text), {}});
     return lines;
 }
 

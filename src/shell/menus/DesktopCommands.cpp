@@ -2,9 +2,9 @@
 
 #include "config/ConfigXml.h"
 #include "look/ui/LanguageApply.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "shell/core/SearchRules.h"
@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QWebEnginePage>
@@ -213,11 +214,14 @@ void TDesktopCommands::Options() {
 }
 
 void TDesktopCommands::About() {
-    const std::string skin = FWindow.Folders().SkinDir(FWindow.Look().SkinName);
+    // The program's own large picture; the skin's small logo where it is missing.
+    QString picture = QString::fromStdString(FWindow.Folders().ProgramDir + "About.png");
+    if (!QFileInfo::exists(picture))
+        picture =
+            QString::fromStdString(FWindow.Folders().SkinDir(FWindow.Look().SkinName) + "Logo.png");
     TfrmMain* window = &FWindow;
     TfrmAbout about(
-        QString::fromStdString(skin + "Logo.png"),
-        QString::fromStdString(FWindow.Deployment().SiteURL),
+        picture, QString::fromStdString(FWindow.Deployment().SiteURL),
         [window](const QString& link) { window->OpenHost(ktWebKit, link.toStdString()); },
         &FWindow);
     ApplyLanguage(&about, FWindow.Folders().ProgramDir, CurrentLanguage(FWindow));

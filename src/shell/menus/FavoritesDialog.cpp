@@ -31,9 +31,11 @@ TfrmAddFavorite::TfrmAddFavorite(const QString& name, const QString& favoritesFo
     setWindowTitle(QStringLiteral("添加到收藏夹"));
     auto* form = new QFormLayout(this);
     edName = new QLineEdit(name, this);
+    edName->setObjectName(QStringLiteral("edName"));
     edName->setMinimumWidth(280);
     form->addRow(Label(this, "lbName", "名称："), edName);
     cbFolder = new QComboBox(this);
+    cbFolder->setObjectName(QStringLiteral("cbFolder"));
     QString top = favoritesFolder;
     if (!top.endsWith(QLatin1Char('/'))) top += QLatin1Char('/');
     // The top folder shows under its name in the interface language.

@@ -137,6 +137,8 @@ void TFavoritesWiring::BuildFixedItems(TfrmMain& window) {
 void TFavoritesWiring::Rebuild(TfrmMain& window) {
     if (!pop_Favorites) BuildFixedItems(window);
     ApplyFixedTexts();
+    // What a reader calls the menu, in the current language.
+    pop_Favorites->setWindowTitle(QString::fromStdString(ShellMessage("sFavoritesFolder")));
     if (Folder.empty()) Folder = FavoritesDir();
     const QList<QAction*> items = pop_Favorites->actions();
     for (qsizetype i = kFixedItems; i < items.size(); ++i) {
@@ -260,6 +262,8 @@ bool TFavoritesWiring::eventFilter(QObject* watched, QEvent* event) {
     return false; // the window answers the message itself
 }
 
+constexpr int kBarButtonWidth = 86;
+
 void TFavoritesWiring::RebuildBar(TfrmMain& window) {
     if (!FBar) return;
     qDeleteAll(FBar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly));
@@ -281,13 +285,17 @@ void TFavoritesWiring::RebuildBar(TfrmMain& window) {
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setIcon(picture);
+        // Shortened to the button's room with an ellipsis, so a cut name shows it is cut.
+        const QString caption = QString::fromStdString(entry.Caption);
         const QFontMetrics metrics(button->font());
-        button->setText(EscapeMnemonic(BarCaption(entry.Caption, [&](const std::string& t) {
-            return metrics.horizontalAdvance(QString::fromStdString(t));
-        })));
+        for (int room = kBarButtonWidth - button->iconSize().width() - 10; room > 0; room -= 4) {
+            button->setText(
+                EscapeMnemonic(metrics.elidedText(caption, Qt::ElideRight, room).toStdString()));
+            if (button->sizeHint().width() <= kBarButtonWidth) break;
+        }
         button->setToolTip(QString::fromStdString(entry.Hint));
         button->setProperty("Tag", count);
-        button->setGeometry(6 + 90 * count, 3, 86, 22);
+        button->setGeometry(6 + 90 * count, 3, kBarButtonWidth, 22);
         const std::string file = entry.Hint;
         connect(button, &QToolButton::clicked, this, [this, w, file] { OpenLink(*w, file); });
         button->show();

@@ -1,11 +1,13 @@
 #include "shell/menus/MainMenu.h"
 
+#include "look/ui/WindowMessage.h"
 #include "pageengine/pages/DcefBrowser.h"
 #include "shell/menus/DesktopCommands.h"
 #include "shell/menus/EncodingMenu.h"
 #include "shell/menus/PageCommands.h"
 #include "shell/windows/frmHistory.h"
 #include "shell/windows/frmMain.h"
+#include "shell/wiring/EditorWiring.h"
 
 #include <QMenu>
 
@@ -112,6 +114,12 @@ void TMainMenuWiring::Build(TfrmMain& window, QMenu* menu) {
     Add(prints, "miPrint", "打印", [p] { p->Print(); });
     Add(prints, "miPrintView", "打印预览", [p] { p->PrintPreview(); });
     Add(prints, "miPageSet", "页面设置", [p] { p->PageSetup(); });
+
+    // The editors for the user's own use, with no page involved.
+    QMenu* tools = Sub(menu, "miTools", "工具");
+    Add(tools, "miMathEditor", "公式编辑器",
+        [w] { PostWindowMessage(w, kOpenFormulaToolMessage); });
+    Add(tools, "miDrawEditor", "图形编辑器", [w] { PostWindowMessage(w, kOpenGraphToolMessage); });
     menu->addSeparator();
 
     QMenu* security = Sub(menu, "miSec", "安全");

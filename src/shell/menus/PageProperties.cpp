@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -45,11 +46,15 @@ TfrmPageProperties::TfrmPageProperties(const QString& title, const QString& addr
     const char* labels[] = {"标题：", "地址：", "内核：", "大小：", "修改日期："};
     const char* names[] = {"lbTitle", "lbAddress", "lbEngine", "lbSize", "lbModified"};
     for (int i = 0; i < FValues.size(); ++i) {
-        auto* value = new QLabel(FValues[i], this);
-        value->setTextFormat(Qt::PlainText); // a page's title is not markup
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setWordWrap(true);
-        value->setMaximumWidth(420);
+        // One line each, whole and selectable: a long title or address scrolls in its line
+        // instead of wrapping the box into a column.
+        auto* value = new QLineEdit(FValues[i], this);
+        value->setReadOnly(true);
+        value->setFrame(false);
+        value->setMinimumWidth(440);
+        value->setCursorPosition(0);
+        value->setToolTip(FValues[i]);
+        value->setStyleSheet(QStringLiteral("QLineEdit{background:transparent}"));
         auto* label = new QLabel(QString::fromUtf8(labels[i]), this);
         label->setObjectName(QString::fromLatin1(names[i]));
         form->addRow(label, value);

@@ -4,11 +4,14 @@
 #include "pageengine/pages/DcefBrowser.h"
 #include "shell/toolbar/AddressBar.h"
 #include "shell/toolbar/ChromeTabs.h"
+#include "shell/toolbar/PictureButton.h"
 #include "shell/windows/frmHistory.h"
 #include "shell/windows/frmMain.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTabBar>
 
 namespace ovx {
 namespace {
@@ -22,7 +25,10 @@ const TShortcut kTable[] = {
     {kCtrl | Qt::Key_T, C::NewTab},
     {kCtrl | Qt::Key_W, C::CloseTab},
     {kCtrl | Qt::Key_L, C::FocusAddress},
-    {QKeyCombination(Qt::Key_F6), C::FocusAddress},
+    {QKeyCombination(Qt::Key_F6), C::NextPart},
+    {Qt::ShiftModifier | Qt::Key_F6, C::PreviousPart},
+    {kAlt | Qt::Key_Home, C::Home},
+    {QKeyCombination(Qt::Key_F10), C::MainMenu},
     {kAlt | Qt::Key_D, C::FocusAddress},
     {kCtrl | Qt::Key_Tab, C::NextTab},
     {kCtrlShift | Qt::Key_Backtab, C::PreviousTab},
@@ -49,6 +55,46 @@ const TShortcut kTable[] = {
     {QKeyCombination(Qt::Key_F11), C::FullScreen},
     {kCtrl | Qt::Key_H, C::ShowHistory},
 };
+
+// The parts F6 moves between, in its order.
+enum class TPart { Page, Address, Toolbar, Tabs };
+constexpr int kParts = 4;
+
+TPart PartWithFocus(TfrmMain& window) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == window.cbURL || window.cbURL->isAncestorOf(focus)))
+        return TPart::Address;
+    if (focus && window.ChromeTabs1->isAncestorOf(focus)) return TPart::Tabs;
+    if (qobject_cast<TPictureButton*>(focus)) return TPart::Toolbar;
+    return TPart::Page;
+}
+
+void FocusPart(TfrmMain& window, TPart part) {
+    switch (part) {
+    case TPart::Page:
+        if (TBrowserPage* page = window.MyBrowser1->ActivePage()) page->SetFocus();
+        break;
+    case TPart::Address:
+        window.cbURL->setFocus(Qt::ShortcutFocusReason);
+        window.cbURL->SelectAll();
+        break;
+    case TPart::Toolbar:
+        window.btnBack->setFocus(Qt::ShortcutFocusReason);
+        break;
+    case TPart::Tabs:
+        window.ChromeTabs1->Bar()->setFocus(Qt::ShortcutFocusReason);
+        break;
+    }
+}
+
+void OpenMainMenu(TfrmMain& window) {
+    QMenu* menu = window.pop_MainMenu;
+    if (menu->isEmpty() || menu->isVisible()) return;
+    QWidget* anchor = window.btnSetting;
+    // No item is chosen yet: choosing one that has a submenu would open it at once. The
+    // first arrow key chooses the first item.
+    menu->popup(anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height())));
+}
 
 } // namespace
 
@@ -132,16 +178,43 @@ bool TShortcutDispatcher::Run(const TShortcut& s) {
     case C::ShowHistory:
         ShowHistoryWindow(FWindow);
         return true;
+    case C::NextPart:
+    case C::PreviousPart: {
+        const int step = s.Command == C::NextPart ? 1 : kParts - 1;
+        FocusPart(FWindow, TPart((int(PartWithFocus(FWindow)) + step) % kParts));
+        return true;
+    }
+    case C::Home:
+        FWindow.btnHomeClick();
+        return true;
+    case C::MainMenu:
+        OpenMainMenu(FWindow);
+        return true;
     }
     return false;
 }
 
 bool TShortcutDispatcher::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+    if (type == QEvent::MouseButtonPress || type == QEvent::ApplicationDeactivate ||
+        type == QEvent::WindowDeactivate)
+        FAltAlone = false;
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::KeyRelease)
+        return false;
     if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != &FWindow)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    // Alt pressed and let go alone opens the main menu, as F10 does.
+    if (type == QEvent::KeyRelease) {
+        if (key->key() == Qt::Key_Alt && FAltAlone && !key->isAutoRepeat()) {
+            FAltAlone = false;
+            OpenMainMenu(FWindow);
+            return true;
+        }
+        return false;
+    }
+    if (type == QEvent::KeyPress && !key->isAutoRepeat())
+        FAltAlone = key->key() == Qt::Key_Alt && !(key->modifiers() & ~Qt::AltModifier);
     const TShortcut* shortcut = FindShortcut(key->keyCombination());
     if (!shortcut) return false;
     // The address bar keeps Esc while it shows a text of the user's; the find bar always.

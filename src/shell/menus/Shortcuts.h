@@ -28,6 +28,10 @@ enum class TShortcutCommand {
     ReopenClosedPage,
     FullScreen,
     ShowHistory,
+    NextPart,     // F6: page, address bar, toolbar, tab strip, page again
+    PreviousPart, // Shift+F6
+    Home,
+    MainMenu,
 };
 
 struct TShortcut {
@@ -54,6 +58,7 @@ protected:
 
 private:
     TfrmMain& FWindow;
+    bool FAltAlone = false; // Alt is down and nothing else was pressed with it
 };
 
 } // namespace ovx

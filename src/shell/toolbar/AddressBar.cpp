@@ -69,7 +69,10 @@ TAddressBar::TAddressBar(TRegistry* history, QWidget* parent)
     lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
     // The toolbar's own button opens the list; the box draws no arrow, and no empty arrow
     // box either (the style draws one unless the whole box is styled).
+    // The box has no frame: the focus shows as a ring of the selection colour.
     setStyleSheet(QStringLiteral("QComboBox { border: none; background: white; padding: 1px 2px; }"
+                                 "QComboBox:focus { border: 2px solid palette(highlight);"
+                                 " padding: 0px; }"
                                  "QComboBox::drop-down { width: 0px; border: none; }"
                                  "QComboBox::down-arrow { image: none; }"));
     // Our own suggestion list replaces the box's completer, which knows only its own items.
@@ -249,7 +252,7 @@ void TAddressBar::RemoveCurrentSuggestion() {
     FSuggest->popup()->setCurrentIndex({});
     FFilling = false;
     lineEdit()->setText(FLastTyped); // the removed line's text goes with it
-    if (line.Kind == TSuggestion::Typed) ForgetTyped(line.URL);
+    if (line.Kind == TSuggestion::Typed || line.AlsoTyped) ForgetTyped(line.URL);
     if (OnRemoveSuggestion) OnRemoveSuggestion(line);
 }
 

@@ -46,11 +46,25 @@ public:
 protected:
     QSize tabSizeHint(int index) const override {
         const QSize size = QTabBar::tabSizeHint(index);
-        return IsPinned && IsPinned(index) ? QSize(kPinnedTabWidth, size.height()) : size;
+        if (!IsPinned || !IsPinned(index)) return size;
+        // As high as a tab with a caption: a pinned tab shows none, and the strip keeps its
+        // height.
+        const int captionHeight = fontMetrics().height() +
+                                  style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, this);
+        return QSize(kPinnedTabWidth, std::max(size.height(), captionHeight));
     }
     QSize minimumTabSizeHint(int index) const override {
         return IsPinned && IsPinned(index) ? tabSizeHint(index)
                                            : QTabBar::minimumTabSizeHint(index);
+    }
+    void paintEvent(QPaintEvent* e) override {
+        QTabBar::paintEvent(e);
+        if (!hasFocus() || currentIndex() < 0) return;
+        // The style's own focus mark on a tab is a faint dotted line: a ring the keyboard
+        // user sees on any skin.
+        QPainter p(this);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.drawRoundedRect(QRectF(tabRect(currentIndex())).adjusted(1, 1, -1, -1), 3, 3);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         QTabBar::mouseReleaseEvent(e);
@@ -121,6 +135,9 @@ TChromeTabs::TChromeTabs(QWidget* parent) : QWidget(parent) {
 void TChromeTabs::RefreshTexts() {
     FAdd->setToolTip(Text("StrNewTabEx"));
     FAddEx->setToolTip(Text("StrNewTab"));
+    // Their captions are signs; a reader says the hint.
+    FAdd->setAccessibleName(FAdd->toolTip());
+    FAddEx->setAccessibleName(FAddEx->toolTip());
 }
 
 int TChromeTabs::AddTab(const QString& caption, int tag) {
@@ -128,6 +145,7 @@ int TChromeTabs::AddTab(const QString& caption, int tag) {
     const int index = FBar->addTab(caption);
     FBar->setTabData(index, tag);
     FBar->setTabToolTip(index, caption);
+    FCaptions.insert(tag, caption);
     FBar->setCurrentIndex(index);
     return index;
 }
@@ -135,6 +153,9 @@ int TChromeTabs::AddTab(const QString& caption, int tag) {
 void TChromeTabs::RemoveTab(int index) {
     const int tag = TagAt(index);
     FPinned.remove(tag);
+    FCaptions.remove(tag);
+    FSiteIcons.remove(tag);
+    FSpinning.remove(tag);
     delete FSpareCloseButtons.take(tag);
     FBar->removeTab(index);
 }
@@ -161,7 +182,7 @@ void TChromeTabs::SetPinned(int index, bool pinned) {
     FBar->moveTab(index,
                   TabPlace(pinned ? FBar->count() : 0, FBar->count(), PinnedCount(), pinned));
     SetCloseButtonShown(IndexOfTag(tag), !pinned);
-    FBar->setTabText(IndexOfTag(tag), FBar->tabText(IndexOfTag(tag))); // new size
+    ShowTab(IndexOfTag(tag)); // also gives the tab its new size
 }
 
 void TChromeTabs::MoveTab(int index, int place) {
@@ -236,23 +257,50 @@ int TChromeTabs::IndexOfTag(int tag) const {
     return -1;
 }
 QString TChromeTabs::CaptionAt(int index) const {
-    return FBar->tabText(index);
+    return FCaptions.value(TagAt(index), FBar->tabText(index));
 }
 void TChromeTabs::SetCaption(int index, const QString& caption) {
-    FBar->setTabText(index, caption);
-    FBar->setTabToolTip(index, caption);
+    if (index < 0 || index >= FBar->count()) return;
+    FCaptions.insert(TagAt(index), caption);
+    ShowTab(index);
 }
 void TChromeTabs::SetSpinner(int index, bool loading) {
     if (index < 0 || index >= FBar->count()) return;
-    FBar->setTabIcon(index, loading ? SpinnerIcon() : QIcon());
+    if (loading)
+        FSpinning.insert(TagAt(index));
+    else
+        FSpinning.remove(TagAt(index));
+    ShowTab(index);
 }
 bool TChromeTabs::SpinnerAt(int index) const {
-    return !FBar->tabIcon(index).isNull();
+    return index >= 0 && index < FBar->count() && FSpinning.contains(TagAt(index));
+}
+void TChromeTabs::SetSiteIcon(int index, const QIcon& icon) {
+    if (index < 0 || index >= FBar->count()) return;
+    FSiteIcons.insert(TagAt(index), icon);
+    ShowTab(index);
+}
+void TChromeTabs::ShowTab(int index) {
+    if (index < 0 || index >= FBar->count()) return;
+    const int tag = TagAt(index);
+    const bool pinned = FPinned.contains(tag);
+    const QString caption = FCaptions.value(tag);
+    // A pinned tab has room for an icon, not for words: a cut caption ("L...") says nothing.
+    FBar->setTabText(index, pinned ? QString() : caption);
+    FBar->setTabToolTip(index, caption);
+    QIcon icon;
+    if (FSpinning.contains(tag))
+        icon = SpinnerIcon();
+    else if (pinned)
+        icon = FSiteIcons.value(tag).isNull() ? style()->standardIcon(QStyle::SP_FileIcon)
+                                              : FSiteIcons.value(tag);
+    FBar->setTabIcon(index, icon);
 }
 
 QMenu* TChromeTabs::BuildContextMenu(const QPoint& pos) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setWindowTitle(Text("StrTabMenu"));
     menu->addAction(Text("StrNewTab"), this, [this] {
         if (OnButtonAddExClick) OnButtonAddExClick();
     });

@@ -2,6 +2,7 @@
 // The tab strip: one tab per page (its data holds the page ID), two add buttons, a context
 // menu, and the empty background that moves the frameless main window.
 #include <QHash>
+#include <QIcon>
 #include <QSet>
 #include <QTabBar>
 #include <QWidget>
@@ -27,6 +28,8 @@ public:
     void SetCaption(int index, const QString& caption);
     void SetSpinner(int index, bool loading);
     bool SpinnerAt(int index) const;
+    // The site's icon: a pinned tab shows it instead of its caption.
+    void SetSiteIcon(int index, const QIcon& icon);
     // Pinned tabs are narrow, have no close button and lead the strip.
     void SetPinned(int index, bool pinned);
     bool PinnedAt(int index) const;
@@ -66,12 +69,17 @@ private:
     QTabBar::ButtonPosition CloseSide() const;
     void SetCloseButtonShown(int index, bool shown);
     void KeepPinnedFirst();
+    // Text and icon of a tab from its caption, spinner, pin and site icon.
+    void ShowTab(int index);
 
     QTabBar* FBar;
     QToolButton* FAdd;
     QToolButton* FAddEx;
     QSet<int> FPinned;                       // tags of pinned tabs
     QHash<int, QWidget*> FSpareCloseButtons; // pinned tabs' close buttons, by tag
+    QHash<int, QString> FCaptions;           // by tag: pinned tabs show no text
+    QHash<int, QIcon> FSiteIcons;            // by tag
+    QSet<int> FSpinning;                     // tags of tabs whose page loads
     bool FShowFav = true;
     bool FDragging = false;
     QPoint FDragOffset;

@@ -6,6 +6,7 @@
 namespace ovx {
 
 class TPictureButton : public QAbstractButton {
+    Q_OBJECT
 public:
     explicit TPictureButton(QWidget* parent = nullptr);
 
@@ -16,6 +17,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 

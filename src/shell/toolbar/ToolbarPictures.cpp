@@ -1,5 +1,6 @@
 #include "shell/toolbar/ToolbarPictures.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -123,7 +124,10 @@ void DrawGlyph(QPainter& p, const QString& base, const QRectF& r, bool off) {
 
 QPixmap ToolbarPicture(const QString& name, int size) {
     static QHash<QString, QPixmap> cache;
-    const QString key = name + QLatin1Char('@') + QString::number(size);
+    // Drawn for the screen's scaling, so the pictures stay sharp on a scaled desktop.
+    const qreal dpr = qMax(qreal(1), qApp ? qApp->devicePixelRatio() : qreal(1));
+    const QString key =
+        name + QLatin1Char('@') + QString::number(size) + QLatin1Char('x') + QString::number(dpr);
     if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
 
     const int cut = name.lastIndexOf(QLatin1Char('_'));
@@ -136,7 +140,8 @@ QPixmap ToolbarPicture(const QString& name, int size) {
         else if (state == QLatin1Char('N'))
             state = QLatin1Char('D');
     }
-    QPixmap pm(size, size);
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);

@@ -26,7 +26,13 @@ TfrmAbout::TfrmAbout(const QString& picture, const QString& siteURL,
     QPixmap pixmap(picture);
     if (pixmap.isNull())
         pixmap = style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(64, 64);
-    image->setPixmap(pixmap.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Never enlarged: a small picture stretched to the box's size shows its pixels.
+    const qreal ratio = devicePixelRatioF();
+    const int side = int(96 * ratio);
+    if (pixmap.width() > side || pixmap.height() > side)
+        pixmap = pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    pixmap.setDevicePixelRatio(ratio);
+    image->setPixmap(pixmap);
     grid->addWidget(image, 0, 0, 3, 1, Qt::AlignTop);
 
     lbName = new QLabel(QStringLiteral("岚溪科学浏览器"), this);

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -41,6 +42,7 @@ TfrmDownloads::TfrmDownloads(TDcefBrowserDownloadManager& manager, QWidget* pare
     resize(520, 360);
     auto* root = new QVBoxLayout(this);
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     auto* content = new QWidget(scroll);
     FList = new QVBoxLayout(content);
@@ -132,10 +134,19 @@ void TfrmDownloads::Rebuild() {
     FEmpty->setVisible(FRows.empty());
 }
 
+void TfrmDownloads::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) { // as a dialog closes
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 void TfrmDownloads::Fill(TRow& row, const TDcefDownloadItem& item) {
     const QString name =
         QString::fromStdString(item.FileName().empty() ? item.Url() : item.FileName());
     row.Name->setText(name);
+    row.Progress->setAccessibleName(name); // a reader says which file the bar is for
     row.Name->setToolTip(QString::fromStdString(item.FullPath()));
     const qint64 total = item.TotalBytes();
     const qint64 received = item.ReceivedBytes();

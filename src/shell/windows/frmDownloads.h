@@ -20,6 +20,7 @@ class TDcefDownloadItem;
 QString ByteSizeText(qint64 bytes);
 
 class TfrmDownloads : public QWidget {
+    Q_OBJECT
 public:
     TfrmDownloads(TDcefBrowserDownloadManager& manager, QWidget* parent = nullptr);
 
@@ -39,6 +40,9 @@ public:
     };
     const std::vector<TRow>& Rows() const { return FRows; }
     QPushButton* btnClear = nullptr;
+
+protected:
+    void keyPressEvent(class QKeyEvent* e) override;
 
 private:
     void Fill(TRow& row, const TDcefDownloadItem& item);

@@ -141,6 +141,11 @@ void TfrmHistory::keyPressEvent(QKeyEvent* e) {
         DeleteSelected();
         return;
     }
+    // A window of its own without a close button in reach: Esc closes it, as a dialog's.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
     QWidget::keyPressEvent(e);
 }
 

@@ -16,6 +16,7 @@ class THistory;
 class TfrmMain;
 
 class TfrmHistory : public QWidget {
+    Q_OBJECT
 public:
     using TOpen = std::function<void(const std::string& url)>;
     TfrmHistory(THistory& history, TOpen open, QWidget* parent = nullptr);

@@ -16,6 +16,8 @@
 #include "shell/toolbar/PictureButton.h"
 #include "shell/toolbar/ToolbarPictures.h"
 #include "shell/windows/EdgeSizer.h"
+#include "shell/windows/FileDialogLook.h"
+#include "shell/windows/WholeTitles.h"
 #include "shell/windows/frmCloseConfirm.h"
 #include "shell/wiring/AddressSuggestionWiring.h"
 #include "shell/wiring/DownloadWiring.h"
@@ -40,6 +42,8 @@ TfrmMain::TfrmMain(TShellContext context, QWidget* parent)
     FDeployment = TDeployment::Load(TProfileFile(FContext.Folders.ConfigIni()));
     FConfigIni = std::make_unique<TConfigIni>(FContext.Folders.ConfigIni(), FDeployment);
     FEngineMemory = std::make_unique<TEngineMemory>(FConfigIni->Ini());
+    KeepDialogTitlesWhole();
+    FollowFileDialogs();
     BuildWidgets();
     FollowLanguage(this, [this](bool changed) { LanguageApplied(changed); });
     try {
@@ -255,7 +259,8 @@ void TfrmMain::LoadButtonPictures() {
                              "NewTab_D");
     btnAd->SetPictures(ad ? "KillAd_D" : "KillAd_N", ad ? "KillAd_D" : "KillAd_H", "KillAd_D");
     QPixmap ok(QString::fromStdString(FContext.Folders.SkinDir("Default") + "Status_OK.png"));
-    img_Status->setPixmap(ok.isNull() ? ToolbarPicture("Refresh_N", 16) : ok);
+    FStatusOk = ok.isNull() ? ToolbarPicture("Refresh_N", 16) : ok;
+    ShowStatusPicture();
 }
 
 void TfrmMain::FormShow(const std::vector<std::string>& commandLine) {

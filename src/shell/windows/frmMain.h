@@ -10,8 +10,10 @@
 #include "shell/core/TabRules.h"
 #include "shell/wiring/ShellHooks.h"
 
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,6 +115,8 @@ public:
     // The last typed address that named a ".stp" answer file; the command channel clears it.
     std::optional<std::string> PendingAnswerFile;
     int PendingAnswerPageID = -1; // the tab the answer file was opened in
+    // The answer file each answer page shows: its address bar names the file, not the page.
+    std::map<int, std::string> AnswerFileOfPage;
     std::string PageScriptPreamble = "var RUDeduduv={version:\"1.0\"};";
     // Text the next formula or graph editor opens with (messages 1028 and 1029); the command
     // channel sets it and it stays until the next open command.
@@ -148,7 +152,11 @@ private:
     void AddBlankPage(TKernelType type);
     // Window caption, engine button and zoom button from the page that is shown.
     void ShowActivePageState();
+    // The picture beside the status text: a warning while the active page has crashed.
+    void ShowStatusPicture();
     void LanguageApplied(bool changed);
+    // What the address bar shows for an address a page reports.
+    std::string ShownAddress(int pageID, const std::string& address) const;
     void ZoomItemClicked(int code, const std::string& caption);
     // The address a dropped link, file or text stands for; nothing for other data.
     static std::optional<std::string> DroppedAddress(const class QMimeData* data);
@@ -167,6 +175,7 @@ private:
     bool FFirstPageLoaded = false;
     bool FStartMaximised = false;
     QWidget* FCaptionButtons = nullptr;
+    QPixmap FStatusOk;
     TClosedTabs FClosedTabs;
 };
 

@@ -20,15 +20,25 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWindow>
 
 namespace ovx {
 
 void TfrmMain::WirePageEvents() {
     MyBrowser1->OnPageAdd = [this](int pageID, bool, const std::string&) {
         ChromeTabs1->AddTab(QString::fromStdString(ShellMessage("StrNoCaption")), pageID);
+        // The site's icon stands for the page on a pinned tab.
+        if (TBrowserPage* page = MyBrowser1->GetPageByID(pageID); page && page->WebPage())
+            connect(page->WebPage(), &QWebEnginePage::iconChanged, ChromeTabs1,
+                    [tabs = ChromeTabs1, pageID](const QIcon& icon) {
+                        tabs->SetSiteIcon(tabs->IndexOfTag(pageID), icon);
+                    });
     };
     MyBrowser1->OnPageClose = [this](int closePageID, int showPageID) {
+        AnswerFileOfPage.erase(closePageID);
         // Remembered with its place and engine, for bringing it back.
         if (TBrowserPage* page = MyBrowser1->GetPageByID(closePageID)) {
             const bool chromium = page->KernelType() == ktWebKit;
@@ -56,10 +66,11 @@ void TfrmMain::WirePageEvents() {
                                            const std::string& value, bool actived) {
         const QString text = QString::fromStdString(ShownPageText(value));
         if (actived) {
-            if (kind == BrowserDataChange_StatusMessage)
+            if (kind == BrowserDataChange_StatusMessage) {
                 StatusPanel->setText(text);
-            else if (kind == BrowserDataChange_Address)
-                cbURL->SetPageAddress(value);
+                ShowStatusPicture();
+            } else if (kind == BrowserDataChange_Address)
+                cbURL->SetPageAddress(ShownAddress(pageID, value));
             else
                 setWindowTitle(text);
         }
@@ -84,8 +95,10 @@ void TfrmMain::WirePageEvents() {
         page->SetZoom(page->sZoom());
         // Chromium pages report no status text of their own when done; the compatibility
         // engine says "完成" itself.
-        if (page->KernelType() == ktWebKit && page == MyBrowser1->ActivePage())
+        if (page->KernelType() == ktWebKit && page == MyBrowser1->ActivePage()) {
             StatusPanel->setText(QString::fromStdString(ShellMessage("sDone")));
+            ShowStatusPicture();
+        }
         FirstPageLoaded();
     };
     MyBrowser1->OnIEDocumentComplete = [this](TBrowserPage* page, const std::string& url,
@@ -143,6 +156,7 @@ void TfrmMain::ShowActivePageState() {
     TBrowserPage* page = MyBrowser1->ActivePage();
     if (!page) return;
     SetEngineButton(page->KernelType());
+    ShowStatusPicture();
     // A compatibility page reports only its address when shown; its title is asked for.
     setWindowTitle(QString::fromStdString(ShownPageText(MyBrowser1->LocationName())));
     const std::string caption = ZoomCaptionForCode(page->iZoom());
@@ -153,11 +167,23 @@ void TfrmMain::ShowActivePageState() {
     btnZoom->update();
 }
 
+void TfrmMain::ShowStatusPicture() {
+    TBrowserPage* page = MyBrowser1->ActivePage();
+    if (page && page->Crashed())
+        img_Status->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    else
+        img_Status->setPixmap(FStatusOk);
+}
+
 void TfrmMain::LanguageApplied(bool changed) {
     // Texts that come from the message list rather than from the window's section. The
     // window system shows the program's name after every window title.
     QGuiApplication::setApplicationDisplayName(QString::fromStdString(ShellMessage("sAppName")));
-    if (TBrowserPage* page = MyBrowser1->ActivePage()) SetEngineButton(page->KernelType());
+    // The window's section has just put the program's name in the title: the page's title
+    // goes back, and every title is formatted again with the new name after it.
+    ShowActivePageState();
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->handle()) window->setTitle(window->title());
     ChromeTabs1->RefreshTexts();
     if (!changed) return;
     // A Chromium page sees the new language only when it loads again.
@@ -169,6 +195,7 @@ void TfrmMain::AddBlankPage(TKernelType type) {
     MyBrowser1->AddPage(type, "about:blank", true, true, "100%");
     MyBrowser1->ShowPage(ChromeTabs1->TagAt(ChromeTabs1->ActiveIndex()));
     SetEngineButton(type);
+    ShowStatusPicture();
     // Typing may start at once; the timer takes the focus back should the new page take it.
     cbURL->ForgetUserEdit();
     cbURL->setFocus();
@@ -221,17 +248,22 @@ void TfrmMain::cbURLEnter() {
     if (d.PendingAnswer) {
         PendingAnswerFile = d.PendingAnswer;
         PendingAnswerPageID = -1;
-        cbURL->SetText(d.Address);
     }
     if (d.Action == TEnterDecision::Nothing) return;
-    if (!d.Search) cbURL->RememberTyped(d.Address); // the list holds addresses, not searches
+    // The list holds addresses, not searches; an answer file is kept as typed.
+    if (!d.Search) cbURL->RememberTyped(d.PendingAnswer ? *d.PendingAnswer : d.Address);
     if (d.Action == TEnterDecision::LoadInActivePage)
         MyBrowser1->Load(d.Address);
     else
         OpenHost(d.Kernel, d.Address);
     // The answer file belongs to the tab that went to the answer page.
-    if (d.PendingAnswer)
-        if (TBrowserPage* page = MyBrowser1->ActivePage()) PendingAnswerPageID = page->PageID();
+    if (d.PendingAnswer) {
+        if (TBrowserPage* page = MyBrowser1->ActivePage()) {
+            PendingAnswerPageID = page->PageID();
+            AnswerFileOfPage[page->PageID()] = *d.PendingAnswer;
+        }
+        cbURL->SetText(*d.PendingAnswer);
+    }
 }
 
 void TfrmMain::btnConvertClick() {

@@ -18,13 +18,24 @@ bool TfrmMain::OpenPaperFile(const std::string& argument) {
         PendingAnswerFile = *path;
         PendingAnswerPageID = -1;
         const std::string address = FContext.Folders.TemplateURL + "answer.htm";
-        cbURL->SetText(address);
+        cbURL->SetText(*path);
         OpenHost(ktIE, address);
         // The answer file belongs to the tab that went to the answer page.
-        if (TBrowserPage* page = MyBrowser1->ActivePage()) PendingAnswerPageID = page->PageID();
+        if (TBrowserPage* page = MyBrowser1->ActivePage()) {
+            PendingAnswerPageID = page->PageID();
+            AnswerFileOfPage[page->PageID()] = *path;
+        }
+        cbURL->SetText(*path);
         return true;
     }
     return FContext.Hooks.OpenPaperView && FContext.Hooks.OpenPaperView(*this, *path);
+}
+
+std::string TfrmMain::ShownAddress(int pageID, const std::string& address) const {
+    const auto it = AnswerFileOfPage.find(pageID);
+    if (it != AnswerFileOfPage.end() && address == FContext.Folders.TemplateURL + "answer.htm")
+        return it->second;
+    return address;
 }
 
 } // namespace ovx

@@ -50,10 +50,12 @@ TfrmOptions::TfrmOptions(const TInternetOptions& options, std::function<void()> 
     auto* general = Named(new QWidget(tabs), "tsGeneral");
     auto* form = new QFormLayout(general);
     edStartPage = new QLineEdit(Q(options.StartPage), general);
+    edStartPage->setObjectName(QStringLiteral("edStartPage"));
     edStartPage->setPlaceholderText(QStringLiteral("about:blank"));
     form->addRow(Label(general, "lbStartPage", "主页："), edStartPage);
     auto* downloadRow = new QHBoxLayout;
     edDownloadPath = new QLineEdit(Q(options.DownloadPath), general);
+    edDownloadPath->setObjectName(QStringLiteral("edDownloadPath"));
     edDownloadPath->setPlaceholderText(QStringLiteral("程序目录下的 Download"));
     auto* browse = Named(new QPushButton(QStringLiteral("浏览..."), general), "btnBrowse");
     connect(browse, &QPushButton::clicked, this, [this] {

@@ -10,6 +10,7 @@
 #include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "shell/windows/frmMain.h"
+#include "shell/wiring/LoginStatus.h"
 
 #include <QAction>
 #include <QMenu>
@@ -94,7 +95,8 @@ void TAccountWiring::Ensure(TfrmMain& window) {
     options.MainWindow = &window;
     TfrmMain* w = &window;
     options.SkinDir = [w] { return CurrentSkinDir(*w); };
-    // The sign-in address carries the password hash.
+    // The sign-in address carries the password hash. It follows a successful login, which
+    // the status row then shows.
     options.Navigate = [this, w](const std::string& url) {
         // The hidden page of the web sign-in, on the compatibility engine's profile so its
         // cookies are the ones the compatibility pages use; made when a sign-in needs it, so
@@ -105,6 +107,7 @@ void TAccountWiring::Ensure(TfrmMain& window) {
             WBTest->hide();
         }
         WBTest->NavigateUncached(url);
+        if (FService) ShowLoggedInUser(*w, FService->AccountNumber());
     };
     options.SiteURL = settings.SiteURL;
     FWindows = std::make_unique<TAccountWindows>(options);

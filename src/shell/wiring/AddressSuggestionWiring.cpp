@@ -1,5 +1,6 @@
 #include "shell/wiring/AddressSuggestionWiring.h"
 
+#include "shell/core/SearchRules.h"
 #include "shell/history/History.h"
 #include "shell/toolbar/AddressBar.h"
 #include "shell/windows/frmMain.h"
@@ -28,7 +29,16 @@ void WireAddressSuggestions(TfrmMain& window) {
         }
         std::vector<THistoryPage> visited;
         if (THistory* history = w->History()) visited = history->Suggest(text, kMaxSuggestions);
-        return BuildSuggestions(text, w->cbURL->TypedAddresses(), cache->Links, visited);
+        // No search line for what Enter opens as an address anyway ("127.0.0.1:8765/"); the
+        // name lookup is left out, it is too slow for every key.
+        const size_t first = text.find_first_not_of(" \t");
+        const std::string trimmed =
+            first == std::string::npos
+                ? std::string()
+                : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+        const bool searchLine = ClassifyTyped(trimmed, TSearchSettings{}) != TTypedKind::Address;
+        return BuildSuggestions(text, w->cbURL->TypedAddresses(), cache->Links, visited,
+                                kMaxSuggestions, searchLine);
     };
     window.cbURL->OnRemoveSuggestion = [w](const TSuggestion& line) {
         if (line.Kind == TSuggestion::Visited && w->History()) w->History()->DeleteURL(line.URL);

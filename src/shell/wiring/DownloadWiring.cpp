@@ -5,8 +5,10 @@
 #include "shell/toolbar/PictureButton.h"
 #include "shell/windows/frmDownloads.h"
 #include "shell/windows/frmMain.h"
+#include "shell/wiring/DownloadNotice.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
@@ -17,8 +19,15 @@
 namespace ovx {
 
 TDownloadWiring::TDownloadWiring(TfrmMain& window) : QObject(&window), FWindow(window) {
+    FNotice = new TDownloadNotice(FWindow.MyBrowser1->DownloadManager(), &FWindow);
+    // In the status row, right after the status text.
+    for (int i = 0; FWindow.layout() && i < FWindow.layout()->count(); ++i)
+        if (auto* row = qobject_cast<QBoxLayout*>(FWindow.layout()->itemAt(i)->layout()))
+            if (const int at = row->indexOf(FWindow.StatusPanel); at >= 0)
+                row->insertWidget(at + 1, FNotice);
     FWindow.MyBrowser1->OnDownloadUpdated = [this](int index, TBrowserDownloadUpdatedKind kind) {
         if (FList) FList->ItemUpdated(index, kind);
+        FNotice->Updated(index, kind);
         UpdateButton();
     };
     connect(FWindow.btnDownload, &QAbstractButton::clicked, this, [this] { ShowList(); });

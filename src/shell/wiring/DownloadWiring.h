@@ -8,6 +8,7 @@ namespace ovx {
 
 class TfrmMain;
 class TfrmDownloads;
+class TDownloadNotice;
 
 class TDownloadWiring : public QObject {
 public:
@@ -15,6 +16,7 @@ public:
 
     TfrmDownloads* ShowList();
     TfrmDownloads* List() const { return FList; }
+    TDownloadNotice* Notice() const { return FNotice; }
 
     enum class TCloseDecision { Close, Stay, CloseAfterDownloads };
     // Closing while downloads run: wait for them (when the options say so) or ask whether to
@@ -29,6 +31,7 @@ private:
 
     TfrmMain& FWindow;
     TfrmDownloads* FList = nullptr;
+    TDownloadNotice* FNotice = nullptr;
     bool FShowingBusy = false;
 };
 

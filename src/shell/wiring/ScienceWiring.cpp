@@ -4,10 +4,10 @@
 #include "containers/Un_ScriptEncoder.h"
 #include "look/MessageList.h"
 #include "look/ui/WindowMessage.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/TickCount.h"
 #include "platform/Trace.h"
 #include "science/channel/CommandChannel.h"
@@ -15,18 +15,21 @@
 #include "science/channel/ProfileFetcher.h"
 #include "science/script/Un_CodeHost.h"
 #include "science/script/Un_ScriptControl.h"
-#include "shell/core/DialogFolders.h"
 #include "science/ui/EditorResult.h"
 #include "science/ui/frmDraw.h"
 #include "science/ui/frmMath.h"
 #include "science/viewer/PaperScheme.h"
+#include "shell/core/DialogFolders.h"
 #include "shell/core/NavigationRules.h"
 #include "shell/windows/frmMain.h"
+#include "shell/wiring/DownloadNotice.h"
+#include "shell/wiring/DownloadWiring.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QUrl>
 
 #include <filesystem>
 
@@ -122,6 +125,10 @@ void TScienceWiring::LoadEngine(TfrmMain& window) {
 void TScienceWiring::Ensure(TfrmMain& window) {
     if (FChannel) return;
     TfrmMain* w = &window;
+    // The maker's sites embed the inline formula editor; no other site loads the library.
+    FProfiles.SetMakerOrigins([domains = window.Deployment().Domains](const QUrl& origin) {
+        return IsLXURL(origin.toString().toStdString(), domains);
+    });
     FFetcher = std::make_unique<TProfileFetcher>(FProfiles.IE());
     FProgress = new QProgressDialog(w);
     ShowFetchProgress(*FFetcher, *FProgress,
@@ -141,13 +148,16 @@ void TScienceWiring::Ensure(TfrmMain& window) {
         }
         PostWindowMessage(w, message);
     };
+    host.PaperSaved = [w](const std::string& fileName) {
+        if (w->Downloads) w->Downloads->Notice()->ShowSaved(QString::fromStdString(fileName));
+    };
     host.ShowError = [w](const std::string& text, const std::string& caption) {
         QMessageBox::critical(w, QString::fromStdString(caption), QString::fromStdString(text));
     };
-    host.AskSaveFile = [w](const std::string& filter) {
+    host.AskSaveFile = [w](const std::string& filter, const std::string& caption) {
         TDialogFolders& folders = ProgramDialogFolders();
         const std::string file =
-            QFileDialog::getSaveFileName(w, QString(),
+            QFileDialog::getSaveFileName(w, QString::fromStdString(caption),
                                          QString::fromStdString(folders.StartFolder(filter)),
                                          DialogFilter(filter))
                 .toStdString();

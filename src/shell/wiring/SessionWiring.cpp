@@ -1,8 +1,8 @@
 #include "shell/wiring/SessionWiring.h"
 
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatBrowser.h"
 #include "shell/core/ShellTexts.h"
 #include "shell/windows/frmMain.h"
 
@@ -50,8 +50,20 @@ void TSessionWiring::Start(bool reopenAlways) {
 }
 
 void TSessionWiring::Reopen() {
+    // The blank page the start opened was only a place holder: the pages coming back take
+    // its place.
+    std::vector<int> blank;
+    TDcefBrowser* browser = FWindow.MyBrowser1;
+    for (int i = 0; i < browser->PageCount(); ++i)
+        if (TBrowserPage* page = browser->GetPageByIndex(i)) {
+            const std::string url =
+                page->KernelType() == ktIE ? page->IEBrowser()->LocationURL() : page->URL();
+            if (url.empty() || url == "about:blank") blank.push_back(page->PageID());
+        }
     for (const TSessionPage& page : FPrevious.Pages)
         FWindow.OpenHost(page.IE ? ktIE : ktWebKit, page.Url);
+    for (int id : blank)
+        browser->ClosePage(id, false);
 }
 
 void TSessionWiring::Record() {

@@ -1,11 +1,15 @@
 #include "updater/ui/frm_Update.h"
 
+#include "config/ConfigXml.h"
+#include "look/ui/PictureAccessibility.h"
 #include "platform/CodePage.h"
 #include "platform/InstalledProgram.h"
 #include "platform/MainLoop.h"
 #include "platform/Paths.h"
+#include "platform/System.h"
 #include "platform/Trace.h"
 #include "transport/Un_PackProtocol.h"
+#include "updater/UpdateInstaller.h"
 #include "updater/UpkeeperSettings.h"
 
 #include <QApplication>
@@ -13,10 +17,20 @@
 #include <QIcon>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <fmt/printf.h>
 
 namespace ovx {
 namespace {
+
+// The language the user chose in the browser (Config.XML), Chinese when none.
+std::string UserLanguage(const std::string& appDir) {
+    try {
+        return TConfigXml(appDir, UserConfigDir()).Load().DefaultLanguage;
+    } catch (const std::exception&) {
+        return "中文";
+    }
+}
 
 constexpr const char* kUpdatesThroughPackageManager =
     "本程序由系统的软件包管理器安装，请通过软件包管理器更新。";
@@ -40,9 +54,11 @@ TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> argument
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint),
-      FTaskManger(TaskManager) {
+      FTaskManger(TaskManager), FAppDir(ProgramDir()),
+      FLanguage(TLanguageFile::ForLanguage(FAppDir, UserLanguage(FAppDir))) {
     // Named like every window and control, so language files can address them.
     setObjectName(QStringLiteral("frmUpdate"));
+    InstallPictureAccessibility(); // a reader announces the window as a window
     setWindowTitle(QStringLiteral("自动升级"));
     setFixedSize(373, 206);
     QFont font(QStringLiteral("宋体"));
@@ -85,6 +101,7 @@ TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> argument
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
     Gauge1->setTextVisible(false);
+    Gauge1->setAccessibleName(QStringLiteral("下载进度")); // read by screen readers
     Gauge1->setStyleSheet(QStringLiteral("QProgressBar{border:1px solid gray;background:white}"
                                          "QProgressBar::chunk{background:#00ff00}"));
     Bevel1 = new QFrame(this);
@@ -96,6 +113,11 @@ TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> argument
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(256, 168, 75, 25);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    BitBtn2 = new QPushButton(QStringLiteral("启动浏览器"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(150, 168, 100, 25);
+    BitBtn2->hide();
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
@@ -104,7 +126,10 @@ TfrmUpdate::TfrmUpdate(TMainLoop* TaskManager, std::vector<std::string> argument
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
-    FormCreate(arguments);
+    ApplyLanguage();
+    // The work starts once the window is on screen, so even a quick update is seen from
+    // its start.
+    QTimer::singleShot(0, this, [this, arguments] { FormCreate(arguments); });
 }
 
 TfrmUpdate::~TfrmUpdate() {
@@ -113,11 +138,16 @@ TfrmUpdate::~TfrmUpdate() {
 }
 
 void TfrmUpdate::FormCreate(const std::vector<std::string>& arguments) {
-    FAppDir = ProgramDir();
     // An installed program folder belongs to the package manager: nothing is asked for and
     // nothing is changed, the window only says where updates come from.
     if (IsInstalledProgramDir(FAppDir)) {
         ApplyMessage(kUpdatesThroughPackageManager);
+        return;
+    }
+    // An install a kill cut off is carried out before the installed version is read.
+    std::string recoverError;
+    if (!TUpdateInstaller(FAppDir).Recover(recoverError)) {
+        ApplyMessage("上次的更新没有完成，也无法撤销：" + recoverError);
         return;
     }
     const TUpkeeperSettings settings = ReadUpkeeperSettings(FAppDir + "Config.ini", arguments);
@@ -154,8 +184,9 @@ void TfrmUpdate::FormCreate(const std::vector<std::string>& arguments) {
 }
 
 void TfrmUpdate::ApplyProgress(const TProgressRecord& record) {
-    const QString count = Q(fmt::sprintf("共计需要下载 %d 个文件，目前正在下载第 %d 个文件!",
-                                         record.FileCount, record.NowFileIndex));
+    const QString count = Q(fmt::sprintf(
+        Text("sFileCount", "共计需要下载 %1$d 个文件，目前正在下载第 %2$d 个文件!").toStdString(),
+        record.FileCount, record.NowFileIndex));
     if (count != lbFileCount->text()) WriteLog("TfrmUpdate", count.toStdString());
     lbFileCount->setText(count);
     lbFileName->setText(Q(record.FileName));
@@ -177,12 +208,57 @@ void TfrmUpdate::UpdateFinished() {
         FinishUpdate(FAppDir + "Config.ini", info.VersionAsNumber(), info.RunApp(), FAppDir);
     WriteLog("TfrmUpdate", fmt::sprintf("Version=%d RunApp=%s started=%d", info.VersionAsNumber(),
                                         info.RunApp(), int(started)));
-    Timer1->start();
+    if (started)
+        Timer1->start();
+    else
+        ShowDone();
+}
+
+void TfrmUpdate::ShowDone() {
+    FDone = true;
+    Gauge1->setValue(100);
+    ApplyMessage(Text("sUpdateDone", "更新已完成。").toStdString());
+    BitBtn1->setText(Text("sClose", "关闭"));
+    BitBtn2->show();
+    BitBtn2->setFocus();
+    // Back from the background, so the user sees that it is done.
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void TfrmUpdate::BitBtn1Click() {
+    if (FDone) {
+        close();
+        return;
+    }
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     showMinimized();
+}
+
+void TfrmUpdate::BitBtn2Click() {
+    const std::string browser = FAppDir + "Orbivex";
+    const bool started = StartDetached(browser, {}, FAppDir);
+    WriteLog("TfrmUpdate", fmt::sprintf("start %s: %d", browser, int(started)));
+    close();
+}
+
+QString TfrmUpdate::Text(const char* key, const char* current) const {
+    return Q(FLanguage.Text("frmUpdate", key, current));
+}
+
+void TfrmUpdate::ApplyLanguage() {
+    setWindowTitle(Text("frmUpdate.Caption", "自动升级"));
+    Label3->setText(Text("Label3.Caption", "提示信息："));
+    Label1->setText(Text("Label1.Caption", "下载速度："));
+    Label2->setText(Text("Label2.Caption", "文 件 名："));
+    for (QLabel* label : {Label3, Label1, Label2})
+        label->adjustSize();
+    BitBtn1->setText(Text("BitBtn1.Caption", "后台运行"));
+    BitBtn2->setText(Text("BitBtn2.Caption", "启动浏览器"));
+    // As wide as its text, left of the other button.
+    const int width = std::max(75, BitBtn2->sizeHint().width());
+    BitBtn2->setGeometry(BitBtn1->x() - 6 - width, BitBtn1->y(), width, BitBtn1->height());
 }
 
 void TfrmUpdate::Timer1Timer() {

@@ -1,6 +1,7 @@
 #pragma once
 // The updater's only window: shows what the engine reports and finishes the update. Reports
 // come from the engine's threads and are applied here on the UI thread, in the order raised.
+#include "look/LanguageFile.h"
 #include "updater/Un_Upkeeper.h"
 
 #include <QFrame>
@@ -46,6 +47,7 @@ public:
     QProgressBar* Gauge1;
     QFrame* Bevel1;
     QPushButton* BitBtn1;
+    QPushButton* BitBtn2; // starts the browser once an update is done
     QTimer* Timer1;
 
 protected:
@@ -58,6 +60,11 @@ private:
     void ApplyProgress(const TProgressRecord& record);
     void ApplyMessage(const std::string& text);
     void UpdateFinished();
+    // Nothing was started after the update: the window says so and offers the browser.
+    void ShowDone();
+    void BitBtn2Click();
+    void ApplyLanguage();
+    QString Text(const char* key, const char* current) const;
 
     std::string ServerIP;
     uint16_t ServerPort = 0;
@@ -71,6 +78,8 @@ private:
     std::string FNowRate;
     TMainLoop* FTaskManger;
     std::string FAppDir;
+    TLanguageFile FLanguage;
+    bool FDone = false;
 };
 
 } // namespace ovx

@@ -11,9 +11,20 @@
 
   function zh() { return language === 'Chinese'; }
 
+  // What a screen reader says for the field: the formula spoken as words where the field
+  // can say it, else its LaTeX text.
+  function describeFormula() {
+    var spoken = '';
+    try { spoken = formula.getValue('spoken-text'); } catch (e) { spoken = ''; }
+    var text = spoken || formula.value;
+    formula.setAttribute('aria-label', (zh() ? '公式：' : 'Formula: ') + text);
+    formula.setAttribute('aria-description', formula.value);
+  }
+
   function showPreview() {
     preview.value = '\\displaystyle ' + formula.value;
     if (document.activeElement !== source) source.value = formula.value;
+    describeFormula();
   }
 
   function buildTabs() {
@@ -35,6 +46,8 @@
       var b = document.createElement('button');
       b.textContent = item[0];
       b.title = (zh() ? item[2] : item[3]) || item[1];
+      // The caption is a sign; a reader says the hint.
+      b.setAttribute('aria-label', b.title);
       // Keep the focus (and the selection) in the formula while clicking.
       b.addEventListener('mousedown', function (e) { e.preventDefault(); });
       b.addEventListener('click', function () {
@@ -49,8 +62,15 @@
   function applyTexts() {
     document.querySelectorAll('[data-text-zh]').forEach(function (el) {
       var text = zh() ? el.getAttribute('data-text-zh') : el.getAttribute('data-text-en');
-      if (el.classList.contains('tool')) el.title = text; else el.textContent = text;
+      if (el.classList.contains('tool')) {
+        el.title = text;
+        el.setAttribute('aria-label', text);
+      } else {
+        el.textContent = text;
+      }
     });
+    preview.setAttribute('aria-label', zh() ? '预览' : 'Preview');
+    describeFormula();
     document.title = zh() ? '公式编辑器' : 'Formula editor';
     buildTabs();
     buildPalette();
@@ -107,6 +127,15 @@
   source.addEventListener('input', function () { formula.value = source.value; showPreview(); });
   document.getElementById('btnUndo').addEventListener('click', function () { formula.executeCommand('undo'); showPreview(); });
   document.getElementById('btnRedo').addEventListener('click', function () { formula.executeCommand('redo'); showPreview(); });
+  // MathLive's on-screen keyboard, for touch screens: the button shows or hides it, and a
+  // touch in the formula shows it by itself.
+  document.getElementById('btnKeyboard').addEventListener('click', function () {
+    if (window.mathVirtualKeyboard.visible) window.mathVirtualKeyboard.hide();
+    else { formula.focus(); window.mathVirtualKeyboard.show(); }
+  });
+  formula.addEventListener('pointerdown', function (e) {
+    if (e.pointerType === 'touch') window.mathVirtualKeyboard.show();
+  });
   document.getElementById('btnOK').addEventListener('click', function () { finish('save'); });
   document.getElementById('btnCancel').addEventListener('click', function () { finish('close'); });
   document.addEventListener('keydown', function (e) {

@@ -48,6 +48,7 @@
       what.title = what.textContent;
       var remove = document.createElement('button');
       remove.textContent = '×';
+      remove.setAttribute('aria-label', (language === 'Chinese' ? '删除 ' : 'Remove ') + describe(o));
       remove.addEventListener('click', function () { board().remove(o.id); });
       li.appendChild(swatch);
       li.appendChild(what);
@@ -75,6 +76,11 @@
   function applyTexts() {
     document.querySelectorAll('[data-zh]').forEach(function (el) {
       el.textContent = language === 'Chinese' ? el.getAttribute('data-zh') : el.getAttribute('data-en');
+    });
+    // Fields whose visible label is a formula sign get a name a reader can say.
+    document.querySelectorAll('[data-label-zh]').forEach(function (el) {
+      el.setAttribute('aria-label', language === 'Chinese' ? el.getAttribute('data-label-zh')
+                                                          : el.getAttribute('data-label-en'));
     });
     $('btnFull').textContent = full ? T('justify') : T('full');
     document.title = T('title');
