@@ -89,18 +89,53 @@ grep -qi '^\[UpdateConfig\]' "$XDG_CONFIG_HOME/Orbivex/Config.ini" 2>/dev/null |
   fail "Config.ini was not copied to the user's folder"
 (cd "$root" && find . | sort) >"$work/after"
 diff "$work/before" "$work/after" || fail "the browser wrote into the installed program folder"
-# Paper files inside a private XDG tree, as a desktop sees them once the package manager's
-# trigger has built the MIME database: the types by name (and, for ".stp", by the packed
-# form), and the browser as the program that opens them.
+# Paper files on a fresh system: nothing but the package's dependencies builds the MIME
+# database and the desktop's MIME cache, through their triggers on the folders the package
+# fills. The dependencies must be there and their triggers must cover those folders.
+for pkg in shared-mime-info desktop-file-utils; do
+  [[ ", $depends," == *", $pkg"[\ ,]* ]] || fail "Depends lacks $pkg, whose trigger builds the paper types' cache"
+  triggers=/var/lib/dpkg/info/$pkg.triggers
+  [ -f "$triggers" ] || fail "$pkg is not installed here (scripts/deps.sh)"
+  covered=""
+  while read -r kind dir; do
+    [[ "$kind" == interest* ]] && grep -q " $dir/" "$work/contents" && covered="$dir"
+  done <"$triggers"
+  [ -n "$covered" ] || fail "no trigger of $pkg covers a folder of the package"
+  echo "trigger of $pkg: $covered"
+done
+
 printf 'Question 1\r\n' >"$work/Body.txt"
 "$root/usr/bin/ovxpack" create "$work/sample.sep" --kind paper "$work/Body.txt" >/dev/null ||
   fail "ovxpack could not make a sample paper"
 cp "$work/sample.sep" "$work/sample.spd"
 cp "$work/sample.sep" "$work/sample.stp"
-update-mime-database "$root/usr/share/mime" >/dev/null 2>&1 || fail "update-mime-database"
-mime_env=(env -i PATH="$PATH" HOME="$HOME" XDG_DATA_HOME="$XDG_DATA_HOME"
-          XDG_CONFIG_HOME="$XDG_CONFIG_HOME" XDG_DATA_DIRS="$root/usr/share:/usr/share"
-          XDG_CURRENT_DESKTOP=GNOME)
+# A desktop without its own MIME service (openbox, say): xdg-open reads the MIME database
+# through File::MimeInfo and the default program from the desktop's MIME cache.
+mime_env=(env -i PATH="$root/usr/bin:$PATH" HOME="$HOME" XDG_DATA_HOME="$XDG_DATA_HOME"
+          XDG_CONFIG_HOME="$XDG_CONFIG_HOME" XDG_DATA_DIRS="$root/usr/share")
+got=$("${mime_env[@]}" xdg-mime query filetype "$work/sample.sep" 2>/dev/null || true)
+[ "$got" != application/x-orbivex-exam-paper ] ||
+  fail "the paper type is known before the MIME database was built"
+
+# The dependencies' own maintainer scripts, run as their triggers run them, in a private mount
+# namespace where the unpacked package's folders stand at the system's paths; the MIME folder
+# holds the system's own type lists too, as on an installed system.
+cp /usr/share/mime/packages/*.xml "$root/usr/share/mime/packages/"
+run_trigger() { # package, folder it writes
+  [ "$(id -u)" -eq 0 ] || fail "running the triggers needs root (a private mount namespace)"
+  unshare --mount --propagation private sh -c '
+    mount --bind "$1$2" "$2" && shift 2 &&
+    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$TRIGGER_HOME" XDG_DATA_HOME="$TRIGGER_HOME" \
+      XDG_DATA_DIRS=/usr/share "$@"' trigger "$root" "$2" \
+    sh "/var/lib/dpkg/info/$1.postinst" triggered "$2" || fail "the trigger of $1 failed"
+}
+export TRIGGER_HOME="$work/trigger-home"
+mkdir -p "$TRIGGER_HOME"
+run_trigger shared-mime-info /usr/share/mime
+run_trigger desktop-file-utils /usr/share/applications
+grep -q '^application/x-orbivex-exam-paper=Orbivex.desktop;' \
+  "$root/usr/share/applications/mimeinfo.cache" 2>/dev/null ||
+  fail "the desktop's MIME cache in the package's folder does not name the browser for papers"
 for pair in sep:application/x-orbivex-exam-paper spd:application/x-orbivex-paper-download \
             stp:application/x-orbivex-answer; do
   ext=${pair%%:*} type=${pair#*:}
@@ -109,6 +144,24 @@ for pair in sep:application/x-orbivex-exam-paper spd:application/x-orbivex-paper
   app=$("${mime_env[@]}" xdg-mime query default "$type")
   [ "$app" = "Orbivex.desktop" ] || fail "$type opens with \"$app\", not Orbivex.desktop"
 done
+# xdg-open itself starts the unpacked browser with the paper.
+"${mime_env[@]}" DISPLAY=offscreen QT_QPA_PLATFORM=offscreen ORBIVEX_TRACE=1 \
+  xdg-open "$work/sample.sep" >"$work/xdg-open.log" 2>&1 &
+pids+=($!)
+opened=""
+for _ in $(seq 300); do
+  for pid in $(pgrep -f -- "orbivex $work/sample.sep" || true); do
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$root/usr/lib/orbivex/Orbivex" ] && opened=$pid
+  done
+  [ -n "$opened" ] && break
+  sleep 0.1
+done
+[ -n "$opened" ] || { cat "$work/xdg-open.log"; fail "xdg-open did not start the browser for the paper"; }
+echo "xdg-open sample.sep started the browser (pid $opened)"
+# Not a child of this script: ended here, by its number, before the folders go.
+kill "$opened"
+for _ in $(seq 100); do kill -0 "$opened" 2>/dev/null || break; sleep 0.1; done
+kill -9 "$opened" 2>/dev/null || true
 [ -f "$root/usr/share/icons/hicolor/48x48/mimetypes/application-x-orbivex-paper.png" ] ||
   fail "no icon for the paper types"
 

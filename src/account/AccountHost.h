@@ -20,9 +20,10 @@ public:
 class IAccountHost {
 public:
     virtual ~IAccountHost() = default;
-    // 1030: a newer version exists; show the notice with this title, text and link text.
+    // 1030: a newer version exists; show the notice with this title, text and link text, and
+    // the update server's own message (empty when it sent none).
     virtual void ShowNotice(const std::string& title, const std::string& text,
-                            const std::string& link) = 0;
+                            const std::string& link, const std::string& message) = 0;
     // 1031: open the login window (modal); it reads its prefill from the service.
     virtual void OpenLogin() = 0;
     // 1032: the login was refused; an error box with this text and caption.

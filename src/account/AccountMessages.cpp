@@ -74,6 +74,7 @@ TAccountAnswer ClassifyAnswer(const TIpKey& from, const uint8_t* data, size_t si
         a.Kind = TAccountAnswer::VersionReply;
         a.Version = reply->Version;
         a.UpdateAvailable = reply->UpdateFlag == 1;
+        a.Text = reply->Text;
         return a;
     }
     if (size < MinAccountAnswerSize || from != accountServer) return a;

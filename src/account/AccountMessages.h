@@ -51,6 +51,7 @@ struct TAccountAnswer {
     enum TKind { Ignored, VersionReply, LoginSuccess, LoginRefusal } Kind = Ignored;
     uint32_t Version = 0;           // VersionReply
     bool UpdateAvailable = false;   // VersionReply: flag byte is 1
+    std::string Text;               // VersionReply: the server's message, UTF-8
     uint32_t AccountNumber = 0;     // LoginSuccess
     std::optional<uint16_t> Reason; // LoginRefusal; none when the message is too short for it
 };

@@ -42,6 +42,7 @@ TAccountService::~TAccountService() {
     FAlive.reset();
     if (FTimer1) FLoop.StopTimer(*FTimer1);
     if (FTimer2) FLoop.StopTimer(*FTimer2);
+    if (FWindowWait) FLoop.StopTimer(*FWindowWait);
     std::vector<std::thread> threads;
     {
         std::lock_guard lock(FThreadsLock);
@@ -136,11 +137,16 @@ void TAccountService::ProcessAnswer(const TIpKey& from, const std::vector<uint8_
     const TIpKey update = KeyOf(FUpdateAddress, FSettings.UpdatePort).value_or(none);
     const TIpKey account = KeyOf(FCertAddress, FSettings.CertPort).value_or(none);
     const TAccountAnswer a = ClassifyAnswer(from, data.data(), data.size(), update, account);
+    if (from == account && FWindowWaiting)
+        EndWindowLogin(a.Kind == TAccountAnswer::LoginSuccess ||
+                               a.Kind == TAccountAnswer::LoginRefusal
+                           ? TWindowLogin::Answered
+                           : TWindowLogin::WrongAnswer);
     switch (a.Kind) {
     case TAccountAnswer::VersionReply:
         if (a.UpdateAvailable) {
             WriteLog("更新提示", "有新版本啦 Version=" + std::to_string(a.Version));
-            FHost.ShowNotice("新版本通知", "OVX有新版本啦！", "立即更新");
+            FHost.ShowNotice("新版本通知", "OVX有新版本啦！", "立即更新", a.Text);
         } else {
             WriteLog("更新提示", "暂时没有新版本 Version=" + std::to_string(a.Version));
         }
@@ -192,6 +198,7 @@ void TAccountService::DoSendTimeOut(const uint8_t* data, size_t size, const std:
                                     uint16_t port) {
     if (data == nullptr || size <= 7) return;
     WriteLog("Orbivex ", "发送超时了");
+    if (data[0] == CMD_LOGIN) PostSafe([this] { EndWindowLogin(TWindowLogin::NoAnswer); });
     if (data[0] != CMD_VERSIONQUERY)
         WriteLog("OVX.DoSendTimeOut", " CMD= " + std::to_string(data[0]) + ", IP=" + ip +
                                           ", Port=" + std::to_string(port));
@@ -212,7 +219,25 @@ void TAccountService::LoginFromWindow(uint32_t attemptedNumber, const std::strin
     FAutoLogin = remember;
     FAttempted = attemptedNumber;
     if (!newHash.empty()) FPasswordHash = newHash;
+    if (FWindowWatcher) {
+        if (FWindowWait) FLoop.StopTimer(*FWindowWait);
+        FWindowWaiting = true;
+        FWindowWait = FLoop.StartTimer(kWindowLoginWaitMs,
+                                       [this] { EndWindowLogin(TWindowLogin::NoAnswer); });
+    }
     CaptureSystemInforAndSend();
+}
+
+void TAccountService::WatchWindowLogin(std::function<void(TWindowLogin)> watcher) {
+    FWindowWatcher = std::move(watcher);
+}
+
+void TAccountService::EndWindowLogin(TWindowLogin outcome) {
+    if (FWindowWait) FLoop.StopTimer(*FWindowWait);
+    FWindowWait.reset();
+    if (!FWindowWaiting) return;
+    FWindowWaiting = false;
+    if (auto watcher = std::move(FWindowWatcher)) watcher(outcome);
 }
 
 bool TAccountService::SetAutoLogin(bool value) {

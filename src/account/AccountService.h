@@ -27,6 +27,13 @@ struct TLoginPrefill {
     bool Remember = false;
 };
 
+// How a login the user started in the login window ended for the window.
+enum class TWindowLogin {
+    Answered,    // success or refusal: each goes its usual way
+    NoAnswer,    // the server did not answer in time (or could not be reached)
+    WrongAnswer, // the account server answered with something that is no login answer
+};
+
 class TAccountService {
 public:
     TAccountService(TAccountSettings settings, TConfigIni& config, TMainLoop& loop,
@@ -50,6 +57,11 @@ public:
     // The login window's send: remember is the check box; newHash is empty when the
     // password field still holds the stored hash untouched.
     void LoginFromWindow(uint32_t attemptedNumber, const std::string& newHash, bool remember);
+    // The login window's watch over the login it sends next: told once how it ended. The
+    // automatic login at start has no watcher and stays silent.
+    void WatchWindowLogin(std::function<void(TWindowLogin)> watcher);
+    // How long the window waits for the account server.
+    static constexpr uint32_t kWindowLoginWaitMs = 10000;
     // "AutoLogin" written at once; false when the file could not be written.
     bool SetAutoLogin(bool value);
     // Empties "DefaultUser" and forgets who is logged in or was tried.
@@ -78,6 +90,7 @@ private:
     void ProcessAnswer(const TIpKey& from, const std::vector<uint8_t>& data);
     void LoginSucceeded(uint32_t accountNumber);
     void LoginRefused(std::optional<uint16_t> reason);
+    void EndWindowLogin(TWindowLogin outcome);
     // Runs fn on the loop thread unless the service is gone by then.
     void PostSafe(std::function<void()> fn);
     static std::optional<TIpKey> KeyOf(const std::string& address, uint16_t port);
@@ -97,6 +110,9 @@ private:
     std::string FCertAddress;
     std::optional<TTimerId> FTimer1;
     std::optional<TTimerId> FTimer2;
+    std::function<void(TWindowLogin)> FWindowWatcher;
+    bool FWindowWaiting = false;
+    std::optional<TTimerId> FWindowWait;
 
     std::mutex FThreadsLock;
     std::vector<std::thread> FThreads;

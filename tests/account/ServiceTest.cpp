@@ -30,9 +30,10 @@ public:
                       const std::vector<uint8_t>& data) override {
         Record("send", [&] { Sent.push_back({ip, port, data}); });
     }
-    void ShowNotice(const std::string& title, const std::string& text,
-                    const std::string& link) override {
-        Record("notice", [&] { Notices.push_back(title + "|" + text + "|" + link); });
+    void ShowNotice(const std::string& title, const std::string& text, const std::string& link,
+                    const std::string& message) override {
+        Record("notice",
+               [&] { Notices.push_back(title + "|" + text + "|" + link + "|" + message); });
     }
     void OpenLogin() override {
         Record("login", [] {});
@@ -269,11 +270,12 @@ TEST_F(AccountServiceTest, VersionReplyPostsNoticeOnlyWithFlagOne) {
     flag2[526] = 2;
     Answer(kUpdate, flag2);
     EXPECT_TRUE(trace.Contains("更新提示:暂时没有新版本 Version=8"));
-    Answer(kUpdate, BuildVersionReply(9, true));
+    Answer(kUpdate, BuildVersionReply(9, true, "2.1：新的图形编辑器"));
     EXPECT_TRUE(trace.Contains("更新提示:有新版本啦 Version=9"));
     OnLoop([&] {
         ASSERT_EQ(Rec.Notices.size(), 1u);
-        EXPECT_EQ(Rec.Notices[0], "新版本通知|OVX有新版本啦！|立即更新");
+        // The server's own words come with the notice.
+        EXPECT_EQ(Rec.Notices[0], "新版本通知|OVX有新版本啦！|立即更新|2.1：新的图形编辑器");
     });
 }
 

@@ -8,16 +8,21 @@
 #include "account/ui/AccountWindows.h"
 #include "account/ui/LoginForm.h"
 #include "account/ui/MsgHintForm.h"
+#include "account/ui/PasswordEdit.h"
 #include "common/LoopbackUdp.h"
 #include "filetransfer/Un_SuperUDP.h"
 
+#include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -219,6 +224,81 @@ TEST_F(EndToEnd, IgnoresCopiedCredentialsAndAnswersFromElsewhere) {
     EXPECT_EQ(Service->StoredAccountNumber(), 0u);
     EXPECT_TRUE(Navigated.empty());
     stranger.SetActive(false);
+}
+
+// A stand-in account server on the fixture's port that answers logins with garbage or not at
+// all (its transport still acknowledges them).
+class TFaultyAccountServer {
+public:
+    explicit TFaultyAccountServer(uint16_t port) {
+        FUDP.SetBindIP("127.0.0.1");
+        FUDP.SetPort(port);
+        FUDP.OnProcessStream = [this](TSuperUDP* udp, const TIpKey& from, const void* data,
+                                      int size) {
+            if (size <= 0 || static_cast<const uint8_t*>(data)[0] != CMD_LOGIN) return;
+            ++Logins;
+            if (!Garbage) return;
+            const std::vector<uint8_t> junk(40, 0x7E);
+            udp->SendSafePack(from, junk.data(), int(junk.size()));
+        };
+        FUDP.SetActive(true);
+    }
+    ~TFaultyAccountServer() { FUDP.SetActive(false); }
+    bool Active() const { return FUDP.Active(); }
+    std::atomic<bool> Garbage = false;
+    std::atomic<int> Logins = 0;
+
+private:
+    TSuperUDP FUDP;
+};
+
+TEST_F(EndToEnd, AWindowLoginWithoutAProperAnswerSaysSoInTheWindow) {
+    TFaultyAccountServer server(Port);
+    ASSERT_TRUE(server.Active());
+    StartBrowserSide(false);
+    ASSERT_TRUE(test::ProcessUntil([&] { return !Service->AccountServerAddress().empty(); }));
+    struct TCase {
+        bool Garbage;
+        const char* Text;
+    };
+    for (const TCase c : {TCase{true, "服务器的回答无法识别，登录没有完成。"},
+                          TCase{false, "服务器没有响应，请稍后再试。"}}) {
+        SCOPED_TRACE(c.Text);
+        server.Garbage = c.Garbage;
+        TfrmLogin form(*Service, "http://127.0.0.1");
+        form.show();
+        form.edtID->setText("4242");
+        form.edtPass->SetText("pw");
+        form.btnLoginClick();
+        EXPECT_EQ(form.lbStatus->text(), QStringLiteral("正在登录…"));
+        EXPECT_FALSE(form.btnLogin->isEnabled());
+        EXPECT_TRUE(
+            test::ProcessUntil([&] { return form.lbStatus->text() == QString::fromUtf8(c.Text); },
+                               int(TAccountService::kWindowLoginWaitMs) + 5000))
+            << form.lbStatus->text().toStdString();
+        EXPECT_TRUE(form.isVisible()) << "the window stays for another try";
+        const QString dir =
+            qEnvironmentVariable("OVX_BUILD_DIR", QDir::tempPath()) + "/test-artifacts";
+        QDir().mkpath(dir);
+        form.grab().save(dir + (c.Garbage ? "/login-wrong-answer.png" : "/login-no-answer.png"));
+        EXPECT_TRUE(form.btnLogin->isEnabled());
+    }
+    EXPECT_EQ(server.Logins, 2);
+    EXPECT_TRUE(Errors.isEmpty());
+    EXPECT_TRUE(LoginShown.isEmpty());
+}
+
+TEST_F(EndToEnd, TheAutomaticLoginStaysSilentOnAGarbageAnswer) {
+    const std::string hash = PasswordHash("pw");
+    Config.WriteDefaultUser(EncodeDefaultUser(4242, hash, test::kMachine));
+    TFaultyAccountServer server(Port);
+    server.Garbage = true;
+    StartBrowserSide(true);
+    ASSERT_TRUE(test::ProcessUntil([&] { return server.Logins == 1; }));
+    QTest::qWait(1500);
+    EXPECT_TRUE(Errors.isEmpty());
+    EXPECT_TRUE(LoginShown.isEmpty());
+    EXPECT_EQ(Service->AccountNumber(), 0u);
 }
 
 } // namespace

@@ -28,7 +28,8 @@ public:
 
 class TNullHost : public IAccountHost {
 public:
-    void ShowNotice(const std::string&, const std::string&, const std::string&) override {}
+    void ShowNotice(const std::string&, const std::string&, const std::string&,
+                    const std::string&) override {}
     void OpenLogin() override {}
     void ShowLoginError(const std::string&, const std::string&) override {}
     void NavigateSignIn(const std::string&) override {}

@@ -10,6 +10,7 @@
 #include "look/ui/LanguageApply.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -96,7 +97,9 @@ TEST_F(LoginFormTest, StoredLoginIsOfferedAndSentUntouched) {
     ASSERT_TRUE(login.has_value());
     EXPECT_EQ(login->AccountNumber, 31337u);
     EXPECT_EQ(login->PasswordHash, hash);
-    EXPECT_FALSE(form.isVisible());
+    // It waits in the window for the server's answer.
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.lbStatus->text(), QStringLiteral("正在登录…"));
 }
 
 TEST_F(LoginFormTest, TypingIntoTheStoredHashHashesTheWholeField) {

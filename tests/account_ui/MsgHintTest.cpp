@@ -111,6 +111,50 @@ TEST(MsgHint, AppearsBottomRightWithoutTakingTheFocus) {
     hint->close();
 }
 
+// With the skins' own picture, in both languages' lengths: every text is whole, on the light
+// part under the title band, and the server's message shows too.
+TEST(MsgHint, TextsAreWholeAndReadableUnderTheTitleBand) {
+    const std::string skins = qEnvironmentVariable("OVX_PROGRAM_DIR").toStdString() + "/Skins/";
+    const struct {
+        const char *Skin, *Text, *Message;
+    } cases[] = {
+        {"Default", "A new version of OVX is out!", "Version 2.1 brings a new graph editor."},
+        {"Graphite", "OVX有新版本啦！",
+         "2.1 版：新的图形编辑器，公式编辑器更快了，另外修正了很多小问题。"},
+        {"Default", "OVX有新版本啦！", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        QPointer<TfrmMsgHint> hint =
+            TfrmMsgHint::Show(skins + c.Skin, "New version", QString::fromUtf8(c.Text),
+                              "Update now", {}, nullptr, QString::fromUtf8(c.Message));
+        ASSERT_FALSE(hint.isNull());
+        QApplication::processEvents();
+        const QImage shot = hint->grab().toImage();
+        for (QLabel* label : {hint->lbTitle, hint->lbHint1, hint->lbMessage, hint->lbName}) {
+            SCOPED_TRACE(label->objectName().toStdString());
+            if (label->text().isEmpty()) {
+                EXPECT_TRUE(label->isHidden());
+                continue;
+            }
+            const QRect g = label->geometry();
+            EXPECT_TRUE(hint->rect().adjusted(4, 4, -4, -4).contains(g))
+                << g.x() << "," << g.y() << " " << g.width();
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            if (label == hint->lbTitle) continue;
+            // The background beside the text is the picture's light part.
+            const QColor beside = shot.pixelColor(hint->width() - 4, g.y() + 2);
+            EXPECT_GT(beside.lightness(), 200) << "dark background at y=" << g.y();
+        }
+        EXPECT_EQ(hint->lbMessage->text(), QString::fromUtf8(c.Message));
+        const QString artefacts = qEnvironmentVariable("OVX_BUILD_DIR") + "/test-artefacts";
+        QDir().mkpath(artefacts);
+        shot.save(artefacts + "/notice-" + QString::fromUtf8(c.Skin) +
+                  QString::number(qstrlen(c.Message)) + ".png");
+        hint->close();
+    }
+}
+
 TEST(MsgHint, StaysFifteenMinutesThenFadesInFiftyOneSteps) {
     test::TTempDir dir;
     QPointer<TfrmMsgHint> hint = TfrmMsgHint::Show(SkinWithBackground(dir), "t", "x", "l", {});

@@ -1,10 +1,14 @@
 // A page whose renderer process is killed: the notice in its tab, reloading it by key and by
 // button, no reload of its own, and the other tabs going on.
+#include "pageengine/DialogWatcher.h"
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/events/PageTexts.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
 #include "pageengine/pages/PageCrashNotice.h"
+#include "pageengine/pages/PageHangWatch.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QWebEnginePage>
@@ -13,6 +17,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace ovx {
 namespace {
@@ -39,17 +44,16 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return Text(page) == "alive"; })) << url;
         return page;
     }
+    // "?" while the page does not answer; the answer may come after the wait (or when the page
+    // goes), so it lands in state of its own.
     static std::string Text(TBrowserPage* page) {
-        std::string text = "?";
-        bool done = false;
-        page->WebPage()->runJavaScript(QStringLiteral("document.body ? document.body.innerText "
-                                                      ": ''"),
-                                       QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-                                           text = v.toString().toStdString();
-                                           done = true;
-                                       });
-        WaitFor([&] { return done; }, 3000);
-        return text;
+        auto answer = std::make_shared<std::optional<std::string>>();
+        page->WebPage()->runJavaScript(
+            QStringLiteral("document.body ? document.body.innerText : ''"),
+            QWebEngineScript::ApplicationWorld,
+            [answer](const QVariant& v) { *answer = v.toString().toStdString(); });
+        WaitFor([&] { return answer->has_value(); }, 3000);
+        return answer->value_or("?");
     }
     // Kills the page's renderer as a crash or an out-of-memory killer would.
     void KillRenderer(TBrowserPage* page) {
@@ -107,6 +111,72 @@ TEST_P(CrashTest, KilledPageShowsNoticeAndComesBackWithF5AndTheButton) {
     KillRenderer(page);
     Browser->Reload();
     EXPECT_TRUE(WaitFor([&] { return !page->Crashed() && Text(page) == "alive"; }));
+}
+
+// A page stuck in an endless script is offered to be ended after a few seconds without an
+// answer (waiting asks again later, ending shows the crash notice), a page that answers is
+// never asked about, and an address typed into a stuck page loads all the same.
+TEST_P(CrashTest, APageThatNoLongerAnswersIsOfferedToBeEndedAndTakesANewAddress) {
+    Server.Add("/other.html", "<html><body>other</body></html>");
+    TBrowserPage* page = Open(Server.Url("/page.html"));
+    TPageHangWatch* watch = page->HangWatch();
+    ASSERT_NE(watch, nullptr);
+    watch->SetHangMs(2000);
+    int asked = 0;
+    bool endIt = false;
+    watch->AskWaitOrStop = [&] {
+        ++asked;
+        return endIt;
+    };
+    const auto hang = [&] {
+        page->WebPage()->runJavaScript(QStringLiteral("setTimeout(function(){for(;;){}},0)"));
+    };
+
+    hang();
+    ASSERT_TRUE(WaitFor([&] { return asked == 1; }, 8000)) << "no offer";
+    EXPECT_FALSE(page->Crashed());
+    endIt = true; // waited once; the second offer ends it
+    ASSERT_TRUE(WaitFor([&] { return page->Crashed(); }, 8000)) << asked << " offers";
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(page->CrashNotice()->Reason().startsWith(
+        PageText("sPageKilled", "显示此网页的进程被终止了。")))
+        << page->CrashNotice()->Reason().toStdString();
+
+    page->Reload();
+    ASSERT_TRUE(WaitFor([&] { return !page->Crashed() && Text(page) == "alive"; }));
+    asked = 0;
+    test::Pump(3500);
+    EXPECT_EQ(asked, 0) << "a page that answers";
+    // Nor is a page that waits for its own dialog.
+    test::TDialogWatcher dialogs;
+    dialogs.Then([](QWidget* dialog) {
+        QTimer::singleShot(3500, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+    });
+    page->WebPage()->runJavaScript(QStringLiteral("setTimeout(function(){alert('wait')},0)"));
+    ASSERT_TRUE(WaitFor([&] { return dialogs.Seen.size() == 1u; }));
+    ASSERT_TRUE(WaitFor([&] { return !QApplication::activeModalWidget(); }, 6000));
+    test::Pump(1500);
+    EXPECT_EQ(asked, 0) << "a page showing its dialog";
+
+    endIt = false;
+    const struct {
+        const char* Name;
+        bool AfterTheOffer;
+    } typed[] = {{"typed at once", false}, {"typed after waiting", true}};
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.Name);
+        ASSERT_TRUE(WaitFor([&] { return Text(page) == "alive"; }));
+        asked = 0;
+        hang();
+        if (t.AfterTheOffer)
+            ASSERT_TRUE(WaitFor([&] { return asked == 1; }, 8000));
+        else
+            test::Pump(300);
+        page->Load(Server.Url("/other.html"));
+        EXPECT_TRUE(WaitFor([&] { return Text(page) == "other"; }, 15000));
+        EXPECT_FALSE(page->Crashed());
+        page->Load(Server.Url("/page.html"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, CrashTest, ::testing::Values(ktWebKit, ktIE),

@@ -4,10 +4,10 @@
 #include "common/PageInput.h"
 #include "common/TempDir.h"
 #include "pageengine/PageTestEnv.h"
-#include "pageengine/pages/BasicBrowser.h"
 #include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/compat/IEShimDialog.h"
 #include "pageengine/compat/IEShimHost.h"
+#include "pageengine/pages/BasicBrowser.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -608,12 +608,18 @@ TEST_F(IEShimTest, TheLayersWindowsCountTowardTheFloodGuard) {
         return true;
     };
 
-    // Two windows in a row, of every kind after every other: the second comes with the offer,
-    // declining it shows the window.
+    // Two windows in a row, of every kind after every other: a second the page raises on its
+    // own comes with the offer, and declining it shows the window; a second that follows the
+    // user's own click is the user's doing and shows at once. (A favorite needs the click.)
     const char* kinds[] = {"modal", "modeless", "favorite", "clipboard"};
+    const struct {
+        const char* Kind;
+        bool ByClick;
+    } seconds[] = {{"modal", false}, {"modal", true}, {"favorite", true}};
     for (const char* first : kinds) {
-        for (const char* second : {"modal", "favorite"}) {
-            SCOPED_TRACE(std::string(first) + " then " + second);
+        for (const auto& second : seconds) {
+            SCOPED_TRACE(std::string(first) + " then " + second.Kind +
+                         (second.ByClick ? " on a click" : " on its own"));
             auto o = open();
             TIECompatBrowser* b = o->V.IE.get();
             act(*o, first);
@@ -622,13 +628,21 @@ TEST_F(IEShimTest, TheLayersWindowsCountTowardTheFloodGuard) {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->objectName() == QLatin1String("frmIEDialog")) delete w;
             const int favorites = o->Favorites;
-            act(*o, second);
-            ASSERT_TRUE(WaitFor([&] { return offer(b) != nullptr; }));
-            EXPECT_EQ(OpenDialog(), nullptr) << "the window waits for the answer";
-            EXPECT_EQ(o->Favorites, favorites);
-            EXPECT_NE(offer(b)->text().indexOf(QStringLiteral("127.0.0.1")), -1);
-            offer(b)->button(QMessageBox::No)->click();
-            EXPECT_TRUE(shown(*o, second, favorites));
+            if (second.ByClick) {
+                act(*o, second.Kind);
+                EXPECT_TRUE(shown(*o, second.Kind, favorites));
+                EXPECT_EQ(offer(b), nullptr);
+            } else {
+                // The engine's pop-up rule would hold back a window the page opens on its own.
+                o->V.Page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows,
+                                                      true);
+                Eval(o->V.Page(), std::string("raise.") + second.Kind + "(); ''");
+                ASSERT_TRUE(WaitFor([&] { return offer(b) != nullptr; }));
+                EXPECT_EQ(OpenDialog(), nullptr) << "the window waits for the answer";
+                EXPECT_NE(offer(b)->text().indexOf(QStringLiteral("127.0.0.1")), -1);
+                offer(b)->button(QMessageBox::No)->click();
+                EXPECT_TRUE(shown(*o, second.Kind, favorites));
+            }
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->objectName() == QLatin1String("frmIEDialog")) delete w;
         }
@@ -640,7 +654,8 @@ TEST_F(IEShimTest, TheLayersWindowsCountTowardTheFloodGuard) {
     act(*o, "modal");
     ASSERT_TRUE(shown(*o, "modal", 0));
     ASSERT_TRUE(WaitFor([&] { return Eval(b->Page(), "String(window.ended)") == "1"; }));
-    act(*o, "modal");
+    b->Page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    Eval(b->Page(), "raise.modal(); ''");
     ASSERT_TRUE(WaitFor([&] { return offer(b) != nullptr; }));
     offer(b)->button(QMessageBox::Yes)->click();
     EXPECT_TRUE(WaitFor([&] { return Eval(b->Page(), "String(window.ended)") == "2"; }))

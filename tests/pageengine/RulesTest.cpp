@@ -1,11 +1,12 @@
 // Rules of the page engine that need no page: zoom tables, script texts, options.
 #include "common/TempDir.h"
+#include "pageengine/compat/IECompatBrowser.h"
+#include "pageengine/compat/IECompatScript.h"
 #include "pageengine/downloads/DownloadAsk.h"
 #include "pageengine/engine/BrowserOptions.h"
 #include "pageengine/engine/ZoomTable.h"
+#include "pageengine/events/DialogFlood.h"
 #include "pageengine/events/UserActivation.h"
-#include "pageengine/compat/IECompatBrowser.h"
-#include "pageengine/compat/IECompatScript.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -123,6 +124,43 @@ TEST(UserActivation, OneActionAllowsOneThingShortlyAfter) {
     a.Load("http://a.test/page.html");
     a.DocumentShown();
     EXPECT_FALSE(a.Consume(5000, "http://a.test/page.html")) << "the page's own later download";
+}
+
+// The offer to stop a page's windows comes for a window right after the last one closed,
+// unless the user pressed on the page in between (the press may be used up already).
+TEST(DialogFlood, TheUsersPressBetweenTwoWindowsIsNoFlood) {
+    const struct {
+        const char* Name;
+        uint32_t Closed, Press, Now; // Press 0: none
+        bool Offer;
+    } rows[] = {
+        {"second window at once", 1000, 0, 1500, true},
+        {"long after", 1000, 0, 4100, false},
+        {"a press after the close", 1000, 2000, 3000, false},
+        {"a press before the close", 1000, 900, 1500, true},
+        {"across the counter's wrap", 0xFFFFFF00u, 0x10, 0x100, false},
+        {"press before the close, across the wrap", 0x10, 0xFFFFFF00u, 0x100, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        TUserActivation user;
+        TDialogFlood flood;
+        flood.FollowUser(user);
+        EXPECT_FALSE(flood.OfferStop(r.Closed)) << "the first window";
+        if (r.Press != 0 && r.Press - r.Closed > 0x80000000u) user.Activate(r.Press);
+        flood.Closed(r.Closed, false);
+        if (r.Press != 0 && r.Press - r.Closed < 0x80000000u) {
+            user.Activate(r.Press);
+            user.Consume(r.Press);
+        }
+        EXPECT_EQ(flood.OfferStop(r.Now), r.Offer);
+        // A new document keeps following the page's user.
+        flood.Reset();
+        flood.Closed(r.Now, false);
+        EXPECT_TRUE(flood.OfferStop(r.Now + 10));
+        user.Activate(r.Now + 20);
+        EXPECT_FALSE(flood.OfferStop(r.Now + 30));
+    }
 }
 
 TEST(IECompatScript, ReportsAreParsedStrictly) {

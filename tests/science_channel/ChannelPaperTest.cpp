@@ -5,7 +5,10 @@
 #include "science_channel/ChannelTestEnv.h"
 
 #include <QProcess>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
 
 namespace ovx::test {
 namespace {
@@ -100,6 +103,32 @@ TEST_F(TChannelTest, GetPaperSavesBodyAndRuleInOrderWithTheExtensionRule) {
     Command("about:LX_getPaper");
     ASSERT_TRUE(WaitFor([&] { return !Asked.empty(); }));
     EXPECT_FALSE(std::filesystem::exists(Out / ".sep"));
+}
+
+// A paper saved to a full disk is reported with the file and the reason; nothing is left.
+TEST_F(TChannelTest, APaperThatDoesNotFitOnTheDiskIsReported) {
+    const std::string disk = Out / "disk";
+    std::filesystem::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    struct TUnmount {
+        std::string Folder;
+        ~TUnmount() { ::umount2(Folder.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    {
+        std::ofstream filler(disk + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+        }
+    }
+    Server.Add("/p.html", kPaperPage);
+    Open("/p.html");
+    Account = 12345;
+    SaveAnswer = disk + "/exam.sep";
+    Command("about:LX_getPaper");
+    ASSERT_TRUE(WaitFor([&] { return !NotSaved.empty(); }));
+    EXPECT_EQ(NotSaved, (std::vector<std::pair<std::string, int>>{{disk + "/exam.sep", ENOSPC}}));
+    EXPECT_FALSE(std::filesystem::exists(disk + "/exam.sep"));
 }
 
 TEST_F(TChannelTest, DownloadPaperSavesDirectlyOnlyForMakerPagesIntoRealFolders) {

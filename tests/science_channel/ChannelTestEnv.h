@@ -35,6 +35,9 @@ protected:
             Errors.push_back(caption + "|" + text);
         };
         host.PaperSaved = [this](const std::string& fileName) { Saved.push_back(fileName); };
+        host.NotSaved = [this](const std::string& file, int error) {
+            NotSaved.emplace_back(file, error);
+        };
         host.AskSaveFile = [this](const std::string& filter, const std::string& caption) {
             Asked.push_back(filter);
             Captions.push_back(caption);
@@ -118,6 +121,7 @@ protected:
     std::vector<std::string> Errors, Asked, Captions, Commands;
     std::vector<std::string> Saved; // papers the channel said it saved
     std::string SaveAnswer;
+    std::vector<std::pair<std::string, int>> NotSaved; // file, errno
     std::string PendingEditorData;
     std::optional<std::string> PendingAnswerFile;
 };

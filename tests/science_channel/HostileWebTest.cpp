@@ -8,6 +8,7 @@
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
 #include "platform/Paths.h"
+#include "platform/TickCount.h"
 #include "science_channel/ChannelTestEnv.h"
 #include "shell/core/NavigationRules.h"
 
@@ -321,6 +322,32 @@ TEST_F(THostileWebTest, OnlyTheActivePageAsksToSaveAndTheOfferCountsPerSite) {
     Pump(300);
     EXPECT_EQ(Asked.size(), 1u);
     EXPECT_EQ(Offers, 1);
+}
+
+// An editor the user asks for with a click on the page right after closing the last one is
+// the user's doing, not a flood; the same request without the click is offered to be stopped.
+TEST_F(THostileWebTest, WindowsThatFollowTheUsersOwnClicksAreNoFlood) {
+    Server.Add("/editors.html", "<html><body style='margin:0;height:400px'>"
+                                "<input id=LX_OpenMath_Data value='x^2'>"
+                                "<input id=LX_OpenDraw_Data value='y=x'></body></html>");
+    for (const bool clicked : {true, false}) {
+        SCOPED_TRACE(clicked ? "a click before the second editor" : "no click");
+        Open("/editors.html");
+        Offers = 0;
+        Posted.clear();
+        Command("about:LX_OpenMath");
+        ASSERT_TRUE(WaitFor([&] { return Posted.size() == 1u; }));
+        // The formula editor is cancelled: its closing counts like a closed dialog.
+        Browser->WindowFlood().Closed(GetTickCount(), false);
+        if (clicked) {
+            QWidget* input = Browser->View()->focusProxy();
+            ASSERT_TRUE(WaitForPageInput(Browser->Page(), input));
+            QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(200, 300));
+        }
+        Command("about:LX_OpenDraw");
+        ASSERT_TRUE(WaitFor([&] { return Posted.size() == 2u; }));
+        EXPECT_EQ(Offers, clicked ? 0 : 1);
+    }
 }
 
 // Item 6: script dialogs of compatibility pages have the flood guard too; ticking its box

@@ -198,6 +198,29 @@ TEST_F(PaperFixture, PapersThatInflateBeyondAViewAreRefused) {
     }
 }
 
+// Pictures the text names by an attachment's own name come from the paper, also when it is
+// read-only; other names stay unresolved.
+TEST_F(PaperFixture, PicturesTheTextNamesShowFromThePapersAttachments) {
+    const std::string paper =
+        MakePaper("figures.sep",
+                  "<p>Sketch the parabola:</p><img id='own' src='parabola.png'>"
+                  "<img id='cased' src='Parabola.PNG'><img id='none' src='missing.png'>",
+                  {{"parabola.png", Png()}}, true);
+    Make({paper});
+    ASSERT_TRUE(WaitTrue("document.body && document.body.getAttribute('data-shown')"));
+    const auto loaded = [](const char* id) {
+        return "(function(i){return i && i.complete})(document.getElementById('" + std::string(id) +
+               "'))";
+    };
+    for (const char* id : {"own", "cased", "none"})
+        ASSERT_TRUE(WaitTrue(loaded(id))) << id;
+    EXPECT_EQ(Eval("String(document.getElementById('own').naturalWidth)"), "64");
+    EXPECT_EQ(Eval("String(document.getElementById('cased').naturalWidth)"), "64");
+    EXPECT_EQ(Eval("String(document.getElementById('none').naturalWidth)"), "0");
+    EXPECT_EQ(Eval("String(document.querySelectorAll('#attachmentList a[download]').length)"), "0");
+    SaveArtefact(QStringLiteral("paper-viewer-figure.png"));
+}
+
 TEST_F(PaperFixture, ADamagedOrMissingPaperShowsTheError) {
     std::string bytes;
     {
@@ -224,8 +247,15 @@ TEST_F(PaperFixture, APasswordAndReadOnlyAreHonouredAsCourtesies) {
     Make({paper});
     ASSERT_TRUE(WaitTrue("!document.getElementById('unlock').hidden"));
     EXPECT_EQ(Eval("document.getElementById('paperText').textContent"), "");
-    // Attachments stay closed too until the password is given.
+    // Attachments stay closed too until the password is given, by either address.
     EXPECT_EQ(Eval("String(document.querySelectorAll('#attachmentList li').length)"), "0");
+    Eval("['1.png', 'att/1.png'].forEach(function(src){var i=document.createElement('img');"
+         "i.className='probe';i.src=src;document.body.appendChild(i);});''");
+    ASSERT_TRUE(WaitTrue("Array.from(document.querySelectorAll('img.probe'))"
+                         ".every(function(i){return i.complete})"));
+    EXPECT_EQ(Eval("Array.from(document.querySelectorAll('img.probe'))"
+                   ".map(function(i){return i.naturalWidth}).join(',')"),
+              "0,0");
     Eval("document.getElementById('password').value='wrong';"
          "document.getElementById('unlockButton').click();''");
     ASSERT_TRUE(WaitTrue("!document.getElementById('message').hidden"));

@@ -211,6 +211,9 @@ QWidget* KeyTarget(QWidget* window, QWidget* page) {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (qobject_cast<QMenu*>(top) && top->isVisible()) return top;
     if (QWidget* focus = QApplication::focusWidget()) return focus;
+    // Without a window manager a closing popup leaves no window active: the keys go where
+    // the window's focus is, as they do once it is active again.
+    if (QWidget* last = window->focusWidget()) return last;
     return page ? page : window;
 }
 

@@ -8,6 +8,7 @@
 #include "pageengine/pages/DcefBrowser.h"
 #include "platform/Registry.h"
 #include "shell/toolbar/PictureButton.h"
+#include "shell/windows/NoticeBar.h"
 #include "shell/windows/frmDownloads.h"
 #include "shell/windows/frmMain.h"
 #include "shell/wiring/DownloadWiring.h"
@@ -19,8 +20,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/mount.h>
 
 namespace ovx {
 namespace {
@@ -121,6 +124,37 @@ TEST_F(DownloadListTest, RowsFollowTheDownloadsAndAShotIsSaved) {
     ASSERT_TRUE(WaitFor([&] { return Manager().GetDownloadItem(0)->Complete(); }, 30000));
     EXPECT_TRUE(list->Rows()[0].Status->text().startsWith("已完成"));
     EXPECT_EQ(Win->btnDownload->NormalName(), "DownLoad_N");
+}
+
+// A download folder on a disk too small for the file: the list and the notice bar say "disk
+// full", not that the user cancelled.
+TEST_F(DownloadListTest, ADownloadThatFillsTheDiskSaysDiskFull) {
+    const std::string folder = Temp / "Download";
+    std::filesystem::create_directories(folder);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    struct TUnmount {
+        std::string Folder;
+        ~TUnmount() { ::umount2(Folder.c_str(), MNT_DETACH); }
+    } unmount{folder};
+
+    Win->MyBrowser1->DownloadFile(Server.Url("/slow.bin"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Manager().ItemsCount() == 1 && Manager().GetDownloadItem(0)->Canceled(); },
+        30000));
+    EXPECT_EQ(Manager().GetDownloadItem(0)->Failure(), kDownloadDiskFull);
+    Win->btnDownload->click();
+    ASSERT_EQ(Win->Downloads->List()->Rows().size(), 1u);
+    EXPECT_EQ(Win->Downloads->List()->Rows()[0].Status->text(), QStringLiteral("磁盘已满"));
+    const QString notice = TNoticeBar::Of(*Win).Text();
+    EXPECT_TRUE(notice.contains(QStringLiteral("实验数据.bin")) &&
+                notice.contains(QStringLiteral("磁盘已满")))
+        << notice.toStdString();
+    EXPECT_TRUE(TNoticeBar::Of(*Win).isVisible());
+    const QString dir = qEnvironmentVariable("OVX_BUILD_DIR", QDir::tempPath()) + "/test-artifacts";
+    QDir().mkpath(dir);
+    Win->grab().save(dir + "/download-disk-full-window.png");
+    Win->Downloads->List()->grab().save(dir + "/download-disk-full-list.png");
 }
 
 // Rows made while a download's size was still unknown show it once it is known: each bar

@@ -2,6 +2,7 @@
 #include "MenuFixture.h"
 #include "common/PrintToPdf.h"
 #include "look/ui/LinkedLabel.h"
+#include "pageengine/DialogWatcher.h"
 #include "pageengine/events/SearchTextBar.h"
 #include "shell/menus/PageCommands.h"
 #include "shell/menus/PageProperties.h"
@@ -17,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -117,6 +119,20 @@ TEST_F(MainMenuTest, EveryItemInItsPlaceWithTheOtherPartsItems) {
     menu->hide();
 }
 
+// The menu's login item opens the login window, before and after the account services run.
+TEST_F(MainMenuTest, TheLoginItemOpensTheLoginWindow) {
+    Make();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        test::TDialogWatcher watcher;
+        watcher.Then([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+        Trigger("miLogin");
+        test::Pump(300);
+        ASSERT_EQ(watcher.Seen.size(), 1u);
+        EXPECT_EQ(watcher.Seen[0].Name, "frmLogin");
+    }
+}
+
 TEST_F(MainMenuTest, CompatibilityCommandsRefuseChromiumPagesWithTheirMessage) {
     Server.Add("/a.html", "<html><head><title>A</title></head><body>text</body></html>");
     Make();
@@ -200,7 +216,7 @@ TEST_F(MainMenuTest, SaveAsPictureDrawsTheWholeDocument) {
 }
 
 // Printing into a PDF file says where the file went, on both engines, or that it could not
-// be written.
+// be written; Ctrl+P on the page prints the same way as the menu.
 TEST_F(MainMenuTest, PrintingToAFileSaysWhereItWent) {
     Make();
     const std::string url = LongPage();
@@ -208,10 +224,13 @@ TEST_F(MainMenuTest, PrintingToAFileSaysWhereItWent) {
         TKernelType Engine;
         std::string File;
         const char* Said;
+        bool ByKey;
     } cases[] = {
-        {ktWebKit, Dir + "printed.pdf", "提示|页面已打印到“%1”。"},
-        {ktIE, Dir + "compat.pdf", "提示|页面已打印到“%1”。"},
-        {ktWebKit, Dir + "no such folder/printed.pdf", "提示|页面未能打印到“%1”。"},
+        {ktWebKit, Dir + "printed.pdf", "提示|页面已打印到“%1”。", false},
+        {ktIE, Dir + "compat.pdf", "提示|页面已打印到“%1”。", false},
+        {ktWebKit, Dir + "no such folder/printed.pdf", "提示|页面未能打印到“%1”。", false},
+        {ktIE, Dir + "compat-key.pdf", "提示|页面已打印到“%1”。", true},
+        {ktWebKit, Dir + "key.pdf", "提示|页面已打印到“%1”。", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
@@ -219,7 +238,12 @@ TEST_F(MainMenuTest, PrintingToAFileSaysWhereItWent) {
         const QString pdf = QString::fromStdString(c.File);
         OnExec = test::PrintIntoPdf(pdf);
         Informed.clear();
-        Trigger("miPrint");
+        if (c.ByKey) {
+            ASSERT_TRUE(WaitFor([&] { return Active()->View()->focusProxy() != nullptr; }));
+            QTest::keyClick(Active()->View()->focusProxy(), Qt::Key_P, Qt::ControlModifier);
+        } else {
+            Trigger("miPrint");
+        }
         ASSERT_TRUE(WaitFor([&] { return !Informed.empty(); }, 20000));
         EXPECT_EQ(Informed.back(), QString::fromUtf8(c.Said).arg(pdf));
         if (QFileInfo(pdf).dir().exists()) {
@@ -231,10 +255,14 @@ TEST_F(MainMenuTest, PrintingToAFileSaysWhereItWent) {
     }
 }
 
+// The save dialog is the only question, also with "download without asking" off.
 TEST_F(MainMenuTest, SaveAsWritesTheCompletePage) {
     const std::string url = LongPage();
     Make();
+    Win->MyBrowser1->Options().AutoDown = false;
     Open(ktIE, url);
+    test::TDialogWatcher watcher;
+    watcher.Then([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
     Chosen.push_back({QString::fromStdString(Dir + "saved"), 1});
     Trigger("miSaveAs");
     const QString file = QString::fromStdString(Dir + "saved.html");
@@ -244,6 +272,8 @@ TEST_F(MainMenuTest, SaveAsWritesTheCompletePage) {
     };
     EXPECT_TRUE(WaitFor([&] { return content().contains("Long: page"); }, 20000))
         << "the page lands in the chosen file, with the extension added";
+    EXPECT_EQ(Filters.size(), 1u);
+    EXPECT_TRUE(watcher.Seen.empty()) << "a second question: " << watcher.Seen[0].Caption;
 }
 
 TEST_F(MainMenuTest, SourceGoesToTheOwnTemporaryFolderAndOpens) {
@@ -267,12 +297,31 @@ TEST_F(MainMenuTest, SourceGoesToTheOwnTemporaryFolderAndOpens) {
     ASSERT_EQ(stat(saved.toStdString().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+    // Without a program for text files, the source shows as plain text in a tab of its own.
+    NoProgram = true;
+    int pages = Pages();
+    saved = QStringLiteral("-");
+    Open(ktIE, url);
+    Trigger("miSource");
+    ASSERT_TRUE(WaitFor([&] { return Pages() == pages + 2; }));
+    TBrowserPage* shown = Active();
+    EXPECT_EQ(shown->KernelType(), ktIE);
+    ASSERT_TRUE(WaitFor([&] {
+        return Eval(shown, "document.contentType + ' ' + document.body.innerText")
+                   .find("text/plain <html><head><title>Long: page</title>") == 0;
+    })) << Eval(shown, "document.contentType + ' ' + document.body.innerText.slice(0, 80)");
+
     // A Chromium page shows its source in a new page.
     Open(ktWebKit, url);
-    const int pages = Pages();
+    pages = Pages();
     Trigger("miSource");
     EXPECT_EQ(Pages(), pages + 1);
     EXPECT_EQ(Active()->KernelType(), ktWebKit);
+    TBrowserPage* source = Active();
+    EXPECT_TRUE(WaitFor([&] {
+        return Eval(source, "document.body ? document.body.innerText : ''")
+                   .find("<title>Long: page</title>") != std::string::npos;
+    }));
 }
 
 TEST_F(MainMenuTest, OpenFileByExtension) {

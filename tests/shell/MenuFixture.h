@@ -2,9 +2,9 @@
 // A main window with the real menu and favorites wiring, pages served on 127.0.0.1, and the
 // dialogs answered by the test: each question is recorded and answered from a queue.
 #include "pageengine/PageTestEnv.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatBrowser.h"
 #include "platform/Registry.h"
 #include "shell/menus/FavoritesMenu.h"
 #include "shell/menus/MainMenu.h"
@@ -84,6 +84,10 @@ protected:
             Opened.push_back(path);
             return true;
         };
+        d.ShellOpenOr = [this](const std::string& path, std::function<void()> noProgram) {
+            Opened.push_back(path);
+            if (NoProgram) noProgram();
+        };
         return d;
     }
 
@@ -160,6 +164,7 @@ protected:
     std::deque<bool> Answers;
     std::deque<TFileChoice> Chosen;
     std::vector<std::string> Opened;
+    bool NoProgram = false; // no desktop program takes what is opened
     std::function<int(QDialog*)> OnExec;
     int Shown = 0;
 };

@@ -22,7 +22,7 @@ TfrmMsgHint* TAccountWindows::LastNotice() const {
 }
 
 void TAccountWindows::ShowNotice(const std::string& title, const std::string& text,
-                                 const std::string& link) {
+                                 const std::string& link, const std::string& message) {
     const std::string skin = FOptions.SkinDir ? FOptions.SkinDir() : std::string();
     FNotice = TfrmMsgHint::Show(
         skin, QString::fromStdString(title), QString::fromStdString(text),
@@ -30,7 +30,7 @@ void TAccountWindows::ShowNotice(const std::string& title, const std::string& te
         [this] {
             if (FService) FService->RunUpdater();
         },
-        FOptions.MainWindow);
+        FOptions.MainWindow, QString::fromStdString(message));
 }
 
 void TAccountWindows::OpenLogin() {

@@ -32,8 +32,8 @@ public:
     // The service exists after its host; connect them before TAccountService::Start.
     void SetService(TAccountService* service) { FService = service; }
 
-    void ShowNotice(const std::string& title, const std::string& text,
-                    const std::string& link) override;
+    void ShowNotice(const std::string& title, const std::string& text, const std::string& link,
+                    const std::string& message) override;
     void OpenLogin() override;
     void ShowLoginError(const std::string& text, const std::string& caption) override;
     void NavigateSignIn(const std::string& url) override;

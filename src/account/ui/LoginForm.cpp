@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -108,6 +109,10 @@ void TfrmLogin::BuildControls() {
     cbRemember->setObjectName(QStringLiteral("cbRemember"));
     cbRemember->setGeometry(22, 144, 187, 17);
 
+    lbStatus = new QLabel(this);
+    lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    lbStatus->setGeometry(22, 128, 350, 16);
+
     edtID->installEventFilter(this);
     edtPass->OnKeyPress = [this](QChar& key) {
         if (key == QLatin1Char('\r') || key == QLatin1Char('\n')) {
@@ -183,8 +188,31 @@ void TfrmLogin::btnLoginClick() {
     }
     const std::string hash =
         FHoldsStoredHash ? std::string() : PasswordHash(edtPass->Text().toStdString());
+    QPointer<TfrmLogin> self(this);
+    FService.WatchWindowLogin([self](TWindowLogin outcome) {
+        if (self) self->LoginEnded(int(outcome));
+    });
+    lbStatus->setStyleSheet(QString());
+    lbStatus->setText(FTexts("sLoggingIn"));
+    btnLogin->setEnabled(false);
     FService.LoginFromWindow(number, hash, cbRemember->isChecked());
-    accept();
+}
+
+void TfrmLogin::LoginEnded(int outcome) {
+    btnLogin->setEnabled(true);
+    switch (TWindowLogin(outcome)) {
+    case TWindowLogin::Answered:
+        // Success signs in, a refusal shows its box and a new login window.
+        accept();
+        return;
+    case TWindowLogin::NoAnswer:
+        lbStatus->setText(FTexts("sLoginNoAnswer"));
+        break;
+    case TWindowLogin::WrongAnswer:
+        lbStatus->setText(FTexts("sLoginWrongAnswer"));
+        break;
+    }
+    lbStatus->setStyleSheet(QStringLiteral("color: #c00000"));
 }
 
 void TfrmLogin::sb1Click() {

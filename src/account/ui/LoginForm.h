@@ -1,6 +1,7 @@
 #pragma once
 // The login window: account number, password (guarded field), remember check box, clear and
-// registration links. It sends through the account service and closes.
+// registration links. It sends through the account service and closes once the server has
+// answered; a server that does not answer, or answers wrongly, is named in the window.
 #include "account/ui/AccountTexts.h"
 
 #include <QDialog>
@@ -35,6 +36,7 @@ public:
     QPushButton* btnClose = nullptr;
     QLabel* lbReg = nullptr;
     QCheckBox* cbRemember = nullptr;
+    QLabel* lbStatus = nullptr; // the login under way, or why it did not complete
 
     bool HoldsStoredHash() const { return FHoldsStoredHash; }
 
@@ -48,6 +50,7 @@ protected:
 
 private:
     void BuildControls();
+    void LoginEnded(int outcome);
 
     TAccountService& FService;
     std::string FSiteURL;

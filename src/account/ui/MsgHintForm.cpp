@@ -3,8 +3,11 @@
 #include "look/ui/LanguageFollower.h"
 #include "look/ui/LinkedLabel.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -30,7 +33,7 @@ TfrmMsgHint::TfrmMsgHint(QPixmap background, QWidget* owner)
     lbTitle = new QLabel(this);
     lbTitle->setObjectName(QStringLiteral("lbTitle"));
     lbTitle->move(32, 8);
-    // The title sits on the skin's caption band, which the skins keep dark.
+    // The title sits on the picture's dark band.
     lbTitle->setStyleSheet(QStringLiteral("color: white"));
     auto* imgFace = new QLabel(this);
     imgFace->setObjectName(QStringLiteral("imgFace"));
@@ -39,14 +42,19 @@ TfrmMsgHint::TfrmMsgHint(QPixmap background, QWidget* owner)
     imgFace->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(40, 40));
     lbHint1 = new QLabel(this);
     lbHint1->setObjectName(QStringLiteral("lbHint1"));
-    lbHint1->move(60, 49);
     lbHint1->setStyleSheet(QStringLiteral("color: black"));
+    lbMessage = new QLabel(this);
+    lbMessage->setObjectName(QStringLiteral("lbMessage"));
+    lbMessage->setStyleSheet(QStringLiteral("color: black"));
+    // The server's words, never markup.
+    lbMessage->setTextFormat(Qt::PlainText);
+    for (QLabel* label : {lbHint1, lbMessage})
+        label->setWordWrap(true);
     // A link to a reader: its press action runs the link as a click does.
     auto* link = new TLinkedLabel(this);
     connect(link, &TLinkedLabel::LinkClicked, this, [this] { lbNameClick(); });
     lbName = link;
     lbName->setObjectName(QStringLiteral("lbName"));
-    lbName->move(60, 67);
     lbName->setStyleSheet(QStringLiteral("color: navy"));
     lbName->setCursor(Qt::PointingHandCursor);
     lbName->installEventFilter(this);
@@ -61,15 +69,13 @@ TfrmMsgHint::TfrmMsgHint(QPixmap background, QWidget* owner)
 
     Timer1.setInterval(900000);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    FollowLanguage(this, [this](bool) {
-        for (QLabel* label : {lbTitle, lbHint1, lbName})
-            label->adjustSize();
-    });
+    FollowLanguage(this, [this](bool) { LayOut(); });
 }
 
 TfrmMsgHint* TfrmMsgHint::Show(const std::string& skinDir, const QString& title,
                                const QString& text, const QString& link,
-                               std::function<void()> onLink, QWidget* owner) {
+                               std::function<void()> onLink, QWidget* owner,
+                               const QString& message) {
     QString dir = QString::fromStdString(skinDir);
     if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
     QPixmap background(dir + QStringLiteral("MsgHint.bmp"));
@@ -77,14 +83,13 @@ TfrmMsgHint* TfrmMsgHint::Show(const std::string& skinDir, const QString& title,
     auto* hint = new TfrmMsgHint(std::move(background), owner);
     hint->FOnLink = std::move(onLink);
     hint->lbTitle->setText(title);
-    hint->lbTitle->adjustSize();
     hint->lbHint1->setText(text);
-    hint->lbHint1->adjustSize();
+    hint->lbMessage->setText(message.trimmed());
     hint->lbName->setText(link);
-    hint->lbName->adjustSize();
     hint->UserID = 10000;
     hint->URL.clear();
     hint->HintType = 1;
+    hint->LayOut();
 
     // Grow from the bottom edge of the work area until the window is 120 pixels high.
     QScreen* screen = owner && owner->screen() ? owner->screen() : hint->screen();
@@ -92,7 +97,7 @@ TfrmMsgHint* TfrmMsgHint::Show(const std::string& skinDir, const QString& title,
     int top = area.height();
     int height = 0;
     int left = 0;
-    while (top > area.height() - 120) {
+    while (top > area.height() - hint->FHeight) {
         --top;
         ++height;
         left = area.width() - hint->width() - 1;
@@ -104,6 +109,36 @@ TfrmMsgHint* TfrmMsgHint::Show(const std::string& skinDir, const QString& title,
     hint->Timer1.start();
     hint->show();
     return hint;
+}
+
+void TfrmMsgHint::LayOut() {
+    // The texts wrap beside the face, under the title band, and the link follows them; a long
+    // message from the server makes the notice taller rather than cut it.
+    constexpr int kLeft = 60, kRight = 8, kBand = 25, kMaxHeight = 320;
+    const int textWidth = 210 - kLeft - kRight;
+    const QFontMetrics metrics(font());
+    lbTitle->setText(metrics.elidedText(lbTitle->text(), Qt::ElideRight, 189 - 32 - 4));
+    lbTitle->adjustSize();
+    int top = kBand + 9;
+    for (QLabel* label : {lbHint1, lbMessage}) {
+        label->setVisible(!label->text().isEmpty());
+        if (label->text().isEmpty()) continue;
+        label->setFixedWidth(textWidth);
+        label->setFixedHeight(label->heightForWidth(textWidth));
+        label->move(kLeft, top);
+        top += label->height() + 4;
+    }
+    lbName->adjustSize();
+    lbName->move(kLeft, std::max(top + 2, 67));
+    FHeight = std::clamp(lbName->y() + lbName->height() + 10, 120, kMaxHeight);
+    if (!lbMessage->text().isEmpty() && lbName->y() + lbName->height() + 10 > kMaxHeight) {
+        // Too long even so: the message gives way to the link and shows whole as a tip.
+        const int room = kMaxHeight - 10 - lbName->height() - 6 - lbMessage->y();
+        lbMessage->setFixedHeight(std::max(0, room));
+        lbMessage->setToolTip(lbMessage->text());
+        lbName->move(kLeft, lbMessage->y() + lbMessage->height() + 6);
+    }
+    if (isVisible()) setGeometry(x(), y() + height() - FHeight, width(), FHeight);
 }
 
 void TfrmMsgHint::Timer1Timer() {
@@ -133,8 +168,21 @@ void TfrmMsgHint::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmMsgHint::paintEvent(QPaintEvent*) {
+    // Nine parts: the corners and the title band keep their size, edges and centre stretch.
     QPainter painter(this);
-    painter.drawPixmap(rect(), FBackground);
+    const QPixmap& p = FBackground;
+    const int l = std::min(2, p.width() / 2), r = l, t = std::min(25, p.height() / 2),
+              b = std::min(2, p.height() / 2);
+    const int sw = p.width() - l - r, sh = p.height() - t - b;
+    const int dw = width() - l - r, dh = height() - t - b;
+    const int sx[] = {0, l, p.width() - r}, sws[] = {l, sw, r};
+    const int dx[] = {0, l, width() - r}, dws[] = {l, dw, r};
+    const int sy[] = {0, t, p.height() - b}, shs[] = {t, sh, b};
+    const int dy[] = {0, t, height() - b}, dhs[] = {t, dh, b};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            painter.drawPixmap(QRect(dx[col], dy[row], dws[col], dhs[row]), p,
+                               QRect(sx[col], sy[row], sws[col], shs[row]));
 }
 
 bool TfrmMsgHint::eventFilter(QObject* watched, QEvent* event) {

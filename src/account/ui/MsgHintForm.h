@@ -14,12 +14,14 @@ class TfrmMsgHint : public QWidget {
 public:
     // Creates and shows a notice; nothing (and no window) when the skin folder has no
     // "MsgHint.bmp". The window deletes itself when it closes.
+    // message is the update server's own text, shown under text when there is one.
     static TfrmMsgHint* Show(const std::string& skinDir, const QString& title, const QString& text,
                              const QString& link, std::function<void()> onLink,
-                             QWidget* owner = nullptr);
+                             QWidget* owner = nullptr, const QString& message = {});
 
     QLabel* lbTitle = nullptr;
     QLabel* lbHint1 = nullptr;
+    QLabel* lbMessage = nullptr;
     QLabel* lbName = nullptr;
     QTimer Timer1;
     int Step = 0;
@@ -40,10 +42,12 @@ protected:
 
 private:
     TfrmMsgHint(QPixmap background, QWidget* owner);
+    void LayOut();
 
     QPixmap FBackground;
     std::function<void()> FOnLink;
     int FAlpha = 255;
+    int FHeight = 120;
 };
 
 } // namespace ovx

@@ -212,6 +212,7 @@ TIECompatBrowser::TIECompatBrowser(QWebEngineProfile* profile, unsigned download
     layout->addWidget(FView);
     setFocusProxy(FView);
     new TUserInputWatcher(FView, FActivation);
+    FWindowFlood.FollowUser(FActivation);
     SetDownloadControl(downloadControl);
     FShimHost = new TIEShimHost(this);
 

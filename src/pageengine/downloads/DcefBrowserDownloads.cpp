@@ -171,7 +171,9 @@ void TCustomDcefBrowser::HandleDownloadRequest(QWebEngineDownloadRequest* reques
     t.OnDownloadUpdated(*engine);
     // The save dialog and the questions run the event loop: the request may end meanwhile.
     QPointer<QWebEngineDownloadRequest> alive(request);
-    if (asker && !asker->MayAskForDownload()) {
+    if (request->isSavePageDownload()) {
+        FDownloadManager.HandleSavedPage(engine);
+    } else if (asker && !asker->MayAskForDownload()) {
         engine->Cancel();
     } else {
         t.OnBeforeDownload(*engine, suggested);

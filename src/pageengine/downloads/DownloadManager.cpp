@@ -81,6 +81,7 @@ std::vector<TBrowserDownloadUpdatedKind> TDcefDownloadItem::UpdateInfo(TEngineDo
     } else if (!inProgress) {
         FComplete = false;
         FCanceled = true;
+        FFailure = report.Failure();
         if (FEndTime <= 0) FEndTime = Now();
         kinds.push_back(BrowserDownloadUpdated_Canceled);
     } else if (!announceStart() && FSendStartDownloadMSG) {
@@ -204,6 +205,16 @@ void TDcefBrowserDownloadManager::HandleBeforeDownload(
     }
     // The user may have picked another name in the save dialog.
     item->UpdataFileName(engine->FullPath());
+}
+
+void TDcefBrowserDownloadManager::HandleSavedPage(const std::shared_ptr<TEngineDownload>& engine) {
+    TDcefDownloadItem* item = GetItemByID(engine->Id());
+    const std::string path = engine->FullPath();
+    if (!item || path.empty() || !engine->Continue(path, false)) {
+        engine->Cancel();
+        return;
+    }
+    item->UpdataFileName(path);
 }
 
 void TDcefBrowserDownloadManager::AppExitWhenAllItemStopDownload(std::function<void()> exit) {

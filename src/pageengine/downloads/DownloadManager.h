@@ -34,7 +34,12 @@ public:
     // Saves to path (asking the user first when askUser); false: the download was refused.
     virtual bool Continue(const std::string& path, bool askUser) = 0;
     virtual void Cancel() = 0;
+    // Why the engine stopped a download nobody cancelled: kDownloadDiskFull for a full disk,
+    // the engine's words otherwise; empty while it runs, once it completed or was cancelled.
+    virtual std::string Failure() const { return {}; }
 };
+
+inline constexpr char kDownloadDiskFull[] = "disk full";
 
 class TDcefBrowserDownloadManager;
 
@@ -54,6 +59,8 @@ public:
     int ID() const { return FID; }
     int64_t CurrentSpeed() const { return FCurrentSpeed; }
     bool Canceled() const { return FCanceled; }
+    // Set when the download stopped by itself (see TEngineDownload::Failure).
+    const std::string& Failure() const { return FFailure; }
     const std::string& FileName() const { return FFileName; }
     bool Complete() const { return FComplete; }
     int PercentComplete() const { return FPercentComplete; }
@@ -77,6 +84,7 @@ private:
     int FID = -1;
     int64_t FCurrentSpeed = 0;
     bool FCanceled = false;
+    std::string FFailure;
     std::string FFileName;
     bool FComplete = false;
     int FPercentComplete = 0;
@@ -117,6 +125,9 @@ public:
     void HandleBeforeDownload(const std::shared_ptr<TEngineDownload>& engine,
                               const std::string& suggestedName, const std::string& folder,
                               bool autoDown);
+    // A page saved through the save command: the user has named its file already, so it goes
+    // there without a second question.
+    void HandleSavedPage(const std::shared_ptr<TEngineDownload>& engine);
 
     // A download that cannot be saved because its folder cannot be made: the name it would
     // have had and the folder, for the user.

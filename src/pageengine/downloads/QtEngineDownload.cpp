@@ -102,6 +102,16 @@ bool TQtEngineDownload::Continue(const std::string& path, bool askUser) {
     return true;
 }
 
+std::string TQtEngineDownload::Failure() const {
+    if (!FRequest || FRequest->state() != QWebEngineDownloadRequest::DownloadInterrupted ||
+        FRequest->interruptReason() == QWebEngineDownloadRequest::UserCanceled)
+        return {};
+    if (FRequest->interruptReason() == QWebEngineDownloadRequest::FileNoSpace ||
+        FRequest->interruptReason() == QWebEngineDownloadRequest::FileTooLarge)
+        return kDownloadDiskFull;
+    return FRequest->interruptReasonString().toStdString();
+}
+
 void TQtEngineDownload::Cancel() {
     if (FRequest) FRequest->cancel();
 }

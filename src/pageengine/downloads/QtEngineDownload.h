@@ -34,6 +34,7 @@ public:
     std::string MimeType() const override;
     bool Continue(const std::string& path, bool askUser) override;
     void Cancel() override;
+    std::string Failure() const override;
 
 private:
     QPointer<QWebEngineDownloadRequest> FRequest;

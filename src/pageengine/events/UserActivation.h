@@ -16,6 +16,13 @@ public:
     void Activate(uint32_t now) {
         FActive = true;
         FAt = now;
+        FLastPress = now;
+        FPressed = true;
+    }
+    // Did the user press on the page after `since` (both on the clock of `now`), whether or
+    // not that press has been used up?
+    bool PressedSince(uint32_t since, uint32_t now) const {
+        return FPressed && now - FLastPress < now - since;
     }
     // The program loads address for the user.
     void Load(const std::string& address) { FUserAddress = address; }
@@ -37,6 +44,8 @@ public:
 private:
     bool FActive = false;
     uint32_t FAt = 0;
+    uint32_t FLastPress = 0;
+    bool FPressed = false;
     std::string FUserAddress;
 };
 

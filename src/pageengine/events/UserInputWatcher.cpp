@@ -13,6 +13,10 @@ TUserInputWatcher::TUserInputWatcher(QWidget* view, TUserActivation& activation)
 
 bool TUserInputWatcher::eventFilter(QObject* watched, QEvent* event) {
     FollowChildren(watched, event);
+    // A press inside a window of the page's own (a dialog parented to the view) is an answer
+    // to that window, not an act on the page.
+    if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() != FView->window())
+        return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::TouchEnd:

@@ -1,13 +1,14 @@
 #include "pageengine/pages/BrowserPage.h"
 
+#include "pageengine/chromium/ChromiumPage.h"
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/engine/ZoomTable.h"
 #include "pageengine/events/KeyEventFilter.h"
 #include "pageengine/events/SearchTextBar.h"
 #include "pageengine/pages/BasicBrowser.h"
-#include "pageengine/chromium/ChromiumPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatBrowser.h"
+#include "pageengine/pages/PageHangWatch.h"
 
 #include <QPointer>
 #include <QSplitter>
@@ -52,6 +53,7 @@ TBrowserPage::TBrowserPage(TCustomDcefBrowser* owner, TKernelType kernelType, in
     AttachMathRendering();
     AttachFieldInsertion();
     AttachCrashNotice();
+    AttachHangWatch();
 }
 
 TBrowserPage::~TBrowserPage() {
@@ -110,6 +112,7 @@ void TBrowserPage::CreateWebKit(const std::string& url) {
     FBasicBrowser =
         new TBasicBrowser(FDcefBrowser->Profiles().Chromium(), FPageID, url, FBrowserPanel);
     FBrowserPanel->layout()->addWidget(FBasicBrowser);
+    FDialogFlood.FollowUser(FBasicBrowser->Activation());
     if (!FDefaultEncoding.empty())
         FBasicBrowser->page()->settings()->setDefaultTextEncoding(
             QString::fromStdString(FDefaultEncoding));
@@ -241,12 +244,19 @@ void TBrowserPage::ReportState(TBrowserDataChangeKind kind, const std::string& v
 }
 
 void TBrowserPage::Load(const std::string& url) {
-    if (FBasicBrowser)
-        FBasicBrowser->LoadForUser(QUrl::fromUserInput(QString::fromStdString(url)));
-    else if (FIEBrowser) {
-        FURL = url;
-        FIEBrowser->Navigate(url);
-    }
+    auto load = [this, url] {
+        if (FBasicBrowser)
+            FBasicBrowser->LoadForUser(QUrl::fromUserInput(QString::fromStdString(url)));
+        else if (FIEBrowser) {
+            FURL = url;
+            FIEBrowser->Navigate(url);
+        }
+    };
+    // A page stuck in its own script would hold the new address back.
+    if (FHangWatch)
+        FHangWatch->Load(load);
+    else
+        load();
 }
 
 void TBrowserPage::FocusAfter() {

@@ -91,6 +91,10 @@ public:
         return FCrashNotice;
     }
     bool Crashed() const;
+    // Watches whether the page's renderer still answers (offer to wait or end it).
+    class TPageHangWatch* HangWatch() const {
+        return FHangWatch;
+    }
 
     // Detaches the page from its engine's reports before it is destroyed.
     void Detach();
@@ -125,6 +129,7 @@ private:
     void AttachFieldInsertion();
     void PopupContextMenu(QMenu* menu, const QPoint& globalPos);
     void AttachCrashNotice();
+    void AttachHangWatch();
     void ShowCrashNotice(int status, int exitCode);
     void HideCrashNotice();
 
@@ -152,6 +157,7 @@ private:
     std::string FTextEncoding;
     bool FEncodingArmed = false;
     class TPageCrashNotice* FCrashNotice = nullptr;
+    class TPageHangWatch* FHangWatch = nullptr;
 };
 
 } // namespace ovx

@@ -1,10 +1,12 @@
-// A page whose renderer process has ended: a notice in its tab until the user reloads it.
+// A page whose renderer process has ended: a notice in its tab until the user reloads it; a
+// page whose renderer no longer answers: the offer to end it.
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/events/PageTexts.h"
 #include "pageengine/pages/BasicBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/pages/PageCrashNotice.h"
+#include "pageengine/pages/PageHangWatch.h"
 
 #include <QLayout>
 #include <QWebEngineView>
@@ -22,6 +24,18 @@ void TBrowserPage::AttachCrashNotice() {
             });
     // Any new load (reload, another address, back) brings the page back into view.
     connect(page, &QWebEnginePage::loadStarted, this, [this] { HideCrashNotice(); });
+}
+
+void TBrowserPage::AttachHangWatch() {
+    QWebEnginePage* page = WebPage();
+    if (!page) return;
+    // A page held at a breakpoint of the developer tools waits for the developer, not hangs.
+    FHangWatch = new TPageHangWatch(
+        page, FDcefBrowser,
+        [this] {
+            return !FDetached && IsActive() && View() && View()->isVisible() && !DebugToolOpen();
+        },
+        this);
 }
 
 bool TBrowserPage::Crashed() const {

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QUrl>
+#include <cerrno>
 
 #include <deque>
 #include <filesystem>
@@ -570,6 +571,10 @@ void TCommandChannel::SaveAsked(TPage page, const std::string& filter, const std
         const std::string saved =
             SavePaper(fileName, ext, text, FHost.AccountNumber(), attachments, attachmentDir);
         if (FHost.PaperSaved) FHost.PaperSaved(saved);
+    } catch (const EContainerError& e) {
+        const int error = errno;
+        if (FHost.NotSaved) FHost.NotSaved(fileName, error);
+        Abandon(e.what());
     } catch (const std::exception& e) {
         Abandon(e.what());
     }
@@ -619,6 +624,10 @@ void TCommandChannel::DownloadPaper(TPage page) {
                             SavePaper(target, kPaperDownloadExt, paper, FHost.AccountNumber(), {},
                                       FHost.AttachmentDir);
                         if (FHost.PaperSaved) FHost.PaperSaved(saved);
+                    } catch (const EContainerError& e) {
+                        const int error = errno;
+                        if (FHost.NotSaved) FHost.NotSaved(target, error);
+                        return Abandon(e.what());
                     } catch (const std::exception& e) {
                         return Abandon(e.what());
                     }
@@ -663,6 +672,8 @@ void TCommandChannel::FetchAttachments(std::vector<TAttachment> list,
                           local](TProfileFetcher::TResult result) mutable {
                              // A failed attachment is left out; a cancel ends the command.
                              if (result == TProfileFetcher::TResult::Cancelled) return;
+                             if (result == TProfileFetcher::TResult::DiskFull && FHost.NotSaved)
+                                 FHost.NotSaved(local, ENOSPC);
                              if (result == TProfileFetcher::TResult::Fetched)
                                  WriteLog("试卷附加文件下载成功", "fileName=" + local);
                              FetchAttachments(std::move(list), folder, announce, std::move(then));

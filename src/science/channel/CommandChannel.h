@@ -33,6 +33,8 @@ struct TChannelHost {
     std::function<std::string(const std::string& filter, const std::string& caption)> AskSaveFile;
     // A paper was saved (the file written), for the user to see.
     std::function<void(const std::string& fileName)> PaperSaved;
+    // A paper or attachment the user asked for could not be written: the file and errno.
+    std::function<void(const std::string& fileName, int error)> NotSaved;
     // The host script engine, ready for LXLatexEngine.xmlRender (loaded on first use).
     std::function<TScriptControl*()> ScriptEngine;
     // Text of a resource pack entry (decoded); throws when the pack cannot be read.

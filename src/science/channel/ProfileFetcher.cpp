@@ -109,7 +109,9 @@ void TProfileFetcher::Take(QWebEngineDownloadRequest* request) {
                 else if (state == QWebEngineDownloadRequest::DownloadCancelled)
                     Finish(TResult::Cancelled);
                 else if (state == QWebEngineDownloadRequest::DownloadInterrupted)
-                    Finish(TResult::Failed);
+                    Finish(request->interruptReason() == QWebEngineDownloadRequest::FileNoSpace
+                               ? TResult::DiskFull
+                               : TResult::Failed);
             });
     request->accept();
 }

@@ -20,7 +20,7 @@ public:
     // Cancels the running download; no callback runs any more.
     ~TProfileFetcher() override;
 
-    enum class TResult { Fetched, Failed, Cancelled };
+    enum class TResult { Fetched, Failed, Cancelled, DiskFull };
     using TDone = std::function<void(TResult)>;
     // Downloads url into fileName (replacing it) after the fetches asked before. Only http and
     // https addresses are fetched; anything else fails at once.

@@ -112,6 +112,17 @@ const TPaperAttachment* FindAttachment(const TPaperDocument& doc, std::string_vi
     return nullptr;
 }
 
+const TPaperAttachment* FindAttachmentIgnoringCase(const TPaperDocument& doc,
+                                                   std::string_view name) {
+    if (const TPaperAttachment* exact = FindAttachment(doc, name)) return exact;
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    for (const TPaperAttachment& a : doc.Attachments)
+        if (std::equal(a.Name.begin(), a.Name.end(), name.begin(), name.end(),
+                       [&](char x, char y) { return lower(x) == lower(y); }))
+            return &a;
+    return nullptr;
+}
+
 std::string PaperViewScript(const TPaperDocument& doc, const std::string& fileName, bool locked,
                             bool wrongPassword) {
     nlohmann::json paper = Facts(doc.Container, fileName);

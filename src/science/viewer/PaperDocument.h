@@ -41,6 +41,9 @@ std::string AttachmentContentType(std::string_view name);
 
 // The attachment an address names (exact entry name), or nullptr.
 const TPaperAttachment* FindAttachment(const TPaperDocument& doc, std::string_view name);
+// The same, with ASCII letter case ignored when no name matches exactly.
+const TPaperAttachment* FindAttachmentIgnoringCase(const TPaperDocument& doc,
+                                                   std::string_view name);
 
 // The script that hands a paper to the viewer page: "window.OvxPaper = {...};". While locked
 // (a password the user has not given yet) it carries the header facts only. An error message

@@ -171,8 +171,14 @@ void TPaperSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
                 : QString();
         return Reply(job, "text/javascript", PaperScript(paper, password));
     }
-    if (path.startsWith(QLatin1String("/att/")) && paper.Doc && paper.Unlocked) {
-        const TPaperAttachment* a = FindAttachment(*paper.Doc, path.mid(5).toStdString());
+    if (paper.Doc && paper.Unlocked) {
+        // The attachment list links "att/<name>"; the paper's text names its pictures and
+        // sounds by the attachment's own name, relative to the view, as its author saw them
+        // beside the text (letter case aside).
+        const TPaperAttachment* a =
+            path.startsWith(QLatin1String("/att/"))
+                ? FindAttachment(*paper.Doc, path.mid(5).toStdString())
+                : FindAttachmentIgnoringCase(*paper.Doc, path.mid(1).toStdString());
         std::string bytes;
         if (a && paper.Doc->Container.SaveToStream(a->Index, bytes))
             return Reply(job, QByteArray::fromStdString(a->ContentType),

@@ -1,6 +1,7 @@
 #include "shell/core/SessionStore.h"
 
 #include "platform/Paths.h"
+#include "shell/core/DamagedFiles.h"
 
 #include <sstream>
 
@@ -21,6 +22,10 @@ TPreviousSession TSessionStore::Previous() const {
     std::istringstream in(data);
     std::string line;
     if (!std::getline(in, line)) return previous;
+    if (line != kRunning && line != kClosed) {
+        previous.SetAside = SetAsideDamagedFile(FFileName);
+        return previous;
+    }
     previous.EndedWithoutClosing = line == kRunning;
     while (std::getline(in, line)) {
         // "IE<TAB>address" or "Webkit<TAB>address"; anything else is not ours.

@@ -75,6 +75,17 @@ const std::map<std::string, std::string, std::less<>>& Defaults() {
         {"sPaperSaved", "试卷“%s”已保存"},
         {"sLoggedInAs", "已登录：Vorix号 %s"},
         {"sFolderType", "文件夹"},
+        {"sBrowserNoAnswer", "浏览器已经在运行，但没有响应。请关闭它后再试。"},
+        {"sFileSetAside", "“%s”已损坏，已改名为“%s”保留，程序用新文件重新开始。"},
+        {"sFileMissing", "缺少“%s”，使用程序自带的外观。"},
+        {"sNotSaved", "未能保存%s：%s"},
+        {"sWhatSession", "打开的网页列表"},
+        {"sWhatHistory", "浏览的历史记录"},
+        {"sWhatSettings", "设置"},
+        {"sDiskFull", "磁盘已满"},
+        {"sDownloadDiskFull", "磁盘已满"},
+        {"sDownloadFailed", "下载失败：%s"},
+        {"sWhatFavorite", "收藏“%s”"},
     };
     return texts;
 }

@@ -131,6 +131,19 @@ THistoryDb::THistoryDb(const std::string& path) : FDb(path) {
              CreateSchema();
 }
 
+bool THistoryDb::Damaged() const {
+    const int code = LastCode();
+    return !FValid && (code == SQLITE_NOTADB || code == SQLITE_CORRUPT);
+}
+
+bool THistoryDb::Busy() const {
+    return FFailure == SQLITE_BUSY || FFailure == SQLITE_LOCKED;
+}
+
+bool THistoryDb::DiskFull() const {
+    return FFailure == SQLITE_FULL;
+}
+
 bool THistoryDb::CreateSchema() {
     return FDb.Exec(kSchema);
 }
@@ -164,11 +177,20 @@ bool THistoryDb::AddVisit(std::string_view url, std::string_view title, int64_t 
 }
 
 bool THistoryDb::AddVisits(const std::vector<THistoryVisit>& visits) {
-    if (!FValid || !FDb.Exec("BEGIN IMMEDIATE")) return false;
+    FFailure = FValid ? SQLITE_OK : SQLITE_CANTOPEN;
+    if (!FValid) return false;
+    if (!FDb.Exec("BEGIN IMMEDIATE")) {
+        FFailure = FDb.LastCode();
+        return false;
+    }
     bool ok = true;
     for (const THistoryVisit& v : visits)
         ok = ok && InsertVisit(v.URL, v.Title, v.Time, v.Engine);
-    return FDb.Exec(ok ? "COMMIT" : "ROLLBACK") && ok;
+    // The reason is taken before the rollback answers for itself.
+    if (!ok) FFailure = FDb.LastCode();
+    const bool ended = FDb.Exec(ok ? "COMMIT" : "ROLLBACK");
+    if (ok && !ended) FFailure = FDb.LastCode();
+    return ended && ok;
 }
 
 bool THistoryDb::SetTitle(std::string_view url, std::string_view title) {

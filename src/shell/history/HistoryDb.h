@@ -34,6 +34,13 @@ public:
     explicit THistoryDb(const std::string& path);
     bool Valid() const { return FValid; }
     std::string LastError() const { return FDb.LastError(); }
+    int LastCode() const { return FDb.LastCode(); }
+    // The file is no database or a damaged one (not merely busy or missing).
+    bool Damaged() const;
+    // AddVisits failed because another connection holds the file.
+    bool Busy() const;
+    // AddVisits failed because the disk is full.
+    bool DiskFull() const;
 
     bool AddVisit(std::string_view url, std::string_view title, int64_t time, int engine);
     // Many visits in one transaction (an import, or a queue that has piled up).
@@ -67,6 +74,7 @@ private:
     void RefreshTopPages();
     TSqliteDb FDb;
     bool FValid = false;
+    int FFailure = 0; // SQLite's code for the last AddVisits
     // The most visited pages, best first, read again only after the database changed.
     struct TTopPage {
         THistoryPage Page;

@@ -78,6 +78,10 @@ std::string TSqliteDb::LastError() const {
     return sqlite3_errmsg(FDb.get());
 }
 
+int TSqliteDb::LastCode() const {
+    return FDb ? sqlite3_errcode(FDb.get()) & 0xFF : SQLITE_CANTOPEN;
+}
+
 TSqliteStatement TSqliteDb::Prepare(std::string_view sql) {
     if (!FDb) return {};
     sqlite3_stmt* stmt = nullptr;

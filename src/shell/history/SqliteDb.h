@@ -43,6 +43,8 @@ public:
     TSqliteStatement Prepare(std::string_view sql);
     // The last failure of Exec or Prepare, else SQLite's message for the last call.
     std::string LastError() const;
+    // SQLite's primary result code of the last failure (SQLITE_CANTOPEN when never opened).
+    int LastCode() const;
     sqlite3* Handle() const { return FDb.get(); }
 
 private:

@@ -11,6 +11,7 @@
 #include "shell/core/ShellTexts.h"
 #include "shell/history/History.h"
 #include "shell/toolbar/AddressBar.h"
+#include "shell/windows/NoticeBar.h"
 #include "shell/windows/frmAbout.h"
 #include "shell/windows/frmHistory.h"
 #include "shell/windows/frmMain.h"
@@ -130,7 +131,7 @@ void TDesktopCommands::ContentFilter(const std::string& setting, bool on) {
         browser->Page()->triggerAction(setting == "NoImage" ? QWebEnginePage::ReloadAndBypassCache
                                                             : QWebEnginePage::Reload);
     }
-    FWindow.Config().WriteFlag(setting, on);
+    SayIfNotSaved(FWindow, FWindow.Config().WriteFlag(setting, on), ShellMessage("sWhatSettings"));
 }
 
 void TDesktopCommands::BackgroundSoundSwitch() {
@@ -144,7 +145,8 @@ void TDesktopCommands::AdvertisementSwitch() {
     TAppConfig& settings = FWindow.ChangeSettings();
     settings.KillPopupAD = !settings.KillPopupAD;
     FWindow.MyBrowser1->Options().KillPopupAD = settings.KillPopupAD;
-    FWindow.Config().WriteFlag("KillPopupAD", settings.KillPopupAD);
+    SayIfNotSaved(FWindow, FWindow.Config().WriteFlag("KillPopupAD", settings.KillPopupAD),
+                  ShellMessage("sWhatSettings"));
     FWindow.ReloadButtonPictures();
 }
 
@@ -196,12 +198,14 @@ void TDesktopCommands::Options() {
     dialog.edSearchURL->setText(searchBefore);
     if (FDialogs.Exec(&dialog) != QDialog::Accepted) return;
     const TInternetOptions after = dialog.Result();
-    after.Save(before, ini, user);
+    SayIfNotSaved(FWindow, after.Save(before, ini, user), ShellMessage("sWhatSettings"));
     // An emptied field brings the default back.
     const QString search = dialog.edSearchURL->text().trimmed();
     if (search != searchBefore)
-        ini.WriteString(kSearchSection, kSearchURLKey,
-                        search.isEmpty() ? kDefaultSearchURL : search.toStdString());
+        SayIfNotSaved(FWindow,
+                      ini.WriteString(kSearchSection, kSearchURLKey,
+                                      search.isEmpty() ? kDefaultSearchURL : search.toStdString()),
+                      ShellMessage("sWhatSettings"));
     // Filters apply to pages opened from now on, as their menu items show.
     TAppConfig& settings = FWindow.ChangeSettings();
     for (size_t i = 0; i < kContentFilterItems.size(); ++i) {

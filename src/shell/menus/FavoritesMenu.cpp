@@ -5,9 +5,11 @@
 
 #include "pageengine/pages/DcefBrowser.h"
 #include "platform/Paths.h"
+#include "shell/core/DamagedFiles.h"
 #include "shell/core/ShellTexts.h"
 #include "shell/menus/FavoritesDialog.h"
 #include "shell/toolbar/AddressBar.h"
+#include "shell/windows/NoticeBar.h"
 #include "shell/windows/frmMain.h"
 #include "winintegration/Favorites.h"
 
@@ -166,6 +168,7 @@ void TFavoritesWiring::ApplyFixedTexts() {
 void TFavoritesWiring::AppendEntries(TfrmMain& window, QMenu* menu, const std::string& folder) {
     TfrmMain* w = &window;
     for (const TFavoriteEntry& entry : ListFavorites(folder, LocaleCompare())) {
+        if (IsSetAsideName(entry.Name)) continue;
         const QString hint = QString::fromStdString(entry.Hint);
         if (entry.IsShortcut()) {
             QAction* link = menu->addAction(EscapeMnemonic(entry.Caption));
@@ -224,7 +227,10 @@ bool TFavoritesWiring::SaveShortcut(TfrmMain& window, const std::string& file,
                 .replace(QStringLiteral("%s"), QFileInfo(QString::fromStdString(file)).fileName()),
             true))
         return false;
-    return WriteShortcut(file, url);
+    return SayIfNotSaved(
+        window, WriteShortcut(file, url),
+        NoticeText("sWhatFavorite",
+                   {QFileInfo(QString::fromStdString(file)).completeBaseName().toStdString()}));
 }
 
 void TFavoritesWiring::AddCurrentPage(TfrmMain& window, const std::string& folder) {
@@ -280,7 +286,14 @@ void TFavoritesWiring::RebuildBar(TfrmMain& window) {
     TfrmMain* w = &window;
     int count = 0;
     for (const TFavoriteEntry& entry : ListFavorites(Folder, LocaleCompare())) {
-        if (entry.IsFolder) continue;
+        if (entry.IsFolder || IsSetAsideName(entry.Name)) continue;
+        // A shortcut without an address is no favorite: kept aside, not shown as a button.
+        if (entry.IsShortcut() && ReadShortcutURL(entry.Hint).empty()) {
+            const std::string aside = SetAsideDamagedFile(entry.Hint);
+            if (!aside.empty())
+                TNoticeBar::Of(window).Say(NoticeText("sFileSetAside", {entry.Hint, aside}));
+            continue;
+        }
         auto* button = new QToolButton(FBar);
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

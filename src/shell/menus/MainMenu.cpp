@@ -61,7 +61,9 @@ void TMainMenuWiring::Install(TShellHooks& hooks) {
 }
 
 void TMainMenuWiring::Build(TfrmMain& window, QMenu* menu) {
-    // What the other parts put in comes out first and goes back in its place below.
+    // What the other parts put in comes out first and goes back in its place below. Taking an
+    // item out of a menu drops the connections the menu held for it, so the parts connect
+    // their items with another context.
     const QList<QAction*> foreign = menu->actions();
     for (QAction* item : foreign)
         menu->removeAction(item);

@@ -1,8 +1,8 @@
 #include "shell/menus/PageCommands.h"
 
+#include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "pageengine/compat/IECompatBrowser.h"
 #include "shell/core/GifWriter.h"
 #include "shell/core/PageCommandRules.h"
 #include "shell/core/ShellTexts.h"
@@ -349,14 +349,28 @@ void TPageCommands::Source() {
         "document.documentElement.outerHTML", [self, file](const std::string& html) {
             if (!self) return;
             QFile out(file);
+            // Marked as UTF-8, so an editor or the browser itself reads Chinese text right.
+            const std::string text = "\xEF\xBB\xBF" + html;
             const bool written =
                 out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                 out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                out.write(html.data(), qint64(html.size())) == qint64(html.size());
+                out.write(text.data(), qint64(text.size())) == qint64(text.size());
             out.close();
-            if (written) self->FDialogs.ShellOpen(file.toStdString());
+            if (written) self->OpenSourceFile(file);
             if (self->OnSourceSaved) self->OnSourceSaved(written ? file : QString());
         });
+}
+
+void TPageCommands::OpenSourceFile(const QString& file) {
+    if (!FDialogs.ShellOpenOr) {
+        FDialogs.ShellOpen(file.toStdString());
+        return;
+    }
+    // Without a program for text files the source shows in a tab of its own, as plain text.
+    QPointer<TPageCommands> self(this);
+    FDialogs.ShellOpenOr(file.toStdString(), [self, file] {
+        if (self) self->FWindow.OpenHost(ktIE, QUrl::fromLocalFile(file).toString().toStdString());
+    });
 }
 
 void TPageCommands::StopAll() {

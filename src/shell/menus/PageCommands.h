@@ -50,6 +50,7 @@ public:
 
 private:
     TBrowserPage* ActiveIEPage(const char* refusal);
+    void OpenSourceFile(const QString& file);
     void GrabWholeDocument(TBrowserPage* page, const QString& file, int filterIndex);
 
     TfrmMain& FWindow;

@@ -45,10 +45,12 @@ TfrmPageProperties::TfrmPageProperties(const QString& title, const QString& addr
                PropertyDate(lastModified, locale)};
     const char* labels[] = {"标题：", "地址：", "内核：", "大小：", "修改日期："};
     const char* names[] = {"lbTitle", "lbAddress", "lbEngine", "lbSize", "lbModified"};
+    const char* fields[] = {"edTitle", "edAddress", "edEngine", "edSize", "edModified"};
     for (int i = 0; i < FValues.size(); ++i) {
         // One line each, whole and selectable: a long title or address scrolls in its line
         // instead of wrapping the box into a column.
         auto* value = new QLineEdit(FValues[i], this);
+        value->setObjectName(QString::fromLatin1(fields[i])); // named from the language file
         value->setReadOnly(true);
         value->setFrame(false);
         value->setMinimumWidth(440);

@@ -1,5 +1,7 @@
 #include "shell/menus/Shortcuts.h"
 
+#include "shell/menus/MainMenu.h"
+
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
 #include "shell/toolbar/AddressBar.h"
@@ -8,6 +10,7 @@
 #include "shell/windows/frmHistory.h"
 #include "shell/windows/frmMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -54,6 +57,7 @@ const TShortcut kTable[] = {
     {kCtrlShift | Qt::Key_T, C::ReopenClosedPage},
     {QKeyCombination(Qt::Key_F11), C::FullScreen},
     {kCtrl | Qt::Key_H, C::ShowHistory},
+    {kCtrl | Qt::Key_P, C::Print},
 };
 
 // The parts F6 moves between, in its order.
@@ -189,6 +193,14 @@ bool TShortcutDispatcher::Run(const TShortcut& s) {
         return true;
     case C::MainMenu:
         OpenMainMenu(FWindow);
+        return true;
+    case C::Print:
+        // The menu's print command, with its page setup and its word on a printed file.
+        if (QAction* print =
+                FWindow.pop_MainMenu ? MenuItem(FWindow.pop_MainMenu, "miPrint") : nullptr)
+            print->trigger();
+        else
+            browser.Print();
         return true;
     }
     return false;

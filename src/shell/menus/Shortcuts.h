@@ -32,6 +32,7 @@ enum class TShortcutCommand {
     PreviousPart, // Shift+F6
     Home,
     MainMenu,
+    Print,
 };
 
 struct TShortcut {

@@ -231,9 +231,13 @@ void TAddressBar::ShowSuggestions(const std::string& text) {
         item->setToolTip(url);
         FLinesModel->appendRow(item);
     }
-    if (FLines.empty())
+    if (FLines.empty()) {
+        const bool listShown = FSuggest->popup()->isVisible();
         FSuggest->popup()->hide();
-    else {
+        // The typing goes on here: the list that closed under it must not take the focus
+        // along (without a window manager the window stays inactive and the keys go astray).
+        if (listShown) setFocus();
+    } else {
         FSuggest->complete(rect());
         FSuggest->popup()->setCurrentIndex({});
     }

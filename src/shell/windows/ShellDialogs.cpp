@@ -55,6 +55,9 @@ TShellDialogs TShellDialogs::Standard() {
         });
         return true;
     };
+    d.ShellOpenOr = [](const std::string& path, std::function<void()> noProgram) {
+        OpenOnDesktop(QString::fromStdString(path), std::move(noProgram));
+    };
     return d;
 }
 

@@ -31,6 +31,9 @@ struct TShellDialogs {
     // Opens a file with the desktop's handler (xdg-open, no shell); the standard one tells
     // the user when no program took it.
     std::function<bool(const std::string& path)> ShellOpen;
+    // The same, but when no program takes the file the caller's noProgram runs instead of the
+    // message. Unset: ShellOpen.
+    std::function<void(const std::string& path, std::function<void()> noProgram)> ShellOpenOr;
 
     static TShellDialogs Standard();
 };

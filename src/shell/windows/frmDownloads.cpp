@@ -157,6 +157,11 @@ void TfrmDownloads::Fill(TRow& row, const TDcefDownloadItem& item) {
         status = Text("sDownloadDone", "已完成") + QStringLiteral(" — ") + ByteSizeText(received);
         row.Progress->setRange(0, 100);
         row.Progress->setValue(100);
+    } else if (item.Canceled() && item.Failure() == kDownloadDiskFull) {
+        status = Text("sDownloadDiskFull", "磁盘已满");
+    } else if (item.Canceled() && !item.Failure().empty()) {
+        status = Text("sDownloadFailed", "下载失败：%s")
+                     .replace(QStringLiteral("%s"), QString::fromStdString(item.Failure()));
     } else if (item.Canceled()) {
         status = Text("sDownloadCanceled", "已取消");
     } else {

@@ -10,6 +10,7 @@
 #include "shell/toolbar/AddressBar.h"
 #include "shell/toolbar/ChromeTabs.h"
 #include "shell/toolbar/PictureButton.h"
+#include "shell/windows/NoticeBar.h"
 #include "shell/windows/frmMain.h"
 #include "shell/wiring/HistoryRecording.h"
 
@@ -148,7 +149,7 @@ void TfrmMain::WireTabEvents() {
     ChromeTabs1->OnShowFavClick = [this](bool on) {
         pnl_Far->setVisible(on);
         FConfig.ShowFav = on;
-        FConfigIni->WriteFlag("ShowFav", on);
+        SayIfNotSaved(*this, FConfigIni->WriteFlag("ShowFav", on), ShellMessage("sWhatSettings"));
     };
 }
 
@@ -282,7 +283,8 @@ void TfrmMain::btnHomeClick() {
 
 void TfrmMain::btnPopStyleClick() {
     FConfig.GoToNewPage = !FConfig.GoToNewPage;
-    FConfigIni->WriteFlag("GoToNewPage", FConfig.GoToNewPage);
+    SayIfNotSaved(*this, FConfigIni->WriteFlag("GoToNewPage", FConfig.GoToNewPage),
+                  ShellMessage("sWhatSettings"));
     LoadButtonPictures();
 }
 
@@ -291,7 +293,8 @@ void TfrmMain::btnAdClick() {
     if (FContext.Hooks.AdvertisementSwitch)
         return FContext.Hooks.AdvertisementSwitch(*this, !FConfig.KillPopupAD);
     FConfig.KillPopupAD = !FConfig.KillPopupAD;
-    FConfigIni->WriteFlag("KillPopupAD", FConfig.KillPopupAD);
+    SayIfNotSaved(*this, FConfigIni->WriteFlag("KillPopupAD", FConfig.KillPopupAD),
+                  ShellMessage("sWhatSettings"));
     LoadButtonPictures();
 }
 
@@ -299,7 +302,8 @@ void TfrmMain::btnSoundClick() {
     if (FContext.Hooks.BackgroundSoundSwitch)
         return FContext.Hooks.BackgroundSoundSwitch(*this, !FConfig.NoBgsound);
     FConfig.NoBgsound = !FConfig.NoBgsound;
-    FConfigIni->WriteFlag("NoBgsound", FConfig.NoBgsound);
+    SayIfNotSaved(*this, FConfigIni->WriteFlag("NoBgsound", FConfig.NoBgsound),
+                  ShellMessage("sWhatSettings"));
     MyBrowser1->ContentFilters.NoBgsound = FConfig.NoBgsound;
     LoadButtonPictures();
 }

@@ -73,11 +73,14 @@ void TAccountWiring::Install(TShellHooks& hooks) {
     hooks.BuildMainMenu = [this, menu](TfrmMain& window, QMenu* mainMenu) {
         if (menu) menu(window, mainMenu);
         TfrmMain* w = &window;
-        QAction* miLogin = mainMenu->addAction(QStringLiteral("登录"), mainMenu, [this, w] {
+        // The window, not the menu, holds the connection: the main menu moves its items into
+        // place, and a menu drops every connection it holds for an item it gives up.
+        QAction* miLogin = mainMenu->addAction(QStringLiteral("登录"));
+        miLogin->setObjectName(QStringLiteral("miLogin"));
+        QObject::connect(miLogin, &QAction::triggered, w, [this, w] {
             Ensure(*w);
             FWindows->OpenLogin();
         });
-        miLogin->setObjectName(QStringLiteral("miLogin"));
     };
 }
 

@@ -3,6 +3,7 @@
 #include "pageengine/pages/DcefBrowser.h"
 #include "shell/core/ShellTexts.h"
 #include "shell/toolbar/PictureButton.h"
+#include "shell/windows/NoticeBar.h"
 #include "shell/windows/frmDownloads.h"
 #include "shell/windows/frmMain.h"
 #include "shell/wiring/DownloadNotice.h"
@@ -29,6 +30,16 @@ TDownloadWiring::TDownloadWiring(TfrmMain& window) : QObject(&window), FWindow(w
         if (FList) FList->ItemUpdated(index, kind);
         FNotice->Updated(index, kind);
         UpdateButton();
+        // A download that stopped by itself is named once, with the reason.
+        const TDcefDownloadItem* item =
+            FWindow.MyBrowser1->DownloadManager().GetDownloadItem(index);
+        if (kind == BrowserDownloadUpdated_Canceled && item && !item->Failure().empty()) {
+            const std::string name =
+                "“" + (item->FullPath().empty() ? item->Url() : item->FullPath()) + "”";
+            TNoticeBar::Of(FWindow).Say(NoticeText(
+                "sNotSaved", {name, item->Failure() == kDownloadDiskFull ? ShellMessage("sDiskFull")
+                                                                         : item->Failure()}));
+        }
     };
     connect(FWindow.btnDownload, &QAbstractButton::clicked, this, [this] { ShowList(); });
 }

@@ -19,8 +19,10 @@
 #include "science/ui/frmDraw.h"
 #include "science/ui/frmMath.h"
 #include "science/viewer/PaperScheme.h"
+#include "shell/core/DamagedFiles.h"
 #include "shell/core/DialogFolders.h"
 #include "shell/core/NavigationRules.h"
+#include "shell/windows/NoticeBar.h"
 #include "shell/windows/frmMain.h"
 #include "shell/wiring/DownloadNotice.h"
 #include "shell/wiring/DownloadWiring.h"
@@ -153,6 +155,10 @@ void TScienceWiring::Ensure(TfrmMain& window) {
     };
     host.ShowError = [w](const std::string& text, const std::string& caption) {
         QMessageBox::critical(w, QString::fromStdString(caption), QString::fromStdString(text));
+    };
+    host.NotSaved = [w](const std::string& fileName, int error) {
+        TNoticeBar::Of(*w).Say(
+            NoticeText("sNotSaved", {"“" + fileName + "”", WriteFailureReason(error)}));
     };
     host.AskSaveFile = [w](const std::string& filter, const std::string& caption) {
         TDialogFolders& folders = ProgramDialogFolders();

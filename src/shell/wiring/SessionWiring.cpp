@@ -3,10 +3,13 @@
 #include "pageengine/compat/IECompatBrowser.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
+#include "shell/core/DamagedFiles.h"
 #include "shell/core/ShellTexts.h"
+#include "shell/windows/NoticeBar.h"
 #include "shell/windows/frmMain.h"
 
 #include <QTimer>
+#include <cerrno>
 
 namespace ovx {
 
@@ -30,6 +33,9 @@ std::vector<TSessionPage> TSessionWiring::CurrentPages() const {
 }
 
 void TSessionWiring::Start(bool reopenAlways) {
+    if (!FPrevious.SetAside.empty())
+        TNoticeBar::Of(FWindow).Say(
+            NoticeText("sFileSetAside", {FStore.FileName(), FPrevious.SetAside}));
     if (!FPrevious.Pages.empty()) {
         if (reopenAlways) {
             Reopen();
@@ -72,7 +78,13 @@ void TSessionWiring::Record() {
     if (FRecordedOnce && pages == FRecorded) return;
     FRecordedOnce = true;
     FRecorded = pages;
-    FStore.Save(pages);
+    if (!FStore.Save(pages)) {
+        const int error = errno;
+        // Said once; the next change of pages tries again.
+        FRecordedOnce = false;
+        TNoticeBar::Of(FWindow).Say(
+            NoticeText("sNotSaved", {ShellMessage("sWhatSession"), WriteFailureReason(error)}));
+    }
 }
 
 void TSessionWiring::Closed() {

@@ -30,7 +30,16 @@ void SetHandler(int signal, void (*handler)(int)) {
     sigaction(signal, &action, nullptr);
 }
 
+void EndAtOnce(int) {
+    ::_exit(0);
+}
+
 } // namespace
+
+void EndOnSignalUntilTheWindowExists() {
+    SetHandler(SIGTERM, EndAtOnce);
+    SetHandler(SIGINT, EndAtOnce);
+}
 
 TSignalClose::TSignalClose(std::function<void()> close, QObject* parent)
     : QObject(parent), FClose(std::move(close)) {

@@ -9,6 +9,10 @@ class QSocketNotifier;
 
 namespace ovx {
 
+// Before the window exists there is nothing of the user's to save: SIGTERM and SIGINT end
+// the process at once, with success, until a TSignalClose takes them over.
+void EndOnSignalUntilTheWindowExists();
+
 class TSignalClose : public QObject {
 public:
     // close runs on the UI thread, once, for the first of the signals.
