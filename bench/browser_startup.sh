@@ -21,7 +21,8 @@ for tool in chromium:chromium falkon:falkon xdotool:xdotool Xvfb:xvfb unshare:ut
 done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" ||
+    { "${sudo[@]}" apt-get update && "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; }
 fi
 
 args=(--build "$build" --katex "$katex" --runs "${RUNS:-5}" --cores "${CORES:-0-2}"
