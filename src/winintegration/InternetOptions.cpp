@@ -26,7 +26,7 @@ TInternetOptions TInternetOptions::Load(const TProfileFile& configIni,
         }
     }
     o.RemoteDebugging = setting.NumberFlag("RemoteDebugging", false);
-    o.SingleProcessor = setting.NumberFlag("SingleProcessor", true);
+    o.SingleProcessor = setting.NumberFlag("SingleProcessor", false);
     o.ReopenPages = setting.NumberFlag("ReopenPages", false);
     o.EngineMemory = configIni.ReadSectionValues("URL");
     return o;

@@ -34,8 +34,8 @@ struct TInternetOptions {
     std::vector<std::pair<std::string, std::string>> EngineMemory; // host, engine
     std::array<bool, 6> Filters{}; // in the order of kContentFilterItems
     bool RemoteDebugging = false;
-    bool SingleProcessor = true;
-    bool ReopenPages = false; // open the previous run's pages on every start
+    bool SingleProcessor = false; // on: the browser's own threads on its first processor
+    bool ReopenPages = false;     // open the previous run's pages on every start
 
     static TInternetOptions Load(const TProfileFile& configIni, const TRegistry& currentUser);
     // Writes what differs from before; hosts missing from EngineMemory are forgotten.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace ovx;
 
@@ -111,6 +112,21 @@ TEST(NavigationRules, EngineMemoryAndEnterDecisions) {
     EXPECT_EQ(memory.GetKernelTypeByURL("file:///tmp/a.html"), ktIE);
 
     EXPECT_EQ(DecideEnter("ovx://x", ktIE, memory, tpl).Action, TEnterDecision::Nothing);
+
+    // Loading a host again on its remembered engine leaves the file as it is; a change of
+    // engine writes it (a write replaces the file, so its inode changes).
+    const auto inode = [&] {
+        struct stat st {};
+        stat((dir / "Config.ini").c_str(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode();
+    d = DecideEnter("http://www.c.com:8080/b", ktWebKit, memory, tpl);
+    EXPECT_EQ(d.Action, TEnterDecision::LoadInActivePage);
+    EXPECT_EQ(inode(), before) << "an unchanged engine is not written again";
+    memory.SaveLastURL("http://www.c.com:8080/", ktIE);
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(memory.GetKernelTypeByURL("http://www.c.com:8080/"), ktIE);
 }
 
 TEST(NavigationRules, MakersDomainsAndStartPage) {

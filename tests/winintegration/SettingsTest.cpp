@@ -136,7 +136,7 @@ TEST(InternetOptions, ReadAndWrittenWhereTheProgramLooks) {
     EXPECT_TRUE(before.Filters[0]);
     EXPECT_FALSE(before.Filters[4]) << "a flag that is no Boolean reads as off";
     EXPECT_TRUE(before.AutoDown);
-    EXPECT_TRUE(before.SingleProcessor);
+    EXPECT_FALSE(before.SingleProcessor) << "pages are not crowded onto one processor unless asked";
     EXPECT_FALSE(before.ReopenPages) << "the previous pages open again only when asked for";
     ASSERT_EQ(before.EngineMemory.size(), 2u);
 

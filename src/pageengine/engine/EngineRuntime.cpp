@@ -4,14 +4,22 @@
 #include "pageengine/engine/ResSchemeHandler.h"
 #include "pageengine/engine/TextEncodings.h"
 #include "platform/Paths.h"
+#include "platform/Trace.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocale>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 
 namespace ovx {
+namespace {
+
+bool gXcbGlSetHere = false;
+
+} // namespace
 
 void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -33,6 +41,20 @@ void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
         qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     }
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // The engine composes its frames without a GPU; showing them needs no OpenGL either. The
+    // software scene graph spares the browser process a software OpenGL (a shader compiler and
+    // a thread per processor), which took a quarter of the time to the first page.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") &&
+        !qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        // Nothing else draws with OpenGL, so the X11 platform need not load it (a software
+        // OpenGL takes a fifth of the time to the first page); set for this process's start
+        // only, see ApplicationStarted().
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+            gXcbGlSetHere = true;
+        }
+    }
 
     QWebEngineUrlScheme local(kLocalScheme);
     local.setSyntax(QWebEngineUrlScheme::Syntax::Path);
@@ -58,6 +80,12 @@ void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings) {
     QWebEngineUrlScheme::registerScheme(paper);
 }
 
+void ApplicationStarted() {
+    // Programs the browser starts (a file's viewer, the updater) choose their own drawing.
+    if (gXcbGlSetHere) qunsetenv("QT_XCB_GL_INTEGRATION");
+    gXcbGlSetHere = false;
+}
+
 TEngineProfiles::TEngineProfiles(const QString& storageRoot, QObject* parent)
     : QObject(parent), FStorageRoot(storageRoot) {}
 
@@ -68,6 +96,8 @@ TEngineProfiles::~TEngineProfiles() {
 }
 
 QWebEngineProfile* TEngineProfiles::Make(const QString& name) {
+    QElapsedTimer took;
+    took.start();
     QWebEngineProfile* profile = nullptr;
     if (FStorageRoot.isEmpty()) {
         profile = new QWebEngineProfile();
@@ -86,6 +116,9 @@ QWebEngineProfile* TEngineProfiles::Make(const QString& name) {
     profile->installUrlSchemeHandler(kLocalScheme, new TLocalSchemeHandler(profile));
     profile->installUrlSchemeHandler(kResScheme,
                                      new TResSchemeHandler(ProgramDir(), FIsMakerOrigin, profile));
+    // The first one also starts the engine.
+    WriteLog("Startup", "engine profile " + name.toStdString() + " made in " +
+                            std::to_string(took.elapsed()) + " ms");
     return profile;
 }
 

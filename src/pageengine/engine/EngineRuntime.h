@@ -29,8 +29,12 @@ struct TChromiumRuntimeSettings {
 };
 
 // Must run before the QApplication exists: sets the engine switches (no GPU, no logging,
-// the remote-debugging port when allowed) and registers the custom schemes.
+// the remote-debugging port when allowed), shows the engine's frames without OpenGL, and
+// registers the custom schemes.
 void PrepareChromiumRuntime(const TChromiumRuntimeSettings& settings);
+// Call once the QApplication exists: drops the start-only platform switches from the
+// environment that started programs inherit.
+void ApplicationStarted();
 
 // The Chromium profile of ktWebKit pages and the separate profile of the compatibility
 // engine (own cookies, cache and settings). Each is created on first use, so start-up only

@@ -50,8 +50,13 @@ TKernelType TEngineMemory::GetKernelTypeByURL(std::string_view url) const {
 void TEngineMemory::SaveLastURL(std::string_view url, TKernelType kernel) {
     // "file:///..." addresses have no host. An empty key would make every local file share
     // one remembered engine, and a missing key already reads as the default.
-    if (GetRealURL(url).empty()) return;
-    FIni.WriteString(kUrlSection, GetRealURL(url), kernel == ktIE ? "IE" : "Webkit");
+    const std::string host = GetRealURL(url);
+    if (host.empty()) return;
+    const char* engine = kernel == ktIE ? "IE" : "Webkit";
+    // Every Enter asks to remember; rewriting the file (and waiting for the disk) each time
+    // would hold up the page being opened.
+    if (FIni.ValueExists(kUrlSection, host) && FIni.ReadString(kUrlSection, host) == engine) return;
+    FIni.WriteString(kUrlSection, host, engine);
 }
 
 TKernelType TEngineMemory::EngineChoice(std::string_view url) const {

@@ -6,6 +6,7 @@
 #include "platform/Trace.h"
 #include "shell/core/DropRules.h"
 #include "shell/core/ShellTexts.h"
+#include "shell/core/StartupTrace.h"
 #include "shell/toolbar/AddressBar.h"
 #include "shell/toolbar/ChromeTabs.h"
 #include "shell/toolbar/PictureButton.h"
@@ -122,7 +123,7 @@ void TfrmMain::WirePageEvents() {
 void TfrmMain::FirstPageLoaded() {
     if (FFirstPageLoaded) return;
     FFirstPageLoaded = true;
-    WriteLog("Startup", "first page loaded");
+    TraceStartup("first page loaded");
     QTimer::singleShot(0, this, [this] { RunAfterFirstPage(); });
 }
 

@@ -94,22 +94,23 @@ void TAccountWiring::Ensure(TfrmMain& window) {
     FUDP->SetActive(true);
     FLink = std::make_unique<TSuperUDPAccountLink>(*FUDP);
 
-    // The hidden page of the web sign-in: the compatibility engine's profile, so its
-    // cookies are the ones the compatibility pages use.
-    WBTest = new TIECompatBrowser(FProfiles.IE(), 0, &window);
-    WBTest->resize(40, 29);
-    WBTest->hide();
-
     TAccountWindows::TOptions options;
     options.MainWindow = &window;
-    const TfrmMain* w = &window;
+    TfrmMain* w = &window;
     options.SkinDir = [w] { return CurrentSkinDir(*w); };
     // The sign-in address carries the password hash. It follows a successful login, which
     // the status row then shows.
-    TfrmMain* shown = &window;
-    options.Navigate = [this, shown](const std::string& url) {
+    options.Navigate = [this, w](const std::string& url) {
+        // The hidden page of the web sign-in, on the compatibility engine's profile so its
+        // cookies are the ones the compatibility pages use; made when a sign-in needs it, so
+        // a start without one sets up no second engine profile.
+        if (!WBTest) {
+            WBTest = new TIECompatBrowser(FProfiles.IE(), 0, w);
+            WBTest->resize(40, 29);
+            WBTest->hide();
+        }
         WBTest->NavigateUncached(url);
-        if (FService) ShowLoggedInUser(*shown, FService->AccountNumber());
+        if (FService) ShowLoggedInUser(*w, FService->AccountNumber());
     };
     options.SiteURL = settings.SiteURL;
     FWindows = std::make_unique<TAccountWindows>(options);

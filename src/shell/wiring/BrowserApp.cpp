@@ -10,7 +10,9 @@
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/Trace.h"
+#include "shell/core/ProcessorAffinity.h"
 #include "shell/core/ShellTexts.h"
+#include "shell/core/StartupTrace.h"
 #include "shell/history/History.h"
 #include "shell/menus/FavoritesMenu.h"
 #include "shell/menus/MainMenu.h"
@@ -31,7 +33,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
-#include <sched.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace ovx {
@@ -53,13 +55,35 @@ public:
     }
 };
 
-void RestrictToFirstProcessor() {
-    // Done before any thread exists, so every thread and the engine's helper processes
-    // inherit it.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(0, &set);
-    sched_setaffinity(0, sizeof set, &set);
+// Puts the time a start-up step takes into the trace.
+template <class R, class... A> void TraceTime(std::function<R(A...)>& hook, const char* step) {
+    if (!hook) return;
+    hook = [inner = std::move(hook), step](A... args) -> R {
+        const double began = MsSinceProcessStart();
+        if constexpr (std::is_void_v<R>) {
+            inner(args...);
+            TraceStartupStep(step, began);
+        } else {
+            R result = inner(args...);
+            TraceStartupStep(step, began);
+            return result;
+        }
+    };
+}
+
+void TraceStartupHooks(TShellHooks& h) {
+    TraceTime(h.WriteIEFeatureSettings, "IE feature settings");
+    TraceTime(h.StartFileTransferService, "file transfer service");
+    TraceTime(h.BuildLanguageAndSkinMenus, "language and skin menus");
+    TraceTime(h.StartUpdateServerLookup, "update server lookup");
+    TraceTime(h.LoadHostScriptEngine, "host script engine");
+    TraceTime(h.ApplyLanguage, "language");
+    TraceTime(h.LoadWindowSkin, "window skin");
+    TraceTime(h.ApplyInterfaceColour, "interface colour");
+    TraceTime(h.FindFavoritesFolder, "favorites folder");
+    TraceTime(h.BuildFavoritesBar, "favorites bar");
+    TraceTime(h.BuildMainMenu, "main menu");
+    TraceTime(h.AfterFirstPage, "after the first page");
 }
 
 // The window that tells of failures from other threads; set while it exists.
@@ -96,6 +120,7 @@ int SayBrowserDoesNotAnswer(int argc, char** argv, const std::string& programDir
 int RunOrbivex(int argc, char** argv) {
     // Until the window can run its close sequence a signal ends the program at once.
     EndOnSignalUntilTheWindowExists();
+    TraceStartup("main");
     const std::string programDir = ProgramDir();
     // A second start of this user's browser gives its arguments to the first and ends before
     // it reads or writes anything of the user's.
@@ -116,16 +141,17 @@ int RunOrbivex(int argc, char** argv) {
     TChromiumRuntimeSettings runtime;
     runtime.RemoteDebugging = setting.Integer("RemoteDebugging", 0) != 0;
     runtime.RemoteDebuggingPort = int(setting.Integer("RemoteDebuggingPort", 9000));
-    if (setting.Integer("SingleProcessor", 1) != 0) RestrictToFirstProcessor();
     // The engine's sandbox cannot start as root; only then is it switched off.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     PrepareChromiumRuntime(runtime);
 
     TOrbivexApplication app(argc, argv);
+    ApplicationStarted();
     // The name of the program's folders (the engine keeps its data under it) and of its
     // window class; people see the display name.
     app.setApplicationName(QStringLiteral("Orbivex"));
     app.setApplicationDisplayName(QStringLiteral("岚溪科学浏览器"));
+    TraceStartup("application");
     int rc = 0;
     {
         std::unique_ptr<TBrowserInbox> inbox;
@@ -172,13 +198,16 @@ int RunOrbivex(int argc, char** argv) {
         menu.Install(context.Hooks);
         TFavoritesWiring favorites;
         favorites.Install(context.Hooks);
+        TraceStartupHooks(context.Hooks);
         std::vector<std::string> documents;
         const QStringList args = app.arguments();
         for (int i = 1; i < args.size(); ++i)
             documents.push_back(args[i].toStdString());
+        TraceStartup("wiring");
         const std::string lookNotice = SetAsideDamagedLookFile(programDir, UserConfigDir());
         TfrmMain window(std::move(context));
         GNoticeWindow = &window;
+        TraceStartup("window created");
         TEditorWiring editors(window, profiles, [&look, &window] {
             return look.Controller() ? look.Controller()->State().Language
                                      : window.Look().DefaultLanguage;
@@ -188,6 +217,10 @@ int RunOrbivex(int argc, char** argv) {
         auto* session = new TSessionWiring(window, UserConfigDir() + "Session");
         const bool reopenAlways = setting.NumberFlag("ReopenPages", false);
         window.FormShow(documents);
+        TraceStartup("window shown, first pages opened");
+        // Only now: the first page has started the engine and its renderer launcher, whose
+        // processes must keep every processor.
+        if (setting.NumberFlag("SingleProcessor", false)) BindOwnThreadsToFirstProcessor();
         SayOwnFileNotices(window, {lookNotice}, &history);
         if (inbox)
             inbox->SetHandler([&window](const std::vector<std::string>& arguments) {
