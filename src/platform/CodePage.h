@@ -12,6 +12,8 @@ std::string AnsiToUtf8(std::string_view ansi); // undecodable bytes become U+FFF
 std::string Utf8ToAnsi(std::string_view utf8); // unmappable characters become '?'
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// Appends the code point cp (below 0x110000) encoded as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 // UTF-16LE byte buffers, as on the wire.
 std::string Utf16LeBytesToUtf8(const void* data, size_t byteCount);
 std::string Utf8ToUtf16LeBytes(std::string_view utf8);

@@ -1,5 +1,7 @@
 #include "pageengine/compat/IECompatScript.h"
 
+#include "platform/CodePage.h"
+
 #include <cctype>
 #include <cstdio>
 #include <random>
@@ -170,21 +172,7 @@ bool ReadJsonString(std::string_view s, size_t& pos, std::string& out) {
                     pos += 6;
                 }
             }
-            if (cp < 0x80) {
-                out += char(cp);
-            } else if (cp < 0x800) {
-                out += char(0xC0 | (cp >> 6));
-                out += char(0x80 | (cp & 0x3F));
-            } else if (cp < 0x10000) {
-                out += char(0xE0 | (cp >> 12));
-                out += char(0x80 | ((cp >> 6) & 0x3F));
-                out += char(0x80 | (cp & 0x3F));
-            } else {
-                out += char(0xF0 | (cp >> 18));
-                out += char(0x80 | ((cp >> 12) & 0x3F));
-                out += char(0x80 | ((cp >> 6) & 0x3F));
-                out += char(0x80 | (cp & 0x3F));
-            }
+            AppendUtf8(out, cp);
             break;
         }
         default:
