@@ -28,6 +28,8 @@ TInternetOptions TInternetOptions::Load(const TProfileFile& configIni,
     o.RemoteDebugging = setting.NumberFlag("RemoteDebugging", false);
     o.SingleProcessor = setting.NumberFlag("SingleProcessor", false);
     o.ReopenPages = setting.NumberFlag("ReopenPages", false);
+    o.FormulaDelimiters = std::clamp(int(setting.Integer("FormulaDelimiters", 0)), 0, 2);
+    o.FormulaAsMathML = setting.NumberFlag("FormulaAsMathML", false);
     o.EngineMemory = configIni.ReadSectionValues("URL");
     return o;
 }
@@ -54,6 +56,11 @@ bool TInternetOptions::Save(const TInternetOptions& before, TProfileFile& ini,
         ok = ini.WriteString("Setting", "SingleProcessor", BoolToFlag(SingleProcessor)) && ok;
     if (ReopenPages != before.ReopenPages)
         ok = ini.WriteString("Setting", "ReopenPages", BoolToFlag(ReopenPages)) && ok;
+    if (FormulaDelimiters != before.FormulaDelimiters)
+        ok = ini.WriteString("Setting", "FormulaDelimiters", std::to_string(FormulaDelimiters)) &&
+             ok;
+    if (FormulaAsMathML != before.FormulaAsMathML)
+        ok = ini.WriteString("Setting", "FormulaAsMathML", BoolToFlag(FormulaAsMathML)) && ok;
     for (const auto& [host, engine] : before.EngineMemory) {
         const bool kept = std::any_of(EngineMemory.begin(), EngineMemory.end(),
                                       [&](const auto& entry) { return entry.first == host; });

@@ -36,6 +36,10 @@ struct TInternetOptions {
     bool RemoteDebugging = false;
     bool SingleProcessor = false; // on: the browser's own threads on its first processor
     bool ReopenPages = false;     // open the previous run's pages on every start
+    // Formulas the user inserts into pages: the delimiters in plain fields (0 "\( \)",
+    // 1 "$ $", 2 "$$ $$"), and MathML instead of a picture in rich text.
+    int FormulaDelimiters = 0;
+    bool FormulaAsMathML = false;
 
     static TInternetOptions Load(const TProfileFile& configIni, const TRegistry& currentUser);
     // Writes what differs from before; hosts missing from EngineMemory are forgotten.

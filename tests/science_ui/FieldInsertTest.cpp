@@ -150,6 +150,19 @@ TEST_P(FieldInsertTest, TheFormulaAtTheCaretIsEditedInPlaceWithInputEventsAndUnd
     EXPECT_TRUE(ProcessUntil([&] {
         return Run(page, "document.getElementById('line').value") == "\\(x+1\\)";
     })) << Run(page, "document.getElementById('line').value");
+
+    // The delimiters the options dialog stores.
+    Win->Config().Ini().WriteString("Setting", "FormulaDelimiters", "2");
+    Run(page, "document.getElementById('line').value=''");
+    RightClick(page, "line", 0);
+    item = MenuAction("miInsertFormula");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    CloseMenu();
+    ConfirmFormula("", "y");
+    EXPECT_TRUE(ProcessUntil([&] {
+        return Run(page, "document.getElementById('line').value") == "$$y$$";
+    })) << Run(page, "document.getElementById('line').value");
 }
 
 TEST_P(FieldInsertTest, RichTextGetsAPictureWithItsLatexAndAGraph) {

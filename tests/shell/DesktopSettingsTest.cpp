@@ -191,6 +191,9 @@ TEST_F(DesktopSettingsTest, OptionsDialogStoresWhatTheUserChanged) {
         options->btnRemoveHost->click();
         options->cbFilters[4]->setChecked(true); // 禁止Scripts
         options->cbRemoteDebugging->setChecked(true);
+        EXPECT_EQ(options->cbFormulaDelimiters->currentText(), QStringLiteral("\\( … \\)（括号）"));
+        options->cbFormulaDelimiters->setCurrentIndex(2);
+        options->cbFormulaAsMathML->setChecked(true);
         return int(QDialog::Accepted);
     };
     Trigger("miOption");
@@ -201,6 +204,8 @@ TEST_F(DesktopSettingsTest, OptionsDialogStoresWhatTheUserChanged) {
     EXPECT_EQ(Setting("DefaultEngine"), "Webkit");
     EXPECT_EQ(Setting("NoScript"), "1");
     EXPECT_EQ(Setting("RemoteDebugging"), "1");
+    EXPECT_EQ(Setting("FormulaDelimiters"), "2") << "the inserted formulas' delimiters";
+    EXPECT_EQ(Setting("FormulaAsMathML"), "1");
     EXPECT_EQ(TProfileFile(Dir + "Config.ini").ReadString("URL", "a.example", "gone"), "gone");
     EXPECT_TRUE(Item("Script1")->isChecked());
     EXPECT_TRUE(Win->MyBrowser1->ContentFilters.NoScript);

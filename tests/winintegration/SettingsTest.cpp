@@ -147,6 +147,7 @@ TEST(InternetOptions, ReadAndWrittenWhereTheProgramLooks) {
     after.DefaultEngine = "Webkit";
     after.RemoteDebugging = true;
     after.ReopenPages = true;
+    after.FormulaDelimiters = 1;
     after.EngineMemory.erase(after.EngineMemory.begin()); // forget a.example
     ASSERT_TRUE(after.Save(before, ini, hkcu));
 
@@ -160,4 +161,8 @@ TEST(InternetOptions, ReadAndWrittenWhereTheProgramLooks) {
     EXPECT_EQ(ini.ReadString("URL", "b.example", ""), "IE");
     EXPECT_EQ(TInternetOptions::Load(ini, hkcu).DefaultEngine, "Webkit");
     EXPECT_TRUE(TInternetOptions::Load(ini, hkcu).ReopenPages);
+    EXPECT_EQ(TInternetOptions::Load(ini, hkcu).FormulaDelimiters, 1);
+    EXPECT_FALSE(TInternetOptions::Load(ini, hkcu).FormulaAsMathML);
+    ini.WriteString("Setting", "FormulaDelimiters", "7");
+    EXPECT_EQ(TInternetOptions::Load(ini, hkcu).FormulaDelimiters, 2) << "kept in its range";
 }

@@ -3,6 +3,8 @@
 #include "look/ui/LanguageFollower.h"
 #include "shell/core/ShellTexts.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,6 +22,10 @@
 
 namespace ovx {
 namespace {
+
+// The delimiters' names, in the order of the setting's values.
+constexpr const char* kFormulaDelimiterTexts[] = {"sFormulaInParentheses", "sFormulaInDollars",
+                                                  "sFormulaInDoubleDollars"};
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -74,6 +80,19 @@ TfrmOptions::TfrmOptions(const TInternetOptions& options, std::function<void()> 
                           "cbReopenPages");
     cbReopenPages->setChecked(options.ReopenPages);
     form->addRow(Label(general, "lbStartup", "启动："), cbReopenPages);
+    // Formulas the user inserts into a page's fields from their context menu.
+    cbFormulaDelimiters = new QComboBox(general);
+    cbFormulaDelimiters->setObjectName(QStringLiteral("cbFormulaDelimiters"));
+    // The items say what they are in words too: a screen reader reads the box by its item.
+    for (const char* key : kFormulaDelimiterTexts)
+        cbFormulaDelimiters->addItem(Q(ShellMessage(key)));
+    cbFormulaDelimiters->setCurrentIndex(std::clamp(options.FormulaDelimiters, 0, 2));
+    form->addRow(Label(general, "lbFormulaDelimiters", "插入的公式："), cbFormulaDelimiters);
+    cbFormulaAsMathML =
+        Named(new QCheckBox(QStringLiteral("在富文本中插入 MathML（而不是图片）"), general),
+              "cbFormulaAsMathML");
+    cbFormulaAsMathML->setChecked(options.FormulaAsMathML);
+    form->addRow(QString(), cbFormulaAsMathML);
     edSearchURL = new QLineEdit(general);
     edSearchURL->setObjectName(QStringLiteral("edSearchURL"));
     form->addRow(Label(general, "lbSearchURL", "搜索引擎："), edSearchURL);
@@ -153,6 +172,8 @@ TfrmOptions::TfrmOptions(const TInternetOptions& options, std::function<void()> 
         cbDefaultEngine->setItemText(0, Q(ShellMessage("sEngineIE")));
         cbDefaultEngine->setItemText(1, Q(ShellMessage("sEngineWebKit")));
         edDownloadPath->setPlaceholderText(Q(ShellMessage("sDefaultDownloadFolder")));
+        for (int i = 0; i < int(std::size(kFormulaDelimiterTexts)); ++i)
+            cbFormulaDelimiters->setItemText(i, Q(ShellMessage(kFormulaDelimiterTexts[i])));
     });
 }
 
@@ -173,6 +194,8 @@ TInternetOptions TfrmOptions::Result() const {
     o.RemoteDebugging = cbRemoteDebugging->isChecked();
     o.SingleProcessor = cbSingleProcessor->isChecked();
     o.ReopenPages = cbReopenPages->isChecked();
+    o.FormulaDelimiters = cbFormulaDelimiters->currentIndex();
+    o.FormulaAsMathML = cbFormulaAsMathML->isChecked();
     return o;
 }
 

@@ -27,6 +27,8 @@ public:
     QLineEdit* edDownloadPath = nullptr;
     QCheckBox* cbAutoDown = nullptr;
     QCheckBox* cbReopenPages = nullptr;
+    QComboBox* cbFormulaDelimiters = nullptr;
+    QCheckBox* cbFormulaAsMathML = nullptr;
     QComboBox* cbDefaultEngine = nullptr;
     QListWidget* lbEngineMemory = nullptr;
     QPushButton* btnRemoveHost = nullptr;

@@ -6,7 +6,6 @@
 #include "pageengine/engine/EngineRuntime.h"
 #include "pageengine/pages/BrowserPage.h"
 #include "pageengine/pages/DcefBrowser.h"
-#include "platform/InstalledProgram.h"
 #include "platform/TickCount.h"
 #include "science/ui/EditorResult.h"
 #include "science/ui/FormulaConverter.h"
@@ -63,8 +62,7 @@ TEditorWiring::TEditorWiring(TfrmMain& window, TEngineProfiles& profiles,
                                                             [this](bool tool) { OpenDraw(tool); });
     FWindow.installEventFilter(FMessageFilter.get());
     FWindow.MyBrowser1->DrawMathML =
-        TProfileSection(TProfileFile(ConfigIniFor(FWindow.Folders().ProgramDir)), "Setting")
-            .Integer("DrawMathML", 1) != 0;
+        TProfileSection(FWindow.Config().Ini(), "Setting").Integer("DrawMathML", 1) != 0;
     FWindow.MyBrowser1->OnInsertIntoField = [this](TBrowserPage* page, const TFieldTarget& target,
                                                    bool graph) {
         OpenForField(page, target, graph);
@@ -173,9 +171,9 @@ QString PictureHtml(const QImage& picture, QSize shown, const QString& alternati
              QString::number(shown.height()), alternative.toHtmlEscaped());
 }
 
-int FormulaSetting(const std::string& programDir, const char* key, int fallback = 0) {
-    return int(
-        TProfileSection(TProfileFile(ConfigIniFor(programDir)), "Setting").Integer(key, fallback));
+// The options dialog keeps these in the window's Config.ini.
+int FormulaSetting(TfrmMain& window, const char* key) {
+    return int(TProfileSection(window.Config().Ini(), "Setting").Integer(key, 0));
 }
 
 } // namespace
@@ -214,15 +212,14 @@ void TEditorWiring::InsertFormula(TBrowserPage* page, const TFieldTarget& target
                                   const std::string& latex) {
     if (!page || latex.empty()) return;
     const QString text = QString::fromStdString(latex);
-    const std::string programDir = FWindow.Folders().ProgramDir;
     if (!target.RichText) {
-        const int delimiters = FormulaSetting(programDir, "FormulaDelimiters");
+        const int delimiters = FormulaSetting(FWindow, "FormulaDelimiters");
         page->InsertIntoField(
             target, DelimitedFormula(text, TFormulaDelimiters(std::clamp(delimiters, 0, 2))),
             false);
         return;
     }
-    const bool asMathML = FormulaSetting(programDir, "FormulaAsMathML") != 0;
+    const bool asMathML = FormulaSetting(FWindow, "FormulaAsMathML") != 0;
     if (!FFieldConverter)
         FFieldConverter = new TFormulaConverter(FProfiles.IE(), nullptr, &FWindow);
     QPointer<TBrowserPage> into(page);
