@@ -120,9 +120,19 @@ TEST_F(ToolsEditorTest, GraphToolCopiesAndSavesItsPicture) {
     EXPECT_EQ(Eval(Opener(), "JSON.stringify(got.draw)"), "[]") << "no page got the graph";
     result->btnCopyPicture->click();
     EXPECT_EQ(QApplication::clipboard()->image().size(), result->Picture().size());
+    // The drawing as SVG too, with its curve and the axes' numbers as text of its own.
+    result->btnCopySvg->click();
+    const QString svg = Clip(QStringLiteral("image/svg+xml"));
+    EXPECT_TRUE(svg.startsWith(QLatin1String("<svg"))) << svg.left(80).toStdString();
+    EXPECT_TRUE(svg.contains(QLatin1String("<path")));
+    EXPECT_TRUE(svg.contains(QLatin1String("<text"))) << "texts are in the SVG, not beside it";
     QTemporaryDir out;
     EXPECT_TRUE(result->SavePicture(out.filePath(QStringLiteral("g.png"))));
     EXPECT_EQ(QImage(out.filePath(QStringLiteral("g.png"))).size(), result->Picture().size());
+    EXPECT_TRUE(result->SavePicture(out.filePath(QStringLiteral("g.svg"))));
+    QFile saved(out.filePath(QStringLiteral("g.svg")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), svg);
 }
 
 } // namespace

@@ -17,6 +17,8 @@ struct TEditorHost {
     std::function<std::string()> LanguageName; // interface language, "中文" for Chinese
     // Hands a result to the opening page (InsertMath or InsertDraw).
     std::function<void(const std::string&)> Insert;
+    // The graph editor's result also carries the drawing as SVG (for the Tools menu only).
+    bool WantSvg = false;
 };
 
 } // namespace ovx

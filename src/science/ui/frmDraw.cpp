@@ -218,7 +218,7 @@ void TfrmDraw::SavePicture(int width, int height) {
 
 void TfrmDraw::FinishSave() {
     QPointer<TfrmDraw> self(this);
-    WB1->ExecScript("Save(0)");
+    WB1->ExecScript(FHost.WantSvg ? "Save(0, true)" : "Save(0)");
     WB1->GetElementValue("tempData", [self](bool found, const std::string& result) {
         if (!self) return;
         if (found) {

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -16,17 +17,28 @@
 namespace ovx {
 namespace {
 
-QImage PictureOf(const std::string& result) {
-    const auto json = nlohmann::json::parse(result, nullptr, false);
-    if (!json.is_object() || !json.contains("png") || !json["png"].is_string()) return {};
-    const std::string& png = json["png"].get_ref<const std::string&>();
-    return QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(png)), "PNG");
+std::string Member(const nlohmann::json& json, const char* name) {
+    if (!json.is_object() || !json.contains(name) || !json[name].is_string()) return {};
+    return json[name].get<std::string>();
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, bool enabled) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setEnabled(enabled);
+    return b;
 }
 
 } // namespace
 
-TfrmGraphResult::TfrmGraphResult(const std::string& result, QWidget* centreOn)
-    : QWidget(nullptr), FPicture(PictureOf(result)) {
+TfrmGraphResult::TfrmGraphResult(const std::string& result, QWidget* centreOn) : QWidget(nullptr) {
+    const auto json = nlohmann::json::parse(result, nullptr, false);
+    FPicture = QImage::fromData(
+        QByteArray::fromBase64(QByteArray::fromStdString(Member(json, "png"))), "PNG");
+    // Only a whole SVG document is offered as one.
+    const QString svg = QString::fromStdString(Member(json, "svg"));
+    if (svg.startsWith(QLatin1String("<svg")) && svg.trimmed().endsWith(QLatin1String("</svg>")))
+        FSvg = svg;
     setObjectName(QStringLiteral("frmGraphResult"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("图形"));
@@ -37,16 +49,15 @@ TfrmGraphResult::TfrmGraphResult(const std::string& result, QWidget* centreOn)
     if (!FPicture.isNull()) picture->setPixmap(QPixmap::fromImage(FPicture));
     layout->addWidget(picture, 1);
     auto* buttons = new QHBoxLayout;
-    btnCopyPicture = new QPushButton(QStringLiteral("复制图片"), this);
-    btnCopyPicture->setObjectName(QStringLiteral("btnCopyPicture"));
-    btnSavePicture = new QPushButton(QStringLiteral("保存图片..."), this);
-    btnSavePicture->setObjectName(QStringLiteral("btnSavePicture"));
-    btnCopyPicture->setEnabled(!FPicture.isNull());
-    btnSavePicture->setEnabled(!FPicture.isNull());
-    buttons->addWidget(btnCopyPicture);
-    buttons->addWidget(btnSavePicture);
+    btnCopyPicture = Button(this, "btnCopyPicture", "复制图片", !FPicture.isNull());
+    btnCopySvg = Button(this, "btnCopySvg", "复制 SVG", !FSvg.isEmpty());
+    btnSavePicture =
+        Button(this, "btnSavePicture", "保存图片...", !FPicture.isNull() || !FSvg.isEmpty());
+    for (QPushButton* b : {btnCopyPicture, btnCopySvg, btnSavePicture})
+        buttons->addWidget(b);
     layout->addLayout(buttons);
     connect(btnCopyPicture, &QPushButton::clicked, this, [this] { CopyPicture(); });
+    connect(btnCopySvg, &QPushButton::clicked, this, [this] { CopySvg(); });
     connect(btnSavePicture, &QPushButton::clicked, this, [this] { SavePicture(); });
     FollowLanguage(this);
     adjustSize();
@@ -57,17 +68,32 @@ void TfrmGraphResult::CopyPicture() {
     if (!FPicture.isNull()) QApplication::clipboard()->setImage(FPicture);
 }
 
+void TfrmGraphResult::CopySvg() {
+    if (FSvg.isEmpty()) return;
+    auto* data = new QMimeData; // the clipboard takes it
+    data->setData(QStringLiteral("image/svg+xml"), FSvg.toUtf8());
+    data->setText(FSvg);
+    QApplication::clipboard()->setMimeData(data);
+}
+
 bool TfrmGraphResult::SavePicture(const QString& given) {
-    if (FPicture.isNull()) return false;
+    if (FPicture.isNull() && FSvg.isEmpty()) return false;
     const QString path =
         !given.isEmpty()
             ? given
             : QFileDialog::getSaveFileName(this, windowTitle(), QStringLiteral("graph.png"),
-                                           QStringLiteral("PNG (*.png)"));
+                                           QStringLiteral("PNG (*.png);;SVG (*.svg)"));
     if (path.isEmpty()) return false;
     QSaveFile file(path);
-    const bool saved =
-        file.open(QIODevice::WriteOnly) && FPicture.save(&file, "PNG") && file.commit();
+    bool saved = false;
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        const QByteArray bytes = FSvg.toUtf8();
+        saved = !FSvg.isEmpty() && file.open(QIODevice::WriteOnly) &&
+                file.write(bytes) == bytes.size() && file.commit();
+    } else {
+        saved = !FPicture.isNull() && file.open(QIODevice::WriteOnly) &&
+                FPicture.save(&file, "PNG") && file.commit();
+    }
     if (!saved && given.isEmpty())
         QMessageBox::warning(this, windowTitle(), NotSavedText.arg(path));
     return saved;

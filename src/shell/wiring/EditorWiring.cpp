@@ -147,6 +147,7 @@ void TEditorWiring::OpenDraw(bool tool) {
     if (tool) {
         host.PendingEditorData = [] { return std::string(); };
         host.Insert = [this](const std::string& result) { ShowGraph(result); };
+        host.WantSvg = true;
         FDraw = new TfrmDraw(std::move(host));
     } else {
         const TEditorOrigin origin = OriginFor(FWindow);

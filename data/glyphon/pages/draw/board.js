@@ -78,6 +78,9 @@ var GlyphonBoard = (function () {
     if (board) JXG.JSXGraph.freeBoard(board);
     elements = {};
     var v = model.view;
+    // Texts (labels, axis numbers) are drawn in the SVG itself, so the drawing can leave the
+    // editor as one SVG picture.
+    JXG.Options.text.display = 'internal';
     board = JXG.JSXGraph.initBoard('board', {
       boundingbox: [v.xmin, v.ymax, v.xmax, v.ymin], axis: !!model.axes, grid: !!model.grid,
       keepaspectratio: false, showCopyright: false, showNavigation: false,
@@ -216,6 +219,14 @@ var GlyphonBoard = (function () {
     size: function () {
       var box = document.getElementById('box');
       return { width: box.offsetWidth, height: box.offsetHeight };
+    },
+    // The drawing as a standalone SVG document ('' without the SVG renderer).
+    svg: function () {
+      var root = board && board.renderer && board.renderer.svgRoot;
+      if (!root) return '';
+      var copy = root.cloneNode(true);
+      copy.setAttribute('xmlns', 'http://www.w3.org/2000/svg');
+      return new XMLSerializer().serializeToString(copy);
     },
     construction: function () {
       var s = api.size(), out = {};

@@ -133,11 +133,12 @@
   window.getCanvgInfor = function () {
     $('tempData').value = JSON.stringify(board().construction());
   };
-  // Mode 0: the result for the page, with the picture from "ImgData"; otherwise the
-  // construction alone.
-  window.Save = function (mode) {
+  // Mode 0: the result for the page, with the picture from "ImgData" (and, asked for by the
+  // browser's own tools, the drawing as SVG); otherwise the construction alone.
+  window.Save = function (mode, withSvg) {
     var result = board().construction();
     if (Number(mode) === 0 && $('ImgData').value) result.png = $('ImgData').value;
+    if (Number(mode) === 0 && withSvg) result.svg = board().svg();
     $('tempData').value = JSON.stringify(result);
   };
 
