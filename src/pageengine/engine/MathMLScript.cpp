@@ -47,8 +47,9 @@ TBundle& Bundle() {
 
 } // namespace
 
-QString MathMLNeededScript() {
-    return QStringLiteral(
+const QString& MathMLNeededScript() {
+    // Asked after every load: built once.
+    static const QString script = QStringLiteral(
         "(function () {"
         "  if (!document.getElementsByTagName('math').length) return false;"
         "  var probe = document.createElementNS('http://www.w3.org/1998/Math/MathML', 'math');"
@@ -61,6 +62,7 @@ QString MathMLNeededScript() {
         "  probe.remove();"
         "  return !drawn;"
         "})()");
+    return script;
 }
 
 const QString& MathMLRenderScript() {

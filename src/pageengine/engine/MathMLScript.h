@@ -11,7 +11,7 @@ inline constexpr char kMathJaxFileName[] = "MathJax/tex-mml-svg.js";
 
 // Answers true in the page when it holds <math> that the engine does not draw itself (a
 // <math> with a 23 px high <mspace> measures 23 px only where MathML is laid out).
-QString MathMLNeededScript();
+const QString& MathMLNeededScript();
 
 // MathJax set to draw the document's <math> elements and nothing else (TeX delimiters in a
 // page's text stay text), then that drawing; empty when the bundle is missing.

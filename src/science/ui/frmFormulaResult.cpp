@@ -2,15 +2,12 @@
 
 #include "look/ui/LanguageFollower.h"
 #include "science/ui/FormulaConverter.h"
+#include "science/ui/PictureExport.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -83,11 +80,7 @@ void TfrmFormulaResult::CopyLatex() {
 }
 
 void TfrmFormulaResult::CopyMathML() {
-    if (!FReady) return;
-    auto* data = new QMimeData; // the clipboard takes it
-    data->setData(QStringLiteral("application/mathml+xml"), FMathML.toUtf8());
-    data->setText(FMathML);
-    QApplication::clipboard()->setMimeData(data);
+    if (FReady) CopyTyped(QStringLiteral("application/mathml+xml"), FMathML);
 }
 
 void TfrmFormulaResult::CopyPicture() {
@@ -95,34 +88,12 @@ void TfrmFormulaResult::CopyPicture() {
 }
 
 void TfrmFormulaResult::CopySvg() {
-    if (!FReady) return;
-    auto* data = new QMimeData; // the clipboard takes it
-    data->setData(QStringLiteral("image/svg+xml"), FSvg.toUtf8());
-    data->setText(FSvg);
-    QApplication::clipboard()->setMimeData(data);
+    if (FReady) CopyTyped(QStringLiteral("image/svg+xml"), FSvg);
 }
 
-bool TfrmFormulaResult::SavePicture(const QString& given) {
-    if (!FReady) return false;
-    const QString path =
-        !given.isEmpty()
-            ? given
-            : QFileDialog::getSaveFileName(this, windowTitle(), QStringLiteral("formula.png"),
-                                           QStringLiteral("PNG (*.png);;SVG (*.svg)"));
-    if (path.isEmpty()) return false;
-    bool saved = false;
-    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QSaveFile file(path);
-        const QByteArray bytes = FSvg.toUtf8();
-        saved =
-            file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    } else {
-        QSaveFile file(path);
-        saved = file.open(QIODevice::WriteOnly) && FPicture.save(&file, "PNG") && file.commit();
-    }
-    if (!saved && given.isEmpty())
-        QMessageBox::warning(this, windowTitle(), NotSavedText.arg(path));
-    return saved;
+bool TfrmFormulaResult::SavePicture(const QString& path) {
+    return FReady &&
+           SavePictureFile(this, path, QStringLiteral("formula.png"), FPicture, FSvg, NotSavedText);
 }
 
 } // namespace ovx

@@ -1,16 +1,13 @@
 #include "science/ui/frmGraphResult.h"
 
 #include "look/ui/LanguageFollower.h"
+#include "science/ui/PictureExport.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -69,34 +66,11 @@ void TfrmGraphResult::CopyPicture() {
 }
 
 void TfrmGraphResult::CopySvg() {
-    if (FSvg.isEmpty()) return;
-    auto* data = new QMimeData; // the clipboard takes it
-    data->setData(QStringLiteral("image/svg+xml"), FSvg.toUtf8());
-    data->setText(FSvg);
-    QApplication::clipboard()->setMimeData(data);
+    if (!FSvg.isEmpty()) CopyTyped(QStringLiteral("image/svg+xml"), FSvg);
 }
 
-bool TfrmGraphResult::SavePicture(const QString& given) {
-    if (FPicture.isNull() && FSvg.isEmpty()) return false;
-    const QString path =
-        !given.isEmpty()
-            ? given
-            : QFileDialog::getSaveFileName(this, windowTitle(), QStringLiteral("graph.png"),
-                                           QStringLiteral("PNG (*.png);;SVG (*.svg)"));
-    if (path.isEmpty()) return false;
-    QSaveFile file(path);
-    bool saved = false;
-    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        const QByteArray bytes = FSvg.toUtf8();
-        saved = !FSvg.isEmpty() && file.open(QIODevice::WriteOnly) &&
-                file.write(bytes) == bytes.size() && file.commit();
-    } else {
-        saved = !FPicture.isNull() && file.open(QIODevice::WriteOnly) &&
-                FPicture.save(&file, "PNG") && file.commit();
-    }
-    if (!saved && given.isEmpty())
-        QMessageBox::warning(this, windowTitle(), NotSavedText.arg(path));
-    return saved;
+bool TfrmGraphResult::SavePicture(const QString& path) {
+    return SavePictureFile(this, path, QStringLiteral("graph.png"), FPicture, FSvg, NotSavedText);
 }
 
 } // namespace ovx
